@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvane {
+
+enum GamePhase : uint8_t { Idle = 0, Running = 1, NewTank = 2 };
+
+// The game's variables, at their exact widths. GameState and ShellY are single
+// unsigned bytes (the shell's climb wraps modulo 256); the rest are 32-bit signed.
+struct GameVars {
+    uint8_t GameState = Idle;
+    uint8_t ShellY = 0; // 0: no shell in flight
+    int32_t ShellX = 0;
+    int32_t ShellSpeed = 0;
+    int32_t TankX = 0;
+    int32_t TankY = 0;
+    int32_t Ammo = 0;
+    int32_t TankCount = 0;
+    int32_t Kills = 0;
+    int32_t ExplosionFrame = 0; // 0 intact, 1..7 next frame to draw, 8 over
+};
+
+} // namespace morvane
