@@ -30,7 +30,12 @@ PictureControl *holder(QWidget *parent, const char *name, QSize size)
 
 } // namespace
 
-TForm1::TForm1(SoundOutput::Backend soundBackend)
+TForm1::SoundFactory TForm1::defaultSound()
+{
+    return [](const SoundSet &set) { return std::make_unique<SoundOutput>(set); };
+}
+
+TForm1::TForm1(SoundFactory makeSound)
     : m_game(*this, m_art), m_errors([this](const QString &m) { showErrorBox(m); })
 {
     setObjectName(QStringLiteral("Form1"));
@@ -123,7 +128,7 @@ TForm1::TForm1(SoundOutput::Backend soundBackend)
                     Image7->surface()};
 
     // Last of all, the sound output, once the sound set is complete.
-    Som = std::make_unique<SoundOutput>(DGCSoundLib1, std::move(soundBackend));
+    Som = makeSound(DGCSoundLib1);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 Som->setAudible(state == Qt::ApplicationActive);

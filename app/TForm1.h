@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QScrollArea;
@@ -24,7 +25,9 @@ class TForm1 : public QWidget, private GameWorld {
 public:
     // Builds the window hidden, with its pictures, sounds and a running timer; the
     // sound output is opened last. Throws Error when any of it fails.
-    explicit TForm1(SoundOutput::Backend soundBackend = SoundOutput::defaultBackend());
+    using SoundFactory = std::function<std::unique_ptr<SoundPlayer>(const SoundSet &)>;
+    static SoundFactory defaultSound();
+    explicit TForm1(SoundFactory makeSound = defaultSound());
     ~TForm1() override;
 
     // Shows the window at its stored place (200, 108) and outer size 544 x 375.
@@ -39,7 +42,7 @@ public:
     PictureControl *Image4 = nullptr;
     QScrollBar *ScrollBar1 = nullptr;
     SoundSet DGCSoundLib1;
-    std::unique_ptr<SoundOutput> Som;
+    std::unique_ptr<SoundPlayer> Som;
     QPushButton *SpeedButton2 = nullptr;
     PictureControl *Image5 = nullptr;
     PictureControl *Image6 = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoundPlayer.h"
 #include "SoundSet.h"
 
 #include <AL/al.h>
@@ -14,7 +15,7 @@ namespace morvane {
 
 // Plays the sound set on OpenAL Soft: one buffer and one source a sound, so
 // different sounds mix while a sound restarted cuts itself off.
-class SoundOutput {
+class SoundOutput : public SoundPlayer {
 public:
     // How the device is opened: the system's default output for the game, a
     // loopback device for tests.
@@ -27,7 +28,7 @@ public:
     // Opens the output and makes the six buffers, in index order. Throws
     // Error("SoundError", ...) on any failure, having released what it made.
     SoundOutput(const SoundSet &set, Backend backend = defaultBackend());
-    ~SoundOutput();
+    ~SoundOutput() override;
     SoundOutput(const SoundOutput &) = delete;
     SoundOutput &operator=(const SoundOutput &) = delete;
 
@@ -36,10 +37,10 @@ public:
     // plays nothing); while it cannot be made anew the game stays silent and
     // tries again on later requests. Throws Error when the output refuses a
     // stop, rewind or play.
-    void PlaySound(int index);
+    void PlaySound(int index) override;
 
     // Sounds are heard only while the main window is the active window.
-    void setAudible(bool audible);
+    void setAudible(bool audible) override;
     bool audible() const { return m_audible; }
 
     // Whether an output is open now (false after a loss it could not recover from).

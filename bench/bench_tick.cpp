@@ -1,0 +1,93 @@
+// One Running tick (compose the frame and present it into the play area's
+// picture) against the memory floor for the same frame: writing the bytes the
+// tick must write. Prints the ratio at the end.
+
+#include "FakeWorld.h"
+#include "Game.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <map>
+
+using namespace morvane;
+
+namespace {
+
+GameArt &art()
+{
+    static GameArt loaded = loadArt();
+    return loaded;
+}
+
+void RunningTick(benchmark::State &state)
+{
+    FakeWorld world;
+    Game game(world, art());
+    game.FormActivate();
+    game.SpeedButton1Click();
+    game.Timer1Timer();
+    game.vars.TankX = 200; // the whole tank on screen
+    for (auto _ : state) {
+        game.vars.TankX = 200;
+        game.vars.GameState = Running;
+        game.Timer1Timer();
+        benchmark::DoNotOptimize(world.area.constBits());
+    }
+}
+BENCHMARK(RunningTick);
+
+// The floor: the back buffer written whole (sky filled, ground copied), then
+// copied whole into the play area, as plain memset and memcpy.
+void MemoryFloor(benchmark::State &state)
+{
+    QImage back(scene::Width, scene::Height, QImage::Format_RGB32);
+    QImage area(scene::Width, scene::Height, QImage::Format_RGB32);
+    QImage ground(scene::Width, scene::GroundTileHeight, QImage::Format_RGB32);
+    ground.fill(0xff806040);
+    const size_t row = size_t(back.bytesPerLine());
+    const size_t sky = row * scene::SkyRows;
+    for (auto _ : state) {
+        std::memset(back.bits(), 0, sky);
+        std::memcpy(back.bits() + sky, ground.constBits(), row * scene::GroundTileHeight);
+        std::memcpy(area.bits(), back.constBits(), row * scene::Height);
+        benchmark::DoNotOptimize(area.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(MemoryFloor);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_times.count("RunningTick") && m_times.count("MemoryFloor"))
+            std::cout << "ratio RunningTick / MemoryFloor = "
+                      << m_times["RunningTick"] / m_times["MemoryFloor"] << "\n";
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts need a GUI application
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,114 @@
+# A private desktop for end-to-end tests: Xvfb with openbox, and optionally a
+# PulseAudio daemon with a null sink. Everything started here is stopped by its
+# own pid when the test exits. Sourced by the e2e_*.sh tests.
+
+set -euo pipefail
+
+WORK=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
+PIDS=()
+
+cleanup() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "-- $*"; }
+
+# Starts Xvfb on a free display, and openbox on it.
+start_desktop() {
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    local i
+    for i in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+    exec 3>&-
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    PIDS+=($!)
+    # openbox is up once it owns the window manager selection.
+    for i in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    fail "openbox did not start"
+}
+
+# Starts a PulseAudio daemon of our own with a null sink "morvane_sink" as default.
+start_pulse() {
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+    export HOME="$WORK/home"
+    mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    unset PULSE_SERVER
+    PULSE_CMD=(pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit
+               --log-target=file:"$WORK/pulse.log"
+               -L "module-native-protocol-unix"
+               -L "module-cli-protocol-unix"
+               -L "module-null-sink sink_name=morvane_sink rate=44100 channels=2"
+               -L "module-always-sink")
+    "${PULSE_CMD[@]}" &
+    PULSE_PID=$!
+    PIDS+=($PULSE_PID)
+    local i
+    for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+    pactl set-default-sink morvane_sink
+}
+
+# Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV).
+start_recording() {
+    parecord --device=morvane_sink.monitor --channels=1 --rate=44100 --format=s16le \
+        --file-format=wav "$1" &
+    RECORD_PID=$!
+    PIDS+=($RECORD_PID)
+    sleep 0.5
+}
+
+# SIGINT lets parecord finish the WAV header.
+stop_recording() {
+    kill -INT "$RECORD_PID" 2>/dev/null || true
+    wait "$RECORD_PID" 2>/dev/null || true
+}
+
+# Waits until a window named exactly NAME is mapped; prints its id.
+wait_window() {
+    local name=$1 i id
+    for i in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+# Client geometry of a window: "x y width height" on the screen.
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# The window manager's frame around a window: "left right top bottom".
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed -e 's/.*= //' -e 's/,//g'
+}
+
+# Screenshot of the whole screen as PNG.
+screenshot() { import -window root "$1"; }
+
+# Raw RGB bytes of a region of a picture file.
+crop_rgb() { convert "$1" -crop "$2" +repage -depth 8 rgb:-; }
+
+# Clicks at screen position X Y.
+click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+
+# Arithmetic on decimals: calc "1.5 + 2".
+calc() { awk "BEGIN{print ($*)}"; }
+# Seconds since the recording started.
+rec_time() { calc "$(date +%s.%N) - $REC_START"; }
+# Whether a findsound.py line's correlation is above (or, with "<", below) a bound.
+correlation() { sed 's/.*correlation=//' <<<"$1"; }

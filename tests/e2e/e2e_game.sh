@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The real game played on a desktop: after "Iniciar" the play area shows the ground,
+# the cannon and "015 01 00"; a shot fired while the tank is under the cannon is
+# heard (shot, then hit) and leaves a hole; the tank crosses and the next one comes.
+# usage: e2e_game.sh BUILD_DIR SOURCE_DIR
+BUILD=$1 SOURCE=$2
+. "$(dirname "$0")/desktop.sh"
+E2E=$(dirname "$0")
+
+# What the frames must show, from the replay tool on the same machine and fonts.
+printf 'start\ntick 2\nframe %s\ntick 330\nframe %s\n' "$WORK/first.png" "$WORK/second.png" |
+    "$BUILD/tests/morvane-replay" >/dev/null
+crop_rgb "$WORK/first.png" 524x32+0+0 >"$WORK/hud1.rgb"
+crop_rgb "$WORK/first.png" 524x100+0+154 >"$WORK/ground.rgb"
+crop_rgb "$WORK/second.png" 50x32+430+0 >"$WORK/tanks2.rgb"
+
+start_desktop
+start_pulse
+start_recording "$WORK/sink.wav"
+REC_START=$(date +%s.%N)
+"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+GAME=$!
+PIDS+=($GAME)
+WIN=$(wait_window Morvane) || fail "no window titled Morvane"
+sleep 1.0
+read -r CX CY CW CH < <(client_geometry "$WIN")
+AREA="524x254+$((CX + 6))+$((CY + 6))"
+area_now() { screenshot "$WORK/s.png"; crop_rgb "$WORK/s.png" "$AREA" >"$1"; }
+
+click_at $((CX + 53)) $((CY + 282)) # Iniciar
+T_START=$(rec_time)
+sleep 0.5
+area_now "$WORK/a.rgb"
+[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-start.png"
+cmp -s <(head -c $((524 * 32 * 3)) "$WORK/a.rgb") "$WORK/hud1.rgb" || fail "the head-up line is not 015 01 00"
+cmp -s <(tail -c $((524 * 100 * 3)) "$WORK/a.rgb") "$WORK/ground.rgb" || fail "ground or cannon wrong"
+
+# Wait for the tank to come under the cannon (aim 245, muzzle at column 256), then fire.
+for i in $(seq 200); do
+    area_now "$WORK/a.rgb"
+    read -r L R H < <("$E2E/tankx.py" "$WORK/a.rgb")
+    LEFT=${L#left=}
+    [ "$LEFT" -ge 125 ] && break
+    sleep 0.1
+done
+[ "$LEFT" -ge 125 ] && [ "$LEFT" -le 175 ] || fail "missed the tank's passage (left edge $LEFT)"
+T_FIRE=$(rec_time)
+click_at $((CX + 265)) $((CY + 308)) # DISPARAR
+note "fired with the tank's left edge at $LEFT"
+sleep 1.5
+area_now "$WORK/b.rgb"
+[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-hole.png"
+read -r L R H < <("$E2E/tankx.py" "$WORK/b.rgb")
+note "after the strike: $L $R $H"
+[ -n "${H#holes=}" ] || fail "no hole on the tank's hull"
+
+# The crossing takes 330 ticks (19.8 s); the next tank brings "02".
+while [ "$(calc "$(rec_time) < $T_START + 21.5")" = 1 ]; do sleep 0.2; done
+area_now "$WORK/c.rgb"
+[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-second-tank.png"
+/usr/bin/python3 - "$WORK/c.rgb" "$WORK/tanks2.rgb" <<'PY' || fail "the second tank is not counted"
+import sys
+import numpy as np
+a = np.frombuffer(open(sys.argv[1], "rb").read(), np.uint8).reshape(254, 524, 3)
+want = np.frombuffer(open(sys.argv[2], "rb").read(), np.uint8).reshape(32, 50, 3)
+sys.exit(0 if (a[0:32, 430:480] == want).all() else 1)
+PY
+read -r L R H < <("$E2E/tankx.py" "$WORK/c.rgb")
+note "the next tank: $L $R"
+[ "${L#left=}" -le 60 ] || fail "no new tank entering from the left"
+
+xdotool windowactivate --sync "$WIN" key alt+F4
+CODE=0
+wait "$GAME" || CODE=$?
+[ "$CODE" = 0 ] || fail "exit code $CODE"
+stop_recording
+
+SHOT=$("$E2E/findsound.py" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.5")")
+note "shot: $SHOT"
+[ "$(calc "$(correlation "$SHOT") > 0.7")" = 1 ] || fail "shot not heard"
+AT=${SHOT#time=}; AT=${AT%% *}
+HIT=$("$E2E/findsound.py" "--remove=$SOURCE/assets/sounds/tiro1.wav@$AT" "$WORK/sink.wav" "$SOURCE/assets/sounds/acerta.wav" "$(calc "$AT + 0.3")" "$(calc "$AT + 0.8")")
+note "hit: $HIT"
+[ "$(calc "$(correlation "$HIT") > 0.6")" = 1 ] || fail "hit not heard after the shot"
+echo "PASS"

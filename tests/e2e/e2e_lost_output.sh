@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# A lost sound output while the game runs: another application takes the device
+# (its stream is killed), then the sound server is stopped and started again. Each
+# time the next shot plays nothing and opens no box, the game goes on, and a later
+# shot is heard again.
+# usage: e2e_lost_output.sh BUILD_DIR SOURCE_DIR
+BUILD=$1 SOURCE=$2
+. "$(dirname "$0")/desktop.sh"
+FIND="$(dirname "$0")/findsound.py"
+SHOT="$SOURCE/assets/sounds/tiro1.wav"
+
+start_desktop
+start_pulse
+"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+GAME=$!
+PIDS+=($GAME)
+WIN=$(wait_window Morvane) || fail "no window titled Morvane"
+sleep 1.0
+read -r CX CY CW CH < <(client_geometry "$WIN")
+click_at $((CX + 53)) $((CY + 282)) # Iniciar
+
+# fire LABEL: clicks "DISPARAR" and remembers when, on the current recording.
+declare -A FIRED
+fire() {
+    FIRED[$1]="$REC_FILE $(rec_time)"
+    click_at $((CX + 265)) $((CY + 308))
+    sleep 1.2 # longer than the flight, so the next click is a new shot
+}
+# heard LABEL: the correlation of the shot with the second after its click.
+heard() {
+    read -r file at <<<"${FIRED[$1]}"
+    "$FIND" "$file" "$SHOT" "$at" "$(calc "$at + 1.0")"
+}
+record() {
+    REC_FILE="$WORK/sink$1.wav"
+    start_recording "$REC_FILE"
+    REC_START=$(date +%s.%N)
+}
+only_main_window() {
+    [ "$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)" = 1 ] || fail "a box opened: $1"
+    kill -0 "$GAME" || fail "the game ended: $1"
+}
+
+record 1
+fire before
+# Another application takes the device: the server kills the game's stream.
+INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
+[ -n "$INPUT" ] || fail "the game has no stream on the server"
+pacmd kill-sink-input "$INPUT"
+sleep 0.3
+fire taken
+fire after-taken
+only_main_window "after the device was taken"
+stop_recording
+
+# The server goes away, and comes back.
+kill "$PULSE_PID"; wait "$PULSE_PID" 2>/dev/null || true
+fire no-server
+fire no-server-again
+only_main_window "while the server was away"
+"${PULSE_CMD[@]}" &
+PULSE_PID=$!
+PIDS+=($PULSE_PID)
+for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink morvane_sink
+record 2
+fire back
+fire after-back
+only_main_window "after the server came back"
+[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/after-lost-output.png"
+stop_recording
+
+for label in before taken after-taken back after-back; do
+    note "$label: $(heard $label)"
+done
+expect() { # expect LABEL heard|silent
+    local r; r=$(correlation "$(heard "$1")")
+    if [ "$2" = heard ]; then [ "$(calc "$r > 0.7")" = 1 ] || fail "$1: not heard ($r)"
+    else [ "$(calc "$r < 0.3")" = 1 ] || fail "$1: heard ($r)"; fi
+}
+expect before heard
+expect taken silent
+expect after-taken heard
+expect back silent
+expect after-back heard
+# The game went on: the tank still moves across the play area.
+screenshot "$WORK/a.png"; sleep 0.5; screenshot "$WORK/b.png"
+cmp -s <(crop_rgb "$WORK/a.png" "524x64+$((CX + 6))+$((CY + 96))") \
+       <(crop_rgb "$WORK/b.png" "524x64+$((CX + 6))+$((CY + 96))") && fail "the game stopped"
+xdotool windowactivate --sync "$WIN" key alt+F4
+CODE=0
+wait "$GAME" || CODE=$?
+[ "$CODE" = 0 ] || fail "exit code $CODE"
+echo "PASS"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Start-up with no sound server and no sound card: an error box appears, the main
+# window never does, and after OK the program ends with exit code 1.
+# usage: e2e_startup_error.sh BUILD_DIR
+BUILD=$1
+. "$(dirname "$0")/desktop.sh"
+
+if [ -e /dev/snd ] && ls /dev/snd | grep -q pcm; then
+    echo "This machine has a sound card; the no-device start cannot be staged here."
+    exit 0
+fi
+
+start_desktop
+# A runtime folder with no sound server in it, and autospawn impossible.
+export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME/.config/pulse"
+chmod 700 "$XDG_RUNTIME_DIR"
+echo "autospawn = no" >"$HOME/.config/pulse/client.conf"
+export PULSE_SERVER="unix:$WORK/no-such-server"
+
+"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+GAME=$!
+PIDS+=($GAME)
+BOX=$(wait_window Morvane) || fail "no error box"
+sleep 0.5
+read -r X Y W H < <(client_geometry "$BOX")
+note "box at $X,$Y ${W}x$H"
+[ "$W" -lt 500 ] || fail "the window that appeared is ${W}x$H, not an error box"
+# Exactly one window is shown: the box, never the main window.
+COUNT=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
+[ "$COUNT" = 1 ] || fail "$COUNT windows named Morvane are shown"
+[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/startup-error.png"
+kill -0 "$GAME" || fail "the program ended before OK"
+
+xdotool windowactivate --sync "$BOX" key Return
+CODE=0
+wait "$GAME" || CODE=$?
+[ "$CODE" = 1 ] || fail "exit code $CODE after OK, not 1"
+echo "PASS"

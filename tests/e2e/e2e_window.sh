@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The real game on a desktop with a sound server: the window, its place and size,
+# the title picture, "DISPARAR" disabled until "Iniciar", the shot heard, exit 0.
+# usage: e2e_window.sh BUILD_DIR SOURCE_DIR
+BUILD=$1 SOURCE=$2
+. "$(dirname "$0")/desktop.sh"
+
+start_desktop
+start_pulse
+start_recording "$WORK/sink.wav"
+REC_START=$(date +%s.%N)
+
+"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+GAME=$!
+PIDS+=($GAME)
+WIN=$(wait_window Morvane) || fail "no window titled Morvane"
+sleep 1.0 # let the window manager place and activate it
+
+read -r CX CY CW CH < <(client_geometry "$WIN")
+read -r FL FR FT FB < <(frame_extents "$WIN")
+OUTER="$((CX - FL)) $((CY - FT)) $((CW + FL + FR)) $((CH + FT + FB))"
+note "client $CX,$CY ${CW}x$CH, frame $FL $FR $FT $FB, outer $OUTER"
+[ "$OUTER" = "200 108 544 375" ] || fail "window at $OUTER, not 200 108 544 375"
+
+# The play area shows the title picture, pixel for pixel, also after many ticks.
+crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
+for shot in 1 2; do
+    screenshot "$WORK/screen$shot.png"
+    crop_rgb "$WORK/screen$shot.png" "524x254+$((CX + 6))+$((CY + 6))" >"$WORK/area.rgb"
+    cmp -s "$WORK/title.rgb" "$WORK/area.rgb" || fail "the play area does not show the title picture"
+    sleep 1.0
+done
+[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/screen1.png" "$MORVANE_SHOTS/title-window.png"
+
+# "DISPARAR" is disabled: a click on it plays nothing.
+click_at $((CX + 265)) $((CY + 308))
+T_DEAD=$(rec_time)
+sleep 1.0
+click_at $((CX + 53)) $((CY + 282))   # Iniciar
+sleep 0.5
+T_FIRE=$(rec_time)
+click_at $((CX + 265)) $((CY + 308))  # DISPARAR
+sleep 1.5
+[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/after-fire.png"
+
+# Close it as a user would: Alt+F4 through the window manager.
+xdotool windowactivate --sync "$WIN" key alt+F4
+CODE=0
+wait "$GAME" || CODE=$?
+[ "$CODE" = 0 ] || fail "exit code $CODE after closing"
+stop_recording
+
+FIND="$(dirname "$0")/findsound.py"
+SHOT="$SOURCE/assets/sounds/tiro1.wav"
+read -r HIT < <("$FIND" "$WORK/sink.wav" "$SHOT" "$T_FIRE" "$(calc "$T_FIRE + 1.0")")
+note "shot after the click: $HIT (clicked at $T_FIRE s)"
+[ "$(calc "$(correlation "$HIT") > 0.7")" = 1 ] || fail "shot not heard: $HIT"
+read -r DEAD < <("$FIND" "$WORK/sink.wav" "$SHOT" "$T_DEAD" "$(calc "$T_DEAD + 1.0")")
+[ "$(calc "$(correlation "$DEAD") < 0.3")" = 1 ] || fail "disabled DISPARAR played: $DEAD"
+echo "PASS"

@@ -1,0 +1,684 @@
+// The game driven tick by tick against plain surfaces: state, sounds asked for,
+// and what each frame shows, pixel by pixel.
+
+#include "FakeWorld.h"
+#include "Game.h"
+#include "ImageCompare.h"
+
+#include <QFontMetrics>
+#include <QTest>
+
+using namespace morvane;
+using namespace morvane::scene;
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+const QRgb White = 0xffffffff;
+
+// One game on a fake world, with the window's first activation done.
+struct Fixture {
+    explicit Fixture(const GameArt &art) : art(art), game(world, art) { game.FormActivate(); }
+
+    // Start and the set-up tick: the first tank waits at -128.
+    void startRunning()
+    {
+        game.SpeedButton1Click();
+        game.Timer1Timer();
+        world.takeSounds();
+    }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            game.Timer1Timer();
+    }
+    const QImage &frame() const { return world.area; }
+    GameVars &v() { return game.vars; }
+
+    // The colour a masked sprite gives over `below`.
+    static QRgb masked(const QImage &pic, int sx, int sy, int halfWidth, QRgb below)
+    {
+        return (below & pic.pixel(sx + halfWidth, sy)) | pic.pixel(sx, sy);
+    }
+
+    const GameArt &art;
+    FakeWorld world;
+    Game game;
+};
+
+QRgb groundAt(const GameArt &art, int x, int y)
+{
+    return art.ground.pixel(x % GroundTileWidth, y - SkyRows);
+}
+
+// What the backdrop shows at (x, y): black sky over the tiled ground.
+QRgb backdropAt(const GameArt &art, int x, int y)
+{
+    return y < SkyRows ? Black : groundAt(art, x, y);
+}
+
+// The top 32 rows as the head-up line should make them.
+QImage hudReference(const QString &ammo, const QString &tanks, const QString &kills)
+{
+    QImage expected(Width, HudCellHeight, QImage::Format_RGB32);
+    expected.fill(Black);
+    const QFont font = hudFont();
+    drawOpaqueText(expected, font, HudAmmoX, 0, ammo, Lime);
+    drawOpaqueText(expected, font, HudTanksX, 0, tanks, Lime);
+    drawOpaqueText(expected, font, HudKillsX, 0, kills, Red);
+    return expected;
+}
+
+} // namespace
+
+class TestGame : public QObject {
+    Q_OBJECT
+    GameArt m_art;
+
+private slots:
+    void initTestCase() { m_art = loadArt(); }
+
+    void commands_data();
+    void commands();
+    void idleAndEarlyTicks();
+    void flight_data();
+    void flight();
+    void oneShellAtATime();
+    void zones_data();
+    void zones();
+    void killOnceEachCrossing_data();
+    void killOnceEachCrossing();
+    void explosionFrames();
+    void crossing();
+    void startDuringExplosion();
+    void startWithShellInFlight();
+    void hud_data();
+    void hud();
+    void tankClipping_data();
+    void tankClipping();
+    void cannonEdges_data();
+    void cannonEdges();
+    void recoilFrame();
+};
+
+// ---- The two commands ---------------------------------------------------------
+
+void TestGame::commands_data()
+{
+    QTest::addColumn<int>("ammo");
+    QTest::addColumn<int>("shellY");
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<std::vector<int>>("sounds");
+    QTest::addColumn<int>("ammoAfter");
+    QTest::addColumn<int>("shellYAfter");
+    QTest::addColumn<int>("shellXAfter");
+    QTest::addColumn<int>("gameStateAfter");
+
+    // A running game with TankCount 7 and Kills 3 before the clicks; "S" is Start,
+    // "F" is Fire. The shell, when set, is at column 100 with speed 11.
+    QTest::newRow("fire normally") << 9 << 0 << "F" << std::vector<int>{0} << 8 << 220 << 256
+                                   << 1;
+    QTest::newRow("fire with a shell in flight")
+        << 9 << 170 << "F" << std::vector<int>{} << 9 << 170 << 100 << 1;
+    QTest::newRow("fire with no shells") << 0 << 0 << "F" << std::vector<int>{4} << 0 << 0 << 100
+                                         << 1;
+    QTest::newRow("fire empty again and again")
+        << 0 << 0 << "FFF" << std::vector<int>{4, 4, 4} << 0 << 0 << 100 << 1;
+    QTest::newRow("the last shell") << 1 << 0 << "FF" << std::vector<int>{0} << 0 << 220 << 256
+                                    << 1;
+    QTest::newRow("start") << 2 << 0 << "S" << std::vector<int>{} << 15 << 0 << 100 << 2;
+    QTest::newRow("two starts") << 2 << 0 << "SS" << std::vector<int>{} << 15 << 0 << 100 << 2;
+    QTest::newRow("start with a shell in flight")
+        << 2 << 170 << "S" << std::vector<int>{} << 15 << 170 << 100 << 2;
+    QTest::newRow("fire between start and tick")
+        << 0 << 0 << "SF" << std::vector<int>{0} << 14 << 220 << 256 << 2;
+}
+
+void TestGame::commands()
+{
+    QFETCH(int, ammo);
+    QFETCH(int, shellY);
+    QFETCH(QString, clicks);
+    QFETCH(std::vector<int>, sounds);
+
+    Fixture f(m_art);
+    f.startRunning();
+    f.v().Ammo = ammo;
+    f.v().TankCount = 7;
+    f.v().Kills = 3;
+    f.v().ShellX = 100;
+    f.v().ShellY = uint8_t(shellY);
+    f.v().ShellSpeed = shellY ? 11 : 0;
+    f.v().TankX = 40;
+    f.v().ExplosionFrame = 3;
+    f.world.aim = 245;
+    bool started = false;
+    for (QChar click : clicks) {
+        if (click == QLatin1Char('S')) {
+            f.game.SpeedButton1Click();
+            started = true;
+        } else {
+            f.game.SpeedButton2Click();
+        }
+    }
+
+    QCOMPARE(f.world.sounds, sounds);
+    QTEST(f.v().Ammo, "ammoAfter");
+    QTEST(int(f.v().ShellY), "shellYAfter");
+    QTEST(f.v().ShellX, "shellXAfter");
+    QTEST(int(f.v().GameState), "gameStateAfter");
+    QCOMPARE(f.v().ShellSpeed, f.v().ShellY == 220 ? 32 : (shellY ? 11 : 0));
+    QCOMPARE(f.v().TankCount, started ? 0 : 7);
+    QCOMPARE(f.v().Kills, started ? 0 : 3);
+    // Start touches neither the tank nor its explosion; the next tick does.
+    QCOMPARE(f.v().TankX, 40);
+    QCOMPARE(f.v().ExplosionFrame, 3);
+}
+
+void TestGame::idleAndEarlyTicks()
+{
+    // Before the first activation a tick finds no back buffer and does nothing,
+    // but the tank layer is made, white, on that first request.
+    FakeWorld world;
+    Game game(world, m_art);
+    game.SpeedButton1Click();
+    QVERIFY(world.fireEnabled);
+    game.Timer1Timer();
+    QVERIFY(!game.hasBackBuffer());
+    QCOMPARE(int(game.vars.GameState), int(NewTank));
+    QCOMPARE(world.layerRequests, 1);
+    QCOMPARE(world.layer.size(), QSize(128, 64));
+    QCOMPARE(firstDifference(world.layer, world.layer.rect(), [](int, int) { return White; }),
+             QString());
+
+    // Idle: however many ticks, the play area keeps what it had.
+    Fixture f(m_art);
+    f.tick(50);
+    QCOMPARE(f.world.repaints, 0);
+    QCOMPARE(firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::Marker; }),
+             QString());
+    QCOMPARE(f.world.layerRequests, 50);
+}
+
+// ---- The flight of a shell -------------------------------------------------------
+
+void TestGame::flight_data()
+{
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<int>("rowDrawn");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rowAfter");
+    QTest::addColumn<int>("speedAfter");
+    QTest::newRow("1") << 1 << 220 << 2 << 188 << 18;
+    QTest::newRow("2") << 2 << 188 << 2 << 170 << 11;
+    QTest::newRow("3") << 3 << 170 << 2 << 159 << 7;
+    QTest::newRow("4") << 4 << 159 << 2 << 152 << 5;
+    QTest::newRow("5") << 5 << 152 << 1 << 147 << 4;
+    QTest::newRow("6") << 6 << 147 << 1 << 143 << 4;
+    QTest::newRow("7 spent") << 7 << 143 << 1 << 0 << 4;
+}
+
+void TestGame::flight()
+{
+    QFETCH(int, tick);
+    QFETCH(int, rowDrawn);
+    QFETCH(int, height);
+
+    Fixture f(m_art);
+    f.startRunning();
+    f.world.aim = 300; // far from the tank, which is still entering
+    f.game.SpeedButton2Click();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    const int x = f.v().ShellX;
+    QCOMPARE(x, 311);
+    f.tick(tick);
+    QTEST(int(f.v().ShellY), "rowAfter");
+    QTEST(f.v().ShellSpeed, "speedAfter");
+    QVERIFY(f.world.sounds.empty()); // a miss far from the tank is silent
+
+    const QImage &frame = f.frame();
+    if (tick == 1) {
+        // The muzzle flash over the shell, and the cannon recoiled by 8 rows.
+        const QRect flash(x - FlashOffset, FlashRow, 10, 13);
+        QCOMPARE(firstDifference(frame, flash,
+                                 [&](int px, int py) {
+                                     const int sx = px - flash.x(), sy = py - flash.y();
+                                     if (m_art.flash.pixel(sx + 10, sy) != Black)
+                                         return frame.pixel(px, py); // beneath: not the flash's
+                                     return m_art.flash.pixel(sx, sy);
+                                 }),
+                 QString());
+        // The shell's lower pixel lies under the flash's black mask at row 221.
+        QCOMPARE(frame.pixel(x, 221), m_art.flash.pixel(4, 5));
+        QCOMPARE(frame.pixel(300 + 11, CannonRecoilRow), m_art.cannon.pixel(11, 0));
+        return;
+    }
+    for (int dy = 0; dy < height; ++dy)
+        QCOMPARE(frame.pixel(x, rowDrawn + dy), White);
+    QCOMPARE(frame.pixel(x, rowDrawn + height), backdropAt(m_art, x, rowDrawn + height));
+    QCOMPARE(frame.pixel(x, rowDrawn - 1), backdropAt(m_art, x, rowDrawn - 1));
+    // The cannon is back at its normal row.
+    QCOMPARE(frame.pixel(300 + 11, CannonRow), m_art.cannon.pixel(11, 0));
+}
+
+void TestGame::oneShellAtATime()
+{
+    Fixture f(m_art);
+    f.startRunning();
+    f.game.SpeedButton2Click();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    for (int t = 1; t <= 6; ++t) {
+        f.tick();
+        f.world.aim = 10 * t; // moving the bar moves only the cannon
+        f.game.SpeedButton2Click(); // refused, silently, and not remembered
+        QVERIFY(f.world.takeSounds().empty());
+        QCOMPARE(f.v().Ammo, 14);
+        QCOMPARE(f.v().ShellX, 256);
+    }
+    f.tick(); // the seventh: spent
+    QCOMPARE(int(f.v().ShellY), 0);
+    f.game.SpeedButton2Click();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    QCOMPARE(f.v().Ammo, 13);
+    QCOMPARE(f.v().ShellX, 60 + 11);
+}
+
+// ---- Where a shell strikes --------------------------------------------------------
+
+void TestGame::zones_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("explosionBefore");
+    QTest::addColumn<std::vector<int>>("sounds");
+    QTest::addColumn<bool>("hole");
+    QTest::addColumn<bool>("kill");
+
+    using S = std::vector<int>;
+    QTest::newRow("far left, negative") << -60 << 0 << S{} << false << false;
+    QTest::newRow("-1") << -1 << 0 << S{} << false << false;
+    QTest::newRow("10, just outside") << 10 << 0 << S{} << false << false;
+    QTest::newRow("11, first hit") << 11 << 0 << S{1} << true << false;
+    QTest::newRow("45") << 45 << 0 << S{1} << true << false;
+    QTest::newRow("46, kill") << 46 << 0 << S{1, 5} << true << true;
+    QTest::newRow("47, kill") << 47 << 0 << S{1, 5} << true << true;
+    QTest::newRow("48") << 48 << 0 << S{1} << true << false;
+    QTest::newRow("75") << 75 << 0 << S{1} << true << false;
+    QTest::newRow("76, growl") << 76 << 0 << S{1, 3} << true << false;
+    QTest::newRow("78, growl") << 78 << 0 << S{1, 3} << true << false;
+    QTest::newRow("79") << 79 << 0 << S{1} << true << false;
+    QTest::newRow("95") << 95 << 0 << S{1} << true << false;
+    QTest::newRow("96, scream") << 96 << 0 << S{1, 2} << true << false;
+    QTest::newRow("98, scream") << 98 << 0 << S{1, 2} << true << false;
+    QTest::newRow("99") << 99 << 0 << S{1} << true << false;
+    QTest::newRow("119, last hit") << 119 << 0 << S{1} << true << false;
+    QTest::newRow("120, just outside") << 120 << 0 << S{} << false << false;
+    QTest::newRow("kill zone on a wreck") << 46 << 8 << S{1} << true << false;
+    QTest::newRow("kill zone mid-explosion") << 47 << 4 << S{1} << true << false;
+}
+
+void TestGame::zones()
+{
+    QFETCH(int, column);
+    QFETCH(int, explosionBefore);
+    QFETCH(std::vector<int>, sounds);
+    QFETCH(bool, hole);
+    QFETCH(bool, kill);
+
+    Fixture f(m_art);
+    f.startRunning();
+    // The last tick of a flight, with the tank at 200.
+    f.v().TankX = 200;
+    f.v().ShellX = 200 + column;
+    f.v().ShellY = 143;
+    f.v().ShellSpeed = 4;
+    f.v().ExplosionFrame = explosionBefore;
+    f.v().Ammo = 3;
+    const QImage before = f.world.layer.copy();
+
+    f.tick();
+    QCOMPARE(int(f.v().ShellY), 0);
+    QCOMPARE(f.world.sounds, sounds);
+    QCOMPARE(f.v().Kills, kill ? 1 : 0);
+    QCOMPARE(f.v().Ammo, kill ? 8 : 3);
+
+    const QRect holeRect(column, HoleRow, 2, 2);
+    const QImage &layer = f.world.layer;
+    if (hole) {
+        // Every hole lands on the hull, and is pure black.
+        QCOMPARE(firstDifference(before, holeRect,
+                                 [&](int x, int y) {
+                                     return before.pixel(x, y) == Black ? White : before.pixel(x, y);
+                                 }),
+                 QString());
+        QCOMPARE(firstDifference(layer, holeRect, [](int, int) { return Black; }), QString());
+    }
+    // Below the explosion's rows, nothing but the hole changed.
+    const QRect lower(0, 50, 128, 14);
+    QCOMPARE(firstDifference(layer, lower,
+                             [&](int x, int y) {
+                                 return hole && holeRect.contains(x, y) ? Black : before.pixel(x, y);
+                             }),
+             QString());
+    const int drawnFrame = kill ? 1 : (explosionBefore > 0 && explosionBefore < 8 ? explosionBefore : 0);
+    QCOMPARE(f.v().ExplosionFrame, drawnFrame ? drawnFrame + 1 : explosionBefore);
+    if (drawnFrame)
+        QCOMPARE(firstDifference(layer, QRect(0, 0, 128, 50),
+                                 [&](int x, int y) {
+                                     return m_art.explosion.pixel(x, 50 * (drawnFrame - 1) + y);
+                                 }),
+                 QString());
+    else
+        QCOMPARE(firstDifference(layer, QRect(0, 0, 128, 50),
+                                 [&](int x, int y) { return before.pixel(x, y); }),
+                 QString());
+}
+
+void TestGame::killOnceEachCrossing_data()
+{
+    QTest::addColumn<int>("aim");
+    QTest::addColumn<int>("killColumn");
+    QTest::newRow("even column") << 245 << 46;
+    QTest::newRow("odd column") << 244 << 47;
+    QTest::newRow("leftmost") << 0 << 47;
+    QTest::newRow("rightmost") << 500 << 47;
+}
+
+void TestGame::killOnceEachCrossing()
+{
+    QFETCH(int, aim);
+    QFETCH(int, killColumn);
+
+    // Fire once at every tank position of a crossing: exactly one gives a kill,
+    // the shell striking seven ticks and 12 pixels later.
+    Fixture f(m_art);
+    f.startRunning();
+    f.world.aim = aim;
+    int kills = 0;
+    int killedAtDrawnX = 0;
+    for (int tankX = TankStartX; tankX <= TankGoneAfter - 14; tankX += TankStep) {
+        f.v().GameState = NewTank;
+        f.tick(); // a fresh tank...
+        f.v().TankX = tankX; // ...at this place
+        f.v().ExplosionFrame = 0;
+        f.v().Kills = 0;
+        f.v().Ammo = 1;
+        f.game.SpeedButton2Click();
+        f.tick(7);
+        if (f.v().Kills == 1) {
+            ++kills;
+            killedAtDrawnX = tankX + 12;
+        }
+    }
+    QCOMPARE(kills, 1);
+    QCOMPARE(aim + MuzzleOffset - killedAtDrawnX, killColumn);
+    QVERIFY(killedAtDrawnX <= 464);
+}
+
+void TestGame::explosionFrames()
+{
+    Fixture f(m_art);
+    f.startRunning();
+    // A hole first, then the kill in tick n.
+    f.v().TankX = 100;
+    f.v().ShellX = 100 + 30;
+    f.v().ShellY = 143;
+    f.v().ShellSpeed = 4;
+    f.tick();
+    f.v().ShellX = f.v().TankX + 46;
+    f.v().ShellY = 143;
+    f.v().ShellSpeed = 4;
+    const int tankXAtKill = f.v().TankX;
+    f.tick(); // tick n
+    QCOMPARE(f.world.takeSounds(), (std::vector<int>{1, 1, 5}));
+    QCOMPARE(f.v().Kills, 1);
+    // Tick n's own frame still shows the intact turret (tank row 6 at layer row 38).
+    QCOMPARE(f.frame().pixel(tankXAtKill + 40, TankRow + 38), m_art.tank.pixel(40, 6));
+
+    for (int k = 1; k <= 10; ++k) {
+        f.tick(); // tick n + k
+        const int drawnX = tankXAtKill + 2 * k;
+        const int shown = std::min(k, 7);
+        const QRect upper(drawnX, TankRow, 128, 50);
+        QCOMPARE(firstDifference(f.frame(), upper,
+                                 [&](int x, int y) {
+                                     return m_art.explosion.pixel(x - drawnX,
+                                                                  50 * (shown - 1) + y - TankRow);
+                                 }),
+                 QString());
+        // Both holes stay visible below the explosion.
+        for (int hx : {30, 46})
+            QCOMPARE(f.frame().pixel(drawnX + hx, TankRow + HoleRow), Black);
+        QCOMPARE(f.v().ExplosionFrame, std::min(k + 2, 8));
+    }
+    QVERIFY(f.world.sounds.empty());
+}
+
+// ---- A tank's crossing and the start of a game -------------------------------------
+
+void TestGame::crossing()
+{
+    Fixture f(m_art);
+    f.game.SpeedButton1Click();
+    f.tick(); // set-up: no frame of its own
+    QCOMPARE(f.world.repaints, 0);
+    QCOMPARE(f.frame().pixel(0, 0), FakeWorld::Marker);
+    QCOMPARE(f.v().TankX, TankStartX);
+    QCOMPARE(f.v().TankY, TankRow);
+    QCOMPARE(f.v().TankCount, 1);
+    QCOMPARE(int(f.v().GameState), int(Running));
+
+    const QImage firstHud = hudReference(QStringLiteral("015"), QStringLiteral("01"),
+                                         QStringLiteral("00"));
+    for (int t = 1; t <= 330; ++t) {
+        f.tick();
+        QCOMPARE(f.world.repaints, t);
+        if (t < 330) {
+            QCOMPARE(f.v().TankX, TankStartX + 2 * t);
+            QCOMPARE(f.v().TankCount, 1);
+        }
+    }
+    // The 330th frame drew the tank at 530 and handed over in the same tick.
+    QCOMPARE(f.v().TankX, TankStartX);
+    QCOMPARE(f.v().TankCount, 2);
+    QCOMPARE(int(f.v().GameState), int(Running));
+    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
+                             [&](int x, int y) { return firstHud.pixel(x, y); }),
+             QString());
+    f.tick();
+    QCOMPARE(f.world.repaints, 331);
+    const QImage secondHud = hudReference(QStringLiteral("015"), QStringLiteral("02"),
+                                          QStringLiteral("00"));
+    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
+                             [&](int x, int y) { return secondHud.pixel(x, y); }),
+             QString());
+}
+
+void TestGame::startDuringExplosion()
+{
+    Fixture f(m_art);
+    f.startRunning();
+    f.v().TankX = 100;
+    f.v().ShellX = 146;
+    f.v().ShellY = 143;
+    f.v().ShellSpeed = 4;
+    f.tick(3);
+    QCOMPARE(f.v().ExplosionFrame, 4);
+    f.game.SpeedButton1Click();
+    f.tick(); // set-up
+    QCOMPARE(f.v().ExplosionFrame, 0);
+    QCOMPARE(f.v().Kills, 0);
+    QCOMPARE(f.v().TankCount, 1);
+    QCOMPARE(firstDifference(f.world.layer, f.world.layer.rect(),
+                             [&](int x, int y) {
+                                 return y < 32 ? Black : m_art.tank.pixel(x, y - 32);
+                             }),
+             QString());
+}
+
+void TestGame::startWithShellInFlight()
+{
+    Fixture f(m_art);
+    f.startRunning();
+    f.world.aim = 0; // as close to the entering tank as a shell can be
+    f.tick(50);
+    f.game.SpeedButton2Click();
+    f.tick(2);
+    const GameVars flying = f.v();
+    f.game.SpeedButton1Click();
+    f.tick(); // the set-up tick leaves the shell where it is
+    QCOMPARE(int(f.v().ShellY), int(flying.ShellY));
+    QCOMPARE(f.v().ShellSpeed, flying.ShellSpeed);
+    f.world.takeSounds();
+    f.tick(5);
+    QCOMPARE(int(f.v().ShellY), 0);
+    QVERIFY(f.world.sounds.empty()); // it cannot reach the new tank
+    QCOMPARE(f.v().Ammo, 15);
+}
+
+// ---- The head-up line -----------------------------------------------------------------
+
+void TestGame::hud_data()
+{
+    QTest::addColumn<int>("ammo");
+    QTest::addColumn<int>("tanks");
+    QTest::addColumn<int>("kills");
+    QTest::addColumn<QString>("ammoText");
+    QTest::addColumn<QString>("tanksText");
+    QTest::addColumn<QString>("killsText");
+    QTest::newRow("first frame") << 15 << 1 << 0 << "015" << "01" << "00";
+    QTest::newRow("single digits") << 7 << 9 << 3 << "007" << "09" << "03";
+    QTest::newRow("no shells") << 0 << 12 << 10 << "000" << "12" << "10";
+    QTest::newRow("three digits") << 123 << 45 << 67 << "123" << "45" << "67";
+    QTest::newRow("1000 shells wrap") << 1000 << 99 << 99 << "000" << "99" << "99";
+    QTest::newRow("1005 shells") << 1005 << 100 << 100 << "005" << "00" << "00";
+    QTest::newRow("tank 101") << 88 << 101 << 250 << "088" << "01" << "50";
+}
+
+void TestGame::hud()
+{
+    QFETCH(int, ammo);
+    QFETCH(int, tanks);
+    QFETCH(int, kills);
+    QFETCH(QString, ammoText);
+    QFETCH(QString, tanksText);
+    QFETCH(QString, killsText);
+
+    const QFont font = hudFont();
+    QCOMPARE(QFontMetrics(font).height(), HudCellHeight);
+    QVERIFY(font.bold());
+
+    Fixture f(m_art);
+    f.startRunning();
+    f.v().Ammo = ammo;
+    f.v().TankCount = tanks;
+    f.v().Kills = kills;
+    f.tick();
+    const QImage expected = hudReference(ammoText, tanksText, killsText);
+    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
+                             [&](int x, int y) { return expected.pixel(x, y); }),
+             QString());
+
+    // Opaque pixel text: only black and the text's colour in each cell, and glyphs
+    // in each of the three.
+    const QFontMetrics metrics(font);
+    struct Cell { int x; QString text; QRgb colour; };
+    for (const Cell &cell : {Cell{HudAmmoX, ammoText, Lime}, Cell{HudTanksX, tanksText, Lime},
+                             Cell{HudKillsX, killsText, Red}}) {
+        int lit = 0;
+        for (int y = 0; y < HudCellHeight; ++y)
+            for (int x = cell.x; x < cell.x + metrics.horizontalAdvance(cell.text); ++x) {
+                const QRgb p = f.frame().pixel(x, y);
+                QVERIFY2(p == Black || p == cell.colour, qPrintable(cell.text));
+                lit += p == cell.colour;
+            }
+        QVERIFY(lit > 30 * cell.text.size());
+    }
+}
+
+// ---- Clipping at the edges --------------------------------------------------------------
+
+void TestGame::tankClipping_data()
+{
+    QTest::addColumn<int>("tankX");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("-128, just outside") << -128 << false;
+    QTest::newRow("-126, two columns in") << -126 << true;
+    QTest::newRow("200, whole") << 200 << true;
+    QTest::newRow("522, two columns in") << 522 << true;
+    QTest::newRow("524, gone") << 524 << false;
+}
+
+void TestGame::tankClipping()
+{
+    QFETCH(int, tankX);
+    QFETCH(bool, visible);
+
+    Fixture f(m_art);
+    f.startRunning();
+    f.v().TankX = tankX;
+    f.tick();
+    const QImage &layer = f.world.layer;
+    int shown = 0;
+    QCOMPARE(firstDifference(f.frame(), QRect(0, TankRow, Width, 64),
+                             [&](int x, int y) {
+                                 const int lx = x - tankX;
+                                 if (lx < 0 || lx >= 128)
+                                     return Black;
+                                 shown += layer.pixel(lx, y - TankRow) != Black;
+                                 return layer.pixel(lx, y - TankRow);
+                             }),
+             QString());
+    QCOMPARE(shown > 0, visible);
+}
+
+void TestGame::cannonEdges_data()
+{
+    QTest::addColumn<int>("aim");
+    QTest::newRow("left edge") << 0;
+    QTest::newRow("middle") << 245;
+    QTest::newRow("right edge") << 500;
+}
+
+void TestGame::cannonEdges()
+{
+    QFETCH(int, aim);
+    Fixture f(m_art);
+    f.startRunning();
+    f.world.aim = aim;
+    f.tick();
+    // The whole cannon, masked over the ground, at rows 222..253; the ground elsewhere.
+    QCOMPARE(firstDifference(f.frame(), QRect(0, CannonRow, Width, 32),
+                             [&](int x, int y) {
+                                 const QRgb below = groundAt(m_art, x, y);
+                                 if (x < aim || x >= aim + 24)
+                                     return below;
+                                 return Fixture::masked(m_art.cannon, x - aim, y - CannonRow, 24,
+                                                        below);
+                             }),
+             QString());
+}
+
+void TestGame::recoilFrame()
+{
+    Fixture f(m_art);
+    f.startRunning();
+    f.world.aim = 100;
+    f.game.SpeedButton2Click();
+    f.tick();
+    // Recoiled to row 230: sprite rows 0..23 show, its lowest 8 rows are dropped;
+    // rows 222..229 show the ground except where the flame covers them.
+    const QRect flash(111 - FlashOffset, FlashRow, 10, 13);
+    QCOMPARE(firstDifference(f.frame(), QRect(100, CannonRow, 24, 32),
+                             [&](int x, int y) {
+                                 const QRgb below = groundAt(m_art, x, y);
+                                 if (y < CannonRecoilRow)
+                                     return flash.contains(x, y) ? f.frame().pixel(x, y) : below;
+                                 return Fixture::masked(m_art.cannon, x - 100, y - CannonRecoilRow,
+                                                        24, below);
+                             }),
+             QString());
+}
+
+QTEST_MAIN(TestGame)
+#include "tst_game.moc"

@@ -1,0 +1,319 @@
+#include "tst_pictures.h"
+
+#include "Error.h"
+#include "PictureChecks.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace morvane;
+using namespace pictures;
+
+namespace {
+
+QByteArray resourceBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+quint32 u32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(b.constData()) + at);
+}
+qint32 i32(const QByteArray &b, int at) { return qint32(u32(b, at)); }
+quint16 u16(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(b.constData()) + at);
+}
+
+const QList<QRgb> kVgaPalette{
+    qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+    qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+    qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+    qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+
+} // namespace
+
+void TestPictures::initTestCase() { m_pictures = loadPictureSet(); }
+
+void TestPictures::storedFormat_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<int>("paletteSize");
+    QTest::addColumn<int>("storedBytes");
+
+    QTest::newRow("title") << int(Title) << "title.bmp" << 524 << 254 << 24 << 0 << 399342;
+    QTest::newRow("ground") << int(Ground) << "ground.bmp" << 131 << 100 << 8 << 256 << 14278;
+    QTest::newRow("cannon") << int(Cannon) << "cannon.bmp" << 48 << 32 << 8 << 256 << 2614;
+    QTest::newRow("flash") << int(Flash) << "flash.bmp" << 20 << 13 << 8 << 256 << 1338;
+    QTest::newRow("tank") << int(Tank) << "tank.bmp" << 128 << 32 << 4 << 16 << 2166;
+    QTest::newRow("explosion") << int(Explosion) << "explosion.bmp" << 128 << 350 << 8 << 256
+                               << 45878;
+}
+
+void TestPictures::storedFormat()
+{
+    QFETCH(int, index);
+    QFETCH(QString, fileName);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bitsPerPixel);
+    QFETCH(int, paletteSize);
+    QFETCH(int, storedBytes);
+
+    // The table the game reads agrees with the layout.
+    const PictureEntry &entry = kPictureTable[index];
+    QCOMPARE(QString(entry.fileName), fileName);
+    QCOMPARE(QString(entry.resource), ":/pictures/" + fileName);
+    QCOMPARE(entry.width, width);
+    QCOMPARE(entry.height, height);
+    QCOMPARE(entry.bitsPerPixel, bitsPerPixel);
+    QCOMPARE(entry.paletteSize, paletteSize);
+    QCOMPARE(entry.storedBytes, storedBytes);
+
+    // The embedded file: an uncompressed, bottom-up bitmap with a BITMAPINFOHEADER.
+    const QByteArray raw = resourceBytes(entry.resource);
+    QCOMPARE(raw.size(), storedBytes);
+    QCOMPARE(raw.left(2), QByteArray("BM"));
+    QCOMPARE(u32(raw, 2), quint32(storedBytes));
+    QCOMPARE(u32(raw, 14), 40u);
+    QCOMPARE(i32(raw, 18), width);
+    QCOMPARE(i32(raw, 22), height); // positive: rows stored bottom-up
+    QCOMPARE(u16(raw, 26), quint16(1));
+    QCOMPARE(int(u16(raw, 28)), bitsPerPixel);
+    QCOMPARE(u32(raw, 30), 0u);
+    const quint32 coloursUsed = u32(raw, 46);
+    QVERIFY(coloursUsed == quint32(paletteSize) ||
+            (coloursUsed == 0 && paletteSize == (bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0)));
+    const int pixelOffset = int(u32(raw, 10));
+    QCOMPARE((pixelOffset - 14 - 40) / 4, paletteSize);
+    const int stride = ((width * bitsPerPixel + 31) / 32) * 4;
+    QCOMPARE(pixelOffset + stride * height, storedBytes);
+
+    // The committed file is the one embedded.
+    QCOMPARE(resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/pictures/") + fileName), raw);
+
+    // Decoded, it keeps its stored kind: palette pictures stay indexed.
+    const QImage &image = picture(PictureIndex(index));
+    QCOMPARE(image.size(), QSize(width, height));
+    if (paletteSize > 0) {
+        QCOMPARE(image.format(), QImage::Format_Indexed8);
+        QCOMPARE(image.colorCount(), paletteSize);
+    } else {
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+    }
+}
+
+void TestPictures::decodeRejects_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("mentions");
+
+    const QByteArray cannon = resourceBytes(kPictureTable[Cannon].resource);
+    const QByteArray flash = resourceBytes(kPictureTable[Flash].resource);
+    const QByteArray tank = resourceBytes(kPictureTable[Tank].resource);
+    QTest::newRow("nothing") << QByteArray() << int(Tank) << "tank";
+    QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << int(Cannon) << "cannon";
+    QTest::newRow("headers only") << cannon.left(54) << int(Cannon) << "cannon";
+    QTest::newRow("palette cut") << cannon.left(600) << int(Cannon) << "cannon";
+    QTest::newRow("last row missing") << cannon.left(cannon.size() - 48) << int(Cannon)
+                                      << "cannon";
+    QTest::newRow("one byte short") << tank.left(tank.size() - 1) << int(Tank) << "tank";
+    QTest::newRow("wrong size") << flash << int(Cannon) << "20 x 13";
+    QTest::newRow("another picture's file") << tank << int(Explosion) << "128 x 32";
+}
+
+void TestPictures::decodeRejects()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, entry);
+    QFETCH(QString, mentions);
+    try {
+        decodePicture(bytes, kPictureTable[entry]);
+        QFAIL("decodePicture accepted a bad picture");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
+        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(kPictureTable[entry].name), qPrintable(e.message()));
+    }
+}
+
+// The title: lettering on a white ground at the left, a painted scene at the right.
+void TestPictures::titleLayout()
+{
+    const QImage &title = picture(Title);
+    int white = 0;
+    int dark = 0;
+    QList<int> inkRows;
+    for (int y = 0; y < title.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < 210; ++x) {
+            const QRgb c = title.pixel(x, y);
+            white += isWhite(c);
+            if (qGray(c) < 128) {
+                ++dark;
+                ink = true;
+            }
+        }
+        if (ink)
+            inkRows.append(y);
+    }
+    const int panel = 210 * title.height();
+    QVERIFY2(white > panel * 7 / 10, "the left part is not on a white ground");
+    QVERIFY2(dark > panel / 50, "the left part carries no lettering");
+    // Name, tag line and credits: at least three bands of text, apart.
+    int bands = 0;
+    for (int i = 0; i < inkRows.size(); ++i)
+        if (i == 0 || inkRows[i] > inkRows[i - 1] + 2)
+            ++bands;
+    QVERIFY2(bands >= 3, qPrintable(QString("%1 bands of lettering").arg(bands)));
+
+    int whiteRight = 0;
+    for (int y = 0; y < title.height(); ++y)
+        for (int x = 240; x < title.width(); ++x)
+            whiteRight += isWhite(title.pixel(x, y));
+    QVERIFY2(whiteRight < 284 * title.height() / 50, "the scene is mostly blank");
+    QVERIFY2(distinctColours(title, span(240, 523, 0, 253)).size() > 2000,
+             "the scene is not painted");
+}
+
+void TestPictures::iconFile()
+{
+    const QByteArray raw = resourceBytes(":/icon.ico");
+    QVERIFY(raw.size() >= 22 + 40);
+    QCOMPARE(u16(raw, 0), quint16(0));
+    QCOMPARE(u16(raw, 2), quint16(1)); // an icon, not a cursor
+    QCOMPARE(u16(raw, 4), quint16(1)); // one image
+    QCOMPARE(quint8(raw[6]), quint8(32));
+    QCOMPARE(quint8(raw[7]), quint8(32));
+    QCOMPARE(quint8(raw[8]), quint8(16));
+    QCOMPARE(u16(raw, 12), quint16(4));
+    const int bytes = int(u32(raw, 14));
+    const int offset = int(u32(raw, 18));
+    QCOMPARE(offset + bytes, int(raw.size()));
+
+    QCOMPARE(u32(raw, offset), 40u);
+    QCOMPARE(i32(raw, offset + 4), 32);
+    QCOMPARE(i32(raw, offset + 8), 64); // colour rows and mask rows
+    QCOMPARE(u16(raw, offset + 14), quint16(4));
+    QCOMPARE(u32(raw, offset + 16), 0u);
+    // Header, 16 palette entries, 4-bit colour rows, 1-bit mask rows.
+    constexpr int kPalette = 40, kColour = kPalette + 16 * 4, kMask = kColour + 32 * 16;
+    QCOMPARE(bytes, kMask + 32 * 4);
+    for (int i = 0; i < 16; ++i) {
+        const int at = offset + kPalette + 4 * i;
+        const QRgb entry = qRgb(quint8(raw[at + 2]), quint8(raw[at + 1]), quint8(raw[at]));
+        QCOMPARE(entry, kVgaPalette[i]);
+    }
+    // The mask leaves the tank and cuts out the rest; cut-out pixels carry
+    // colour 0, so that the icon also draws right by AND and XOR.
+    int transparent = 0;
+    for (int row = 0; row < 32; ++row) {
+        for (int x = 0; x < 32; ++x) {
+            const bool cut = quint8(raw[offset + kMask + row * 4 + x / 8]) & (0x80 >> (x % 8));
+            const quint8 pair = quint8(raw[offset + kColour + row * 16 + x / 2]);
+            const int index = (x % 2 == 0) ? pair >> 4 : pair & 0x0F;
+            if (cut) {
+                ++transparent;
+                QCOMPARE(index, 0);
+            }
+        }
+    }
+    QVERIFY(transparent > 200);
+    QVERIFY(transparent < 32 * 32 - 200);
+}
+
+// A navy tank facing right with a yellow gun sight over its turret.
+void TestPictures::iconPicture()
+{
+    const QIcon icon = loadIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+
+    QByteArray raw = resourceBytes(":/icon.ico");
+    QBuffer buffer(&raw);
+    QImageReader reader(&buffer, "ico");
+    const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(32, 32));
+
+    const QRgb navy = qRgb(0, 0, 128);
+    const QRgb yellow = qRgb(255, 255, 0);
+    const QRect tank = boundingBox(image, image.rect(), [navy](QRgb c) { return c == navy; });
+    QVERIFY(tank.width() >= 16);
+    // Crosshair: a yellow column and a yellow row of at least 7 pixels that cross.
+    QPoint centre(-1, -1);
+    for (int y = 0; y < 32; ++y) {
+        for (const Run &r : runs(image, y, 0, 31, [yellow](QRgb c) { return c == yellow; })) {
+            if (r.last - r.first < 6)
+                continue;
+            for (int x = r.first; x <= r.last; ++x) {
+                int up = y, down = y;
+                while (up > 0 && image.pixel(x, up - 1) == yellow)
+                    --up;
+                while (down < 31 && image.pixel(x, down + 1) == yellow)
+                    ++down;
+                if (down - up >= 6 && up < y && down > y)
+                    centre = QPoint(x, y);
+            }
+        }
+    }
+    QVERIFY2(centre.x() >= 0, "no yellow crosshair");
+    // Over the turret: the tank's body lies under the sight's centre.
+    QVERIFY(centre.x() > tank.left() && centre.x() < tank.right());
+    QVERIFY(centre.y() < tank.bottom());
+    // Facing right: the gun sticks out further right than the hull's rear does left.
+    const QRect body = boundingBox(image, image.rect(), [yellow](QRgb c) {
+        return qAlpha(c) == 255 && c != yellow;
+    });
+    QVERIFY(body.right() - centre.x() > centre.x() - body.left());
+    // Transparent where the mask says so.
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(tank.center())), 255);
+}
+
+void TestPictures::regenerationIsByteExact()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess gen;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    gen.setProcessEnvironment(env);
+    gen.start(GEN_PICTURES, {dir.path()});
+    QVERIFY2(gen.waitForFinished(120000), "gen_pictures did not finish");
+    QCOMPARE(gen.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+
+    const QStringList files{"pictures/title.bmp", "pictures/ground.bmp",    "pictures/cannon.bmp",
+                            "pictures/flash.bmp", "pictures/tank.bmp",      "pictures/explosion.bmp",
+                            "icon.ico"};
+    for (const QString &name : files) {
+        const QByteArray made = resourceBytes(dir.filePath(name));
+        const QByteArray committed =
+            resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/") + name);
+        QVERIFY2(!made.isEmpty(), qPrintable(name + " was not written"));
+        if (made != committed) {
+            qsizetype at = 0;
+            while (at < made.size() && at < committed.size() && made[at] == committed[at])
+                ++at;
+            QFAIL(qPrintable(QString("%1 differs from the committed file from byte %2 on")
+                                 .arg(name)
+                                 .arg(at)));
+        }
+    }
+}
+
+QTEST_MAIN(TestPictures)

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "PictureSet.h"
+
+#include <QObject>
+
+class TestPictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // File formats and the loader (tst_pictures.cpp).
+    void storedFormat_data();
+    void storedFormat();
+    void decodeRejects_data();
+    void decodeRejects();
+    void titleLayout();
+    void iconFile();
+    void iconPicture();
+    void regenerationIsByteExact();
+
+    // Cannon and muzzle flash (tst_sprites.cpp).
+    void cannonRows_data();
+    void cannonRows();
+    void cannonRim();
+    void cannonShades();
+    void cannonFeatures();
+    void colourSources_data();
+    void colourSources();
+    void flashRows_data();
+    void flashRows();
+    void flashColours();
+
+    // Tank (tst_tank.cpp).
+    void tankPalette();
+    void tankParts_data();
+    void tankParts();
+    void tankRows_data();
+    void tankRows();
+    void tankEnds_data();
+    void tankEnds();
+    void tankReach();
+    void tankRunningGear();
+
+    // Explosion strip (tst_explosion.cpp).
+    void explosionExtent_data();
+    void explosionExtent();
+    void explosionRepeatsTank_data();
+    void explosionRepeatsTank();
+    void explosionHatch_data();
+    void explosionHatch();
+    void explosionFire_data();
+    void explosionFire();
+    void explosionSequence();
+    void explosionColours();
+
+    // Ground tile (tst_ground.cpp).
+    void groundHorizon_data();
+    void groundHorizon();
+    void groundRowAverages_data();
+    void groundRowAverages();
+    void groundSpeckle();
+    void groundWraps();
+
+private:
+    const QImage &picture(morvane::PictureIndex index) const { return m_pictures[index]; }
+
+    morvane::PictureSet m_pictures;
+};

@@ -1,0 +1,53 @@
+// Writes the game's pictures and its icon under the assets folder given on the
+// command line: pictures/*.bmp and icon.ico.
+#include "Pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void save(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The title's lettering needs a font engine, which needs a GUI application;
+    // no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_pictures ASSETS_FOLDER\n");
+        return 2;
+    }
+    try {
+        using namespace morvane::art;
+        const QDir assets(QString::fromLocal8Bit(argv[1]));
+        if (!assets.mkpath("pictures"))
+            throw std::runtime_error("cannot make the pictures folder");
+        const QString pictures = assets.filePath("pictures");
+        const IndexedImage tank = makeTank();
+        save(pictures + "/title.bmp", writeTrueColourBmp(makeTitle(tank)));
+        save(pictures + "/ground.bmp", writeIndexedBmp(makeGround(), 8, 256));
+        save(pictures + "/cannon.bmp", writeIndexedBmp(makeCannon(), 8, 256));
+        save(pictures + "/flash.bmp", writeIndexedBmp(makeFlash(), 8, 256));
+        save(pictures + "/tank.bmp", writeIndexedBmp(tank, 4, 16));
+        save(pictures + "/explosion.bmp", writeIndexedBmp(makeExplosion(tank), 8, 256));
+        const Icon icon = makeIcon();
+        save(assets.filePath("icon.ico"), writeIcon4(icon.image, icon.transparent));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "gen_pictures: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
