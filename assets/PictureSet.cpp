@@ -11,8 +11,7 @@ namespace {
 
 // Qt's BMP reader accepts a file whose pixel rows stop short and leaves the
 // missing rows undefined, so a cut-off picture is caught here instead.
-bool pixelDataComplete(const QByteArray &bmp)
-{
+bool pixelDataComplete(const QByteArray &bmp) {
     constexpr int kFileHeader = 14;
     constexpr int kBiRgb = 0;
     constexpr int kBiBitfields = 3;
@@ -35,27 +34,25 @@ bool pixelDataComplete(const QByteArray &bmp)
 
 } // namespace
 
-QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry)
-{
+QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     QImage image;
     if (!pixelDataComplete(bmp) || !image.loadFromData(bmp, "BMP"))
         throw Error("PictureError",
                     QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
     if (image.width() != entry.width || image.height() != entry.height)
-        throw Error("PictureError", QStringLiteral("The %1 picture (%2) is %3 x %4 pixels; the game "
-                                                   "needs %5 x %6.")
-                                        .arg(QLatin1String(entry.name),
-                                             QLatin1String(entry.fileName))
-                                        .arg(image.width())
-                                        .arg(image.height())
-                                        .arg(entry.width)
-                                        .arg(entry.height));
+        throw Error("PictureError",
+                    QStringLiteral("The %1 picture (%2) is %3 x %4 pixels; the game "
+                                   "needs %5 x %6.")
+                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
+                        .arg(image.width())
+                        .arg(image.height())
+                        .arg(entry.width)
+                        .arg(entry.height));
     return image;
 }
 
-PictureSet loadPictureSet()
-{
+PictureSet loadPictureSet() {
     PictureSet pictures;
     for (int i = 0; i < kPictureCount; ++i) {
         const PictureEntry &entry = kPictureTable[i];
@@ -69,8 +66,7 @@ PictureSet loadPictureSet()
     return pictures;
 }
 
-QIcon loadIcon()
-{
+QIcon loadIcon() {
     QIcon icon(QStringLiteral(":/icon.ico"));
     if (icon.isNull())
         throw Error("PictureError",

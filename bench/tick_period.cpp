@@ -19,7 +19,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TForm1 form;
     form.showAtStoredPlace();
-    QTest::qWaitForWindowActive(&form, 5000);
+    if (!QTest::qWaitForWindowActive(&form, 5000))
+        std::fprintf(stderr, "the window was not activated\n");
 
     QElapsedTimer clock;
     std::vector<qint64> ticks; // nanoseconds, one per Running tick of tank 1

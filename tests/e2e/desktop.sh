@@ -60,13 +60,20 @@ start_pulse() {
     pactl set-default-sink morvane_sink
 }
 
-# Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV).
+# Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV), with a
+# short capture latency so that the file grows in step with the clock.
 start_recording() {
+    REC_FILE=$1
     parecord --device=morvane_sink.monitor --channels=1 --rate=44100 --format=s16le \
-        --file-format=wav "$1" &
+        --latency-msec=10 --file-format=wav "$REC_FILE" &
     RECORD_PID=$!
     PIDS+=($RECORD_PID)
-    sleep 0.5
+    local i
+    for i in $(seq 100); do
+        [ "$(stat -c %s "$REC_FILE" 2>/dev/null || echo 0)" -gt 8000 ] && return 0
+        sleep 0.05
+    done
+    fail "parecord records nothing"
 }
 
 # SIGINT lets parecord finish the WAV header.
@@ -104,11 +111,14 @@ screenshot() { import -window root "$1"; }
 crop_rgb() { convert "$1" -crop "$2" +repage -depth 8 rgb:-; }
 
 # Clicks at screen position X Y.
-click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
+# (No --sync: xdotool waits for a move that never comes when the pointer is already there.)
+click_at() { xdotool mousemove "$1" "$2" sleep 0.1 click 1; }
 
 # Arithmetic on decimals: calc "1.5 + 2".
 calc() { awk "BEGIN{print ($*)}"; }
-# Seconds since the recording started.
-rec_time() { calc "$(date +%s.%N) - $REC_START"; }
+# Where the recording stands now, in seconds of sound: the time base that
+# findsound.py reports in. (parecord starts late and drops its first moments, so
+# the wall clock is no good for this.)
+rec_time() { calc "($(stat -c %s "$REC_FILE") - 44) / 88200"; }
 # Whether a findsound.py line's correlation is above (or, with "<", below) a bound.
 correlation() { sed 's/.*correlation=//' <<<"$1"; }

@@ -9,7 +9,7 @@ E2E=$(dirname "$0")
 
 # What the frames must show, from the replay tool on the same machine and fonts.
 printf 'start\ntick 2\nframe %s\ntick 330\nframe %s\n' "$WORK/first.png" "$WORK/second.png" |
-    "$BUILD/tests/morvane-replay" >/dev/null
+    "$BUILD/morvane-replay" >/dev/null
 crop_rgb "$WORK/first.png" 524x32+0+0 >"$WORK/hud1.rgb"
 crop_rgb "$WORK/first.png" 524x100+0+154 >"$WORK/ground.rgb"
 crop_rgb "$WORK/second.png" 50x32+430+0 >"$WORK/tanks2.rgb"
@@ -17,7 +17,6 @@ crop_rgb "$WORK/second.png" 50x32+430+0 >"$WORK/tanks2.rgb"
 start_desktop
 start_pulse
 start_recording "$WORK/sink.wav"
-REC_START=$(date +%s.%N)
 "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
 GAME=$!
 PIDS+=($GAME)

@@ -31,11 +31,7 @@ heard() {
     read -r file at <<<"${FIRED[$1]}"
     "$FIND" "$file" "$SHOT" "$at" "$(calc "$at + 1.0")"
 }
-record() {
-    REC_FILE="$WORK/sink$1.wav"
-    start_recording "$REC_FILE"
-    REC_START=$(date +%s.%N)
-}
+record() { start_recording "$WORK/sink$1.wav"; }
 only_main_window() {
     [ "$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)" = 1 ] || fail "a box opened: $1"
     kill -0 "$GAME" || fail "the game ended: $1"

@@ -25,7 +25,8 @@ BOX=$(wait_window Morvane) || fail "no error box"
 sleep 0.5
 read -r X Y W H < <(client_geometry "$BOX")
 note "box at $X,$Y ${W}x$H"
-[ "$W" -lt 500 ] || fail "the window that appeared is ${W}x$H, not an error box"
+# The main window's client area is 542 x 350 or so; the box is far lower.
+[ "$H" -lt 250 ] || fail "the window that appeared is ${W}x$H, not an error box"
 # Exactly one window is shown: the box, never the main window.
 COUNT=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
 [ "$COUNT" = 1 ] || fail "$COUNT windows named Morvane are shown"

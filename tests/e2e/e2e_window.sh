@@ -8,7 +8,6 @@ BUILD=$1 SOURCE=$2
 start_desktop
 start_pulse
 start_recording "$WORK/sink.wav"
-REC_START=$(date +%s.%N)
 
 "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
 GAME=$!

@@ -85,6 +85,10 @@ private slots:
     void flight_data();
     void flight();
     void oneShellAtATime();
+    void shellHeight_data();
+    void shellHeight();
+    void climbIsEightBit_data();
+    void climbIsEightBit();
     void zones_data();
     void zones();
     void killOnceEachCrossing_data();
@@ -282,6 +286,59 @@ void TestGame::oneShellAtATime()
     QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
     QCOMPARE(f.v().Ammo, 13);
     QCOMPARE(f.v().ShellX, 60 + 11);
+}
+
+void TestGame::shellHeight_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("height");
+    QTest::newRow("153") << 153 << 1;
+    QTest::newRow("154") << 154 << 1;
+    QTest::newRow("155") << 155 << 2;
+    QTest::newRow("156") << 156 << 2;
+}
+
+void TestGame::shellHeight()
+{
+    QFETCH(int, row);
+    QFETCH(int, height);
+    Fixture f(m_art);
+    f.startRunning();
+    f.v().ShellX = 400;
+    f.v().ShellY = uint8_t(row);
+    f.v().ShellSpeed = 4;
+    f.tick();
+    for (int y = row - 1; y <= row + 2; ++y) {
+        const bool shell = y >= row && y < row + height;
+        QCOMPARE(f.frame().pixel(400, y), shell ? White : backdropAt(m_art, 400, y));
+    }
+}
+
+void TestGame::climbIsEightBit_data()
+{
+    // States a real flight never reaches, to pin the arithmetic down: the climb
+    // subtracts the speed's low 8 bits modulo 256 and "spent" compares unsigned.
+    QTest::addColumn<int>("shellY");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("rowAfter");
+    QTest::newRow("wraps below 0") << 10 << 20 << 246;
+    QTest::newRow("low 8 bits of the speed") << 200 << 256 + 30 << 170;
+    QTest::newRow("lands exactly at 140") << 150 << 10 << 140;
+    QTest::newRow("139 is spent") << 150 << 11 << 0;
+}
+
+void TestGame::climbIsEightBit()
+{
+    QFETCH(int, shellY);
+    QFETCH(int, speed);
+    Fixture f(m_art);
+    f.startRunning();
+    f.v().ShellX = 400;
+    f.v().ShellY = uint8_t(shellY);
+    f.v().ShellSpeed = speed;
+    f.tick();
+    QTEST(int(f.v().ShellY), "rowAfter");
+    QCOMPARE(f.v().ShellSpeed, (speed + 2) / 2 + 1);
 }
 
 // ---- Where a shell strikes --------------------------------------------------------

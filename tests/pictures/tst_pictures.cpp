@@ -16,21 +16,20 @@ using namespace pictures;
 
 namespace {
 
-QByteArray resourceBytes(const QString &path)
-{
+QByteArray resourceBytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-quint32 u32(const QByteArray &b, int at)
-{
+quint32 u32(const QByteArray &b, int at) {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(b.constData()) + at);
 }
-qint32 i32(const QByteArray &b, int at) { return qint32(u32(b, at)); }
-quint16 u16(const QByteArray &b, int at)
-{
+qint32 i32(const QByteArray &b, int at) {
+    return qint32(u32(b, at));
+}
+quint16 u16(const QByteArray &b, int at) {
     return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(b.constData()) + at);
 }
 
@@ -42,10 +41,11 @@ const QList<QRgb> kVgaPalette{
 
 } // namespace
 
-void TestPictures::initTestCase() { m_pictures = loadPictureSet(); }
+void TestPictures::initTestCase() {
+    m_pictures = loadPictureSet();
+}
 
-void TestPictures::storedFormat_data()
-{
+void TestPictures::storedFormat_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("width");
@@ -63,8 +63,7 @@ void TestPictures::storedFormat_data()
                                << 45878;
 }
 
-void TestPictures::storedFormat()
-{
+void TestPictures::storedFormat() {
     QFETCH(int, index);
     QFETCH(QString, fileName);
     QFETCH(int, width);
@@ -116,8 +115,7 @@ void TestPictures::storedFormat()
     }
 }
 
-void TestPictures::decodeRejects_data()
-{
+void TestPictures::decodeRejects_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("mentions");
@@ -129,15 +127,13 @@ void TestPictures::decodeRejects_data()
     QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << int(Cannon) << "cannon";
     QTest::newRow("headers only") << cannon.left(54) << int(Cannon) << "cannon";
     QTest::newRow("palette cut") << cannon.left(600) << int(Cannon) << "cannon";
-    QTest::newRow("last row missing") << cannon.left(cannon.size() - 48) << int(Cannon)
-                                      << "cannon";
+    QTest::newRow("last row missing") << cannon.left(cannon.size() - 48) << int(Cannon) << "cannon";
     QTest::newRow("one byte short") << tank.left(tank.size() - 1) << int(Tank) << "tank";
     QTest::newRow("wrong size") << flash << int(Cannon) << "20 x 13";
     QTest::newRow("another picture's file") << tank << int(Explosion) << "128 x 32";
 }
 
-void TestPictures::decodeRejects()
-{
+void TestPictures::decodeRejects() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, entry);
     QFETCH(QString, mentions);
@@ -152,8 +148,7 @@ void TestPictures::decodeRejects()
 }
 
 // The title: lettering on a white ground at the left, a painted scene at the right.
-void TestPictures::titleLayout()
-{
+void TestPictures::titleLayout() {
     const QImage &title = picture(Title);
     int white = 0;
     int dark = 0;
@@ -190,8 +185,7 @@ void TestPictures::titleLayout()
              "the scene is not painted");
 }
 
-void TestPictures::iconFile()
-{
+void TestPictures::iconFile() {
     const QByteArray raw = resourceBytes(":/icon.ico");
     QVERIFY(raw.size() >= 22 + 40);
     QCOMPARE(u16(raw, 0), quint16(0));
@@ -237,8 +231,7 @@ void TestPictures::iconFile()
 }
 
 // A navy tank facing right with a yellow gun sight over its turret.
-void TestPictures::iconPicture()
-{
+void TestPictures::iconPicture() {
     const QIcon icon = loadIcon();
     QVERIFY(!icon.isNull());
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
@@ -275,17 +268,15 @@ void TestPictures::iconPicture()
     QVERIFY(centre.x() > tank.left() && centre.x() < tank.right());
     QVERIFY(centre.y() < tank.bottom());
     // Facing right: the gun sticks out further right than the hull's rear does left.
-    const QRect body = boundingBox(image, image.rect(), [yellow](QRgb c) {
-        return qAlpha(c) == 255 && c != yellow;
-    });
+    const QRect body = boundingBox(image, image.rect(),
+                                   [yellow](QRgb c) { return qAlpha(c) == 255 && c != yellow; });
     QVERIFY(body.right() - centre.x() > centre.x() - body.left());
     // Transparent where the mask says so.
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(tank.center())), 255);
 }
 
-void TestPictures::regenerationIsByteExact()
-{
+void TestPictures::regenerationIsByteExact() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess gen;
@@ -297,8 +288,12 @@ void TestPictures::regenerationIsByteExact()
     QCOMPARE(gen.exitStatus(), QProcess::NormalExit);
     QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
 
-    const QStringList files{"pictures/title.bmp", "pictures/ground.bmp",    "pictures/cannon.bmp",
-                            "pictures/flash.bmp", "pictures/tank.bmp",      "pictures/explosion.bmp",
+    const QStringList files{"pictures/title.bmp",
+                            "pictures/ground.bmp",
+                            "pictures/cannon.bmp",
+                            "pictures/flash.bmp",
+                            "pictures/tank.bmp",
+                            "pictures/explosion.bmp",
                             "icon.ico"};
     for (const QString &name : files) {
         const QByteArray made = resourceBytes(dir.filePath(name));
@@ -309,9 +304,8 @@ void TestPictures::regenerationIsByteExact()
             qsizetype at = 0;
             while (at < made.size() && at < committed.size() && made[at] == committed[at])
                 ++at;
-            QFAIL(qPrintable(QString("%1 differs from the committed file from byte %2 on")
-                                 .arg(name)
-                                 .arg(at)));
+            QFAIL(qPrintable(
+                QString("%1 differs from the committed file from byte %2 on").arg(name).arg(at)));
         }
     }
 }

@@ -14,8 +14,7 @@ constexpr int kFlashHalf = 10;
 
 } // namespace
 
-void TestPictures::cannonRows_data()
-{
+void TestPictures::cannonRows_data() {
     QTest::addColumn<int>("firstRow");
     QTest::addColumn<int>("lastRow");
     QTest::addColumn<Run>("sprite"); // non-black columns of the sprite half
@@ -25,12 +24,12 @@ void TestPictures::cannonRows_data()
         int first, last;
         Run sprite, mask;
     } rows[] = {
-        {0, 0, {9, 13}, {9, 13}},     {1, 1, {8, 15}, {7, 15}},     {2, 2, {7, 15}, {6, 16}},
-        {3, 3, {6, 16}, {5, 17}},     {4, 4, {5, 17}, {5, 18}},     {5, 5, {5, 18}, {4, 18}},
-        {6, 6, {4, 18}, {4, 19}},     {7, 7, {3, 19}, {3, 20}},     {8, 8, {3, 20}, {3, 20}},
-        {9, 9, {2, 20}, {2, 21}},     {10, 10, {2, 21}, {2, 21}},   {11, 12, {2, 21}, {1, 21}},
-        {13, 13, {2, 21}, {1, 22}},   {14, 15, {2, 22}, {1, 22}},   {16, 17, {0, 23}, {0, 23}},
-        {18, 18, {1, 23}, {1, 23}},   {19, 19, {1, 22}, {1, 22}},   {20, 31, {2, 22}, {1, 22}},
+        {0, 0, {9, 13}, {9, 13}},   {1, 1, {8, 15}, {7, 15}},   {2, 2, {7, 15}, {6, 16}},
+        {3, 3, {6, 16}, {5, 17}},   {4, 4, {5, 17}, {5, 18}},   {5, 5, {5, 18}, {4, 18}},
+        {6, 6, {4, 18}, {4, 19}},   {7, 7, {3, 19}, {3, 20}},   {8, 8, {3, 20}, {3, 20}},
+        {9, 9, {2, 20}, {2, 21}},   {10, 10, {2, 21}, {2, 21}}, {11, 12, {2, 21}, {1, 21}},
+        {13, 13, {2, 21}, {1, 22}}, {14, 15, {2, 22}, {1, 22}}, {16, 17, {0, 23}, {0, 23}},
+        {18, 18, {1, 23}, {1, 23}}, {19, 19, {1, 22}, {1, 22}}, {20, 31, {2, 22}, {1, 22}},
     };
     for (const auto &r : rows)
         QTest::addRow("rows %d..%d", r.first, r.last) << r.first << r.last << r.sprite << r.mask;
@@ -38,8 +37,7 @@ void TestPictures::cannonRows_data()
 
 // Each row's sprite and mask are one unbroken run each; outside them the sprite
 // is pure black and the mask pure white.
-void TestPictures::cannonRows()
-{
+void TestPictures::cannonRows() {
     QFETCH(int, firstRow);
     QFETCH(int, lastRow);
     QFETCH(Run, sprite);
@@ -56,8 +54,7 @@ void TestPictures::cannonRows()
 
 // The mask covers the sprite and 28 black pixels more: a rim down the left side,
 // and single pixels on the sides of the dome and down the right flank.
-void TestPictures::cannonRim()
-{
+void TestPictures::cannonRim() {
     const QImage &cannon = picture(Cannon);
     int sprite = 0;
     int mask = 0;
@@ -95,8 +92,7 @@ void TestPictures::cannonRim()
 }
 
 // Grey metal from (24, 24, 24) up to pure white.
-void TestPictures::cannonShades()
-{
+void TestPictures::cannonShades() {
     const QImage &cannon = picture(Cannon);
     int darkest = 255;
     int lightest = 0;
@@ -113,8 +109,7 @@ void TestPictures::cannonShades()
     QCOMPARE(lightest, 255);
 }
 
-void TestPictures::cannonFeatures()
-{
+void TestPictures::cannonFeatures() {
     const QImage &cannon = picture(Cannon);
     // The highlight down the barrel's lit side.
     for (int y = 3; y <= 5; ++y)
@@ -139,8 +134,7 @@ void TestPictures::cannonFeatures()
     QVERIFY2(dips >= 3, qPrintable(QString("%1 ribs").arg(dips)));
 }
 
-void TestPictures::colourSources_data()
-{
+void TestPictures::colourSources_data() {
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QRgb>("colour");
     QTest::newRow("shell pixel") << span(24, 24, 0, 1) << qRgb(255, 255, 255);
@@ -148,8 +142,7 @@ void TestPictures::colourSources_data()
 }
 
 // The shell and the holes are copied out of the cannon picture.
-void TestPictures::colourSources()
-{
+void TestPictures::colourSources() {
     QFETCH(QRect, area);
     QFETCH(QRgb, colour);
     const QImage &cannon = picture(Cannon);
@@ -158,8 +151,7 @@ void TestPictures::colourSources()
             QCOMPARE(cannon.pixel(x, y), colour);
 }
 
-void TestPictures::flashRows_data()
-{
+void TestPictures::flashRows_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<Run>("flame");
     const Run flame[] = {{4, 4}, {3, 4}, {4, 5}, {3, 5}, {3, 6}, {2, 6}, {2, 7},
@@ -170,8 +162,7 @@ void TestPictures::flashRows_data()
 
 // The mask is black exactly where the flame is, and the flame fills its runs.
 // Beside it the sprite is black but for two embers.
-void TestPictures::flashRows()
-{
+void TestPictures::flashRows() {
     QFETCH(int, row);
     QFETCH(Run, flame);
     const QImage &flash = picture(Flash);
@@ -191,8 +182,7 @@ void TestPictures::flashRows()
 }
 
 // A pale yellow core shading through orange to dark red, in 80 colours.
-void TestPictures::flashColours()
-{
+void TestPictures::flashColours() {
     const QImage &flash = picture(Flash);
     int black = 0;
     int white = 0;

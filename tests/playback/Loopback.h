@@ -1,8 +1,11 @@
 #pragma once
 
-#include "SoundOutput.h"
-
+#ifndef AL_ALEXT_PROTOTYPES
+#define AL_ALEXT_PROTOTYPES
+#endif
 #include <AL/alext.h>
+
+#include "SoundOutput.h"
 #include <vector>
 
 namespace morvane {
@@ -19,7 +22,7 @@ inline SoundOutput::Backend loopbackBackend(int rate)
 
 inline std::vector<float> render(ALCdevice *device, int samples)
 {
-    std::vector<float> out(size_t(samples));
+    std::vector<float> out(static_cast<size_t>(samples));
     alcRenderSamplesSOFT(device, out.data(), samples);
     return out;
 }

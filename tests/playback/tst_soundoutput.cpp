@@ -129,8 +129,12 @@ private slots:
         output.PlaySound(0);
         QVERIFY(render(output.device(), 2000) == std::vector<float>(2000, 0.0f));
         output.setAudible(true); // the sound went on playing, unheard
+        // OpenAL fades a gain change in over one mix, to keep it click-free; the
+        // mix after that is the sound's own samples again.
+        const auto fading = render(output.device(), 256);
+        QVERIFY(std::abs(fading.back()) > 0 || level(shot, 2255) == 0);
         const auto out = render(output.device(), 2000);
-        QCOMPARE_LE(worstError(out, 0, shot, 2000), Exact);
+        QCOMPARE_LE(worstError(out, 0, shot, 2256), Exact);
     }
 
     void startupFailures_data()

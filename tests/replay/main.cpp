@@ -47,9 +47,19 @@ QString stateLine(const GameVars &v, const QString &sounds)
 
 } // namespace
 
+// Standard error carries only the tool's own complaint about a script line.
+void quietQt(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "morvane-replay: %s\n", qPrintable(message));
+        std::abort();
+    }
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQt);
     QApplication app(argc, argv);
 
     RecordingPlayer *player = nullptr;

@@ -202,12 +202,12 @@ void TestWindow::tankLayerMadeOnFirstRequest()
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x)
             QCOMPARE(first.pixel(x, y), 0xffffffffu);
-    const qint64 key = first.cacheKey();
     first.setPixel(3, 3, 0xff000000u);
+    const uchar *bits = first.constBits();
     QImage &again = w.form.Image2->surface();
     QCOMPARE(&again, &first);
-    QCOMPARE(again.pixel(3, 3), 0xff000000u);
-    QCOMPARE(again.cacheKey(), key);
+    QCOMPARE(again.constBits(), bits);
+    QCOMPARE(again.pixel(3, 3), 0xff000000u); // kept, not made anew
 }
 
 void TestWindow::repeatedTickFaultShowsOneBox()

@@ -6,26 +6,25 @@ namespace morvane::art {
 
 namespace {
 
-void put16(QByteArray &out, int value)
-{
+void put16(QByteArray &out, int value) {
     out.append(char(value & 0xFF));
     out.append(char((value >> 8) & 0xFF));
 }
 
-void put32(QByteArray &out, std::int64_t value)
-{
+void put32(QByteArray &out, std::int64_t value) {
     for (int i = 0; i < 4; ++i)
         out.append(char((value >> (8 * i)) & 0xFF));
 }
 
-int rowStride(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
+int rowStride(int width, int bitsPerPixel) {
+    return ((width * bitsPerPixel + 31) / 32) * 4;
+}
 
 // 96 dots per inch, the usual value for screen pictures.
 constexpr int kPixelsPerMetre = 3780;
 
 void putInfoHeader(QByteArray &out, int width, int height, int bitsPerPixel, int imageBytes,
-                   int coloursUsed, int pixelsPerMetre = kPixelsPerMetre)
-{
+                   int coloursUsed, int pixelsPerMetre = kPixelsPerMetre) {
     put32(out, 40);
     put32(out, width);
     put32(out, height);
@@ -39,8 +38,7 @@ void putInfoHeader(QByteArray &out, int width, int height, int bitsPerPixel, int
     put32(out, 0);
 }
 
-void putPalette(QByteArray &out, const QList<QRgb> &palette, int entries)
-{
+void putPalette(QByteArray &out, const QList<QRgb> &palette, int entries) {
     for (int i = 0; i < entries; ++i) {
         const QRgb c = i < palette.size() ? palette[i] : qRgb(0, 0, 0);
         out.append(char(qBlue(c)));
@@ -50,8 +48,7 @@ void putPalette(QByteArray &out, const QList<QRgb> &palette, int entries)
     }
 }
 
-void putFileHeader(QByteArray &out, int fileBytes, int pixelOffset)
-{
+void putFileHeader(QByteArray &out, int fileBytes, int pixelOffset) {
     out.append("BM", 2);
     put32(out, fileBytes);
     put32(out, 0);
@@ -59,8 +56,7 @@ void putFileHeader(QByteArray &out, int fileBytes, int pixelOffset)
 }
 
 // Packs the rows bottom-up at 4 or 8 bits per pixel, each padded to 4 bytes.
-void putIndexedRows(QByteArray &out, const IndexedImage &image, int bitsPerPixel)
-{
+void putIndexedRows(QByteArray &out, const IndexedImage &image, int bitsPerPixel) {
     const int stride = rowStride(image.width, bitsPerPixel);
     for (int y = image.height - 1; y >= 0; --y) {
         QByteArray row(stride, '\0');
@@ -79,8 +75,7 @@ void putIndexedRows(QByteArray &out, const IndexedImage &image, int bitsPerPixel
 
 } // namespace
 
-QByteArray writeIndexedBmp(const IndexedImage &image, int bitsPerPixel, int paletteSize)
-{
+QByteArray writeIndexedBmp(const IndexedImage &image, int bitsPerPixel, int paletteSize) {
     if (bitsPerPixel != 4 && bitsPerPixel != 8)
         throw std::invalid_argument("only 4 and 8 bits per pixel are written");
     if (image.palette.size() > paletteSize)
@@ -99,8 +94,7 @@ QByteArray writeIndexedBmp(const IndexedImage &image, int bitsPerPixel, int pale
     return out;
 }
 
-QByteArray writeTrueColourBmp(const QImage &image)
-{
+QByteArray writeTrueColourBmp(const QImage &image) {
     const int stride = rowStride(image.width(), 24);
     const int imageBytes = stride * image.height();
     const int pixelOffset = 14 + 40;
@@ -120,8 +114,7 @@ QByteArray writeTrueColourBmp(const QImage &image)
     return out;
 }
 
-QByteArray writeIcon4(const IndexedImage &image, const std::vector<bool> &transparent)
-{
+QByteArray writeIcon4(const IndexedImage &image, const std::vector<bool> &transparent) {
     const int xorBytes = rowStride(image.width, 4) * image.height;
     const int andStride = rowStride(image.width, 1);
     const int andBytes = andStride * image.height;
@@ -137,8 +130,8 @@ QByteArray writeIcon4(const IndexedImage &image, const std::vector<bool> &transp
     out.append(char(image.height));
     out.append(char(16)); // colours
     out.append(char(0));
-    put16(out, 1);        // planes
-    put16(out, 4);        // bits per pixel
+    put16(out, 1); // planes
+    put16(out, 4); // bits per pixel
     put32(out, imageBytes);
     put32(out, 6 + 16);
     // The image itself: a DIB of twice the height, colour rows then mask rows.

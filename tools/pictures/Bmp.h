@@ -19,9 +19,7 @@ struct IndexedImage {
 
     IndexedImage() = default;
     IndexedImage(int w, int h, QList<QRgb> colours)
-        : width(w), height(h), palette(std::move(colours)), pixels(std::size_t(w) * h, 0)
-    {
-    }
+        : width(w), height(h), palette(std::move(colours)), pixels(std::size_t(w) * h, 0) {}
 
     std::uint8_t &at(int x, int y) { return pixels[std::size_t(y) * width + x]; }
     std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }

@@ -34,8 +34,7 @@ struct Stop {
 };
 
 // Dark red at the edges, through orange, to a pale yellow core.
-QRgb flameColour(double t)
-{
+QRgb flameColour(double t) {
     constexpr std::array<Stop, 6> stops{{{0.0, 96, 6, 0},
                                          {0.25, 176, 24, 0},
                                          {0.5, 236, 96, 8},
@@ -56,16 +55,14 @@ QRgb flameColour(double t)
     return qRgb(255, 255, 239);
 }
 
-int colourDistance(QRgb a, QRgb b)
-{
+int colourDistance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
            std::abs(qBlue(a) - qBlue(b));
 }
 
 } // namespace
 
-IndexedImage makeFlash()
-{
+IndexedImage makeFlash() {
     // Heat: the blast is hottest just above the muzzle (the bottom rows) on the
     // flame's axis, and cools towards its tip and its sides.
     std::map<std::pair<int, int>, QRgb> flame;
@@ -73,11 +70,11 @@ IndexedImage makeFlash()
         const auto [first, last] = kRuns[y];
         for (int x = first; x <= last; ++x) {
             const double axis = 4.5 + 0.35 * std::sin(y * 0.9); // a slight flicker
-            const double across = std::abs(x - axis) / (y >= 9 ? 5.0 : 1.0 + 0.45 * y);
+            const double across = std::abs(x - axis) / (y >= 9 ? 4.8 : 1.0 + 0.45 * y);
             const double along = std::clamp((y + 1.5) / 11.0, 0.0, 1.0);
-            double t = along * (1.0 - 0.85 * across * across);
+            double t = along * (1.0 - 0.95 * across * across);
             if (y == 12)
-                t *= 0.82; // the flame's root, darkened by the muzzle's shadow
+                t *= 0.82;                      // the flame's root, darkened by the muzzle's shadow
             t += 0.012 * ((x * 7 + y * 3) % 5); // keeps neighbours apart
             flame[{x, y}] = flameColour(t);
         }
@@ -118,9 +115,12 @@ IndexedImage makeFlash()
             std::map<QRgb, int> seen;
             for (auto &[pos, c] : flame) {
                 if (seen[c]++ == 1) {
+                    // One step less green at a time keeps the hue a flame's.
                     QRgb n = c;
+                    while (list.contains(n) && qGreen(n) > qBlue(n))
+                        n = qRgb(qRed(n), qGreen(n) - 1, qBlue(n));
                     while (list.contains(n))
-                        n = qRgb(qRed(n), std::max(0, qGreen(n) - 1), qBlue(n));
+                        n = qRgb(qRed(n) - 1, qGreen(n), qBlue(n));
                     c = n;
                     break;
                 }

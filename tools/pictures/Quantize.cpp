@@ -20,8 +20,7 @@ struct Box {
     double error = 0.0; // weighted squared distance from the mean
     int channel = 0;    // the channel with the largest spread
 
-    void measure()
-    {
+    void measure() {
         std::array<double, 3> sum{}, sumSq{};
         double total = 0.0;
         for (const Entry &e : entries) {
@@ -45,8 +44,7 @@ struct Box {
             error = 0.0;
     }
 
-    QRgb mean() const
-    {
+    QRgb mean() const {
         std::array<double, 3> sum{};
         double total = 0.0;
         for (const Entry &e : entries) {
@@ -61,8 +59,7 @@ struct Box {
 
 } // namespace
 
-Reduction medianCut(const QHash<QRgb, int> &weights, int colours, const QList<QRgb> &avoid)
-{
+Reduction medianCut(const QHash<QRgb, int> &weights, int colours, const QList<QRgb> &avoid) {
     std::vector<Entry> all;
     for (auto it = weights.cbegin(); it != weights.cend(); ++it) {
         const QRgb c = it.key() | 0xFF000000u;
@@ -75,16 +72,14 @@ Reduction medianCut(const QHash<QRgb, int> &weights, int colours, const QList<QR
     boxes[0].entries = std::move(all);
     boxes[0].measure();
     while (int(boxes.size()) < colours) {
-        auto worst = std::max_element(boxes.begin(), boxes.end(), [](const Box &a, const Box &b) {
-            return a.error < b.error;
-        });
+        auto worst = std::max_element(boxes.begin(), boxes.end(),
+                                      [](const Box &a, const Box &b) { return a.error < b.error; });
         if (worst->error <= 0.0)
             break;
         Box &box = *worst;
         const int k = box.channel;
-        std::stable_sort(box.entries.begin(), box.entries.end(), [k](const Entry &a, const Entry &b) {
-            return a.c[k] < b.c[k];
-        });
+        std::stable_sort(box.entries.begin(), box.entries.end(),
+                         [k](const Entry &a, const Entry &b) { return a.c[k] < b.c[k]; });
         long total = 0;
         for (const Entry &e : box.entries)
             total += e.weight;

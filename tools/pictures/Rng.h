@@ -11,8 +11,7 @@ class Rng {
 public:
     explicit Rng(std::uint64_t seed) : m_state(seed) {}
 
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -33,8 +32,7 @@ private:
 };
 
 // A hash of a lattice point, uniform in [0, 1).
-inline double latticeValue(int x, int y, std::uint32_t seed)
-{
+inline double latticeValue(int x, int y, std::uint32_t seed) {
     std::uint64_t h = std::uint64_t(std::uint32_t(x)) * 0x8DA6B343ull ^
                       std::uint64_t(std::uint32_t(y)) * 0xD8163841ull ^
                       std::uint64_t(seed) * 0xCB1AB31Full;
@@ -46,8 +44,7 @@ inline double latticeValue(int x, int y, std::uint32_t seed)
     return double(h >> 11) * (1.0 / 9007199254740992.0);
 }
 
-inline int wrapIndex(int i, int period)
-{
+inline int wrapIndex(int i, int period) {
     if (period <= 0)
         return i;
     const int r = i % period;
@@ -57,8 +54,7 @@ inline int wrapIndex(int i, int period)
 // Smooth value noise in [0, 1) on a lattice of the given cell size. With a
 // period (in lattice cells) the noise repeats along x, which the ground tile
 // needs so that copies side by side join without a seam.
-inline double valueNoise(double x, double y, double cell, std::uint32_t seed, int periodCells = 0)
-{
+inline double valueNoise(double x, double y, double cell, std::uint32_t seed, int periodCells = 0) {
     const double fx = x / cell;
     const double fy = y / cell;
     const int ix = int(std::floor(fx));
@@ -78,8 +74,7 @@ inline double valueNoise(double x, double y, double cell, std::uint32_t seed, in
 
 // Several octaves of value noise, in [0, 1).
 inline double fractalNoise(double x, double y, double cell, int octaves, std::uint32_t seed,
-                           int periodCells = 0)
-{
+                           int periodCells = 0) {
     double sum = 0.0;
     double weight = 1.0;
     double total = 0.0;

@@ -11,8 +11,7 @@ public:
     explicit Painter(IndexedImage &image) : m_image(image) {}
 
     // Fills columns x0..x1 of rows y0..y1, both ends included.
-    void fill(int x0, int x1, int y0, int y1, std::uint8_t colour)
-    {
+    void fill(int x0, int x1, int y0, int y1, std::uint8_t colour) {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
                 m_image.at(x, y) = colour;
@@ -25,8 +24,7 @@ private:
 
 } // namespace
 
-IndexedImage makeTank()
-{
+IndexedImage makeTank() {
     const QRgb white = qRgb(255, 255, 255);
     IndexedImage tank(128, 32,
                       {qRgb(0, 0, 0), qRgb(16, 90, 107), qRgb(16, 107, 123), qRgb(16, 115, 140),
@@ -79,16 +77,18 @@ IndexedImage makeTank()
     // Road wheels in two staggered rows: the upper ones half hidden behind the
     // lower ones, which stand on the track.
     for (int x = 18; x <= 102; x += 12) {
-        p.fill(x, x + 3, 25, 25, Grey2);
-        p.fill(x, x + 3, 26, 26, Grey3);
-        p.fill(x + 1, x + 2, 26, 26, Grey1);
-        p.fill(x, x + 3, 27, 27, Grey2);
+        p.fill(x, x + 3, 25, 27, Grey3);
+        for (int y : {25, 27}) {
+            p.put(x, y, Grey1);
+            p.put(x + 3, y, Grey1);
+        }
+        p.fill(x + 1, x + 2, 26, 26, Grey1); // hub
     }
     for (int x = 12; x <= 108; x += 12) {
         p.fill(x, x + 3, 28, 28, Grey3);
         p.fill(x + 1, x + 2, 28, 28, Grey4);
-        p.fill(x, x + 3, 29, 29, Grey2);
-        p.fill(x + 1, x + 2, 29, 29, Grey1);
+        p.fill(x, x + 3, 29, 29, Grey1);
+        p.fill(x + 1, x + 2, 29, 29, Grey2);
     }
 
     // Track, rows 30..31, with its links.

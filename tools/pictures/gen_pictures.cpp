@@ -10,8 +10,7 @@
 
 namespace {
 
-void save(const QString &path, const QByteArray &bytes)
-{
+void save(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
@@ -19,8 +18,7 @@ void save(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     // The title's lettering needs a font engine, which needs a GUI application;
     // no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
