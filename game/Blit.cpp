@@ -1,5 +1,6 @@
 #include "Blit.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace morvane {
@@ -49,10 +50,14 @@ void fill(QImage &dst, const QRect &rect, QRgb colour)
     if (target.isEmpty())
         return;
     const quint32 value = colour | 0xff000000u;
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        auto *d = reinterpret_cast<quint32 *>(dst.scanLine(y)) + target.x();
-        std::fill(d, d + target.width(), value);
+    const qsizetype stride = dst.bytesPerLine() / 4;
+    quint32 *first = reinterpret_cast<quint32 *>(dst.bits()) + target.y() * stride + target.x();
+    if (target.width() == stride) { // whole rows lie end to end: one run
+        std::fill_n(first, qsizetype(target.height()) * stride, value);
+        return;
     }
+    for (int row = 0; row < target.height(); ++row)
+        std::fill_n(first + row * stride, target.width(), value);
 }
 
 } // namespace morvane

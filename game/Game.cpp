@@ -70,6 +70,7 @@ void Game::FormActivate()
     const QImage &area = m_world.playArea();
     m_backBuffer.emplace(area.width(), area.height(), QImage::Format_RGB32);
     m_font = hudFont();
+    m_hud = {};
 }
 
 void Game::SpeedButton1Click()
@@ -214,23 +215,46 @@ void Game::ResetTankLayer(QImage &layer)
 
 void Game::DrawHud()
 {
+    const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
+                              hudText(vars.Kills, 2)};
+    const QFontMetrics metrics(m_font);
+    for (size_t i = 0; i < 3; ++i) {
+        HudText &slot = m_hud[i];
+        if (slot.text != texts[i] || slot.layout.text().isEmpty()) {
+            slot.text = texts[i];
+            slot.layout.setText(slot.text);
+            slot.layout.setTextFormat(Qt::PlainText);
+            slot.layout.prepare(QTransform(), m_font);
+            slot.width = metrics.horizontalAdvance(slot.text);
+        }
+    }
+    drawHudTexts();
+}
+
+void Game::drawHudTexts()
+{
+    // Same pixels as drawOpaqueText, with the layouts kept from frame to frame.
     QImage &bb = *m_backBuffer;
-    drawOpaqueText(bb, m_font, HudAmmoX, 0, hudText(vars.Ammo, 3), Lime);
-    drawOpaqueText(bb, m_font, HudTanksX, 0, hudText(vars.TankCount, 2), Lime);
-    drawOpaqueText(bb, m_font, HudKillsX, 0, hudText(vars.Kills, 2), Red);
+    static constexpr int x[3] = {HudAmmoX, HudTanksX, HudKillsX};
+    static constexpr QRgb colour[3] = {Lime, Lime, Red};
+    for (size_t i = 0; i < 3; ++i)
+        fill(bb, QRect(x[i], 0, m_hud[i].width, HudCellHeight), Black);
+    QPainter painter(&bb);
+    painter.setFont(m_font);
+    for (size_t i = 0; i < 3; ++i) {
+        painter.setPen(QColor::fromRgb(colour[i]));
+        painter.drawStaticText(QPoint(x[i], 0), m_hud[i].layout);
+    }
 }
 
 void Game::PresentFrame()
 {
     QImage &area = m_world.playArea();
     const QImage &bb = *m_backBuffer;
-    if (area.format() != QImage::Format_RGB32 || area.size() != bb.size()) {
+    if (area.format() != bb.format() || area.size() != bb.size())
         area = bb.copy(); // only if Image1 ever held something else
-    } else {
-        const qsizetype rowBytes = qsizetype(bb.width()) * 4;
-        for (int y = 0; y < bb.height(); ++y)
-            std::memcpy(area.scanLine(y), bb.constScanLine(y), size_t(rowBytes));
-    }
+    else
+        std::memcpy(area.bits(), bb.constBits(), size_t(bb.sizeInBytes()));
     m_world.repaintPlayArea();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace morvane {
@@ -105,8 +107,17 @@ private:
 
     GameWorld &m_world;
     const GameArt &m_art;
+    // One text of the head-up line, laid out again only when it changes.
+    struct HudText {
+        QString text;
+        QStaticText layout;
+        int width = 0;
+    };
+    void drawHudTexts();
+
     std::optional<QImage> m_backBuffer;
     QFont m_font;
+    std::array<HudText, 3> m_hud;
 };
 
 } // namespace morvane

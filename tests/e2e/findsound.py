@@ -33,18 +33,22 @@ def resampled(sound, sound_rate, rate):
 
 
 def remove(rec, rate, path, at):
-    """Subtracts the least-squares fit of a sound placed within 10 ms of `at`."""
+    """Subtracts a sound found within 10 ms of `at`: placed at its best offset, then
+    fitted with a short filter, which absorbs the output's own resampling."""
     other = resampled(*read(path), rate)
-    best, best_i, best_g = -1.0, 0, 0.0
+    best, best_i = -1.0, 0
     for i in range(max(0, int((at - 0.01) * rate)), int((at + 0.01) * rate)):
         seg = rec[i:i + len(other)]
-        t = other[: len(seg)]
-        g = float(seg @ t) / float(t @ t)
-        fit = g * float(seg @ t)
-        if fit > best:
-            best, best_i, best_g = fit, i, g
-    seg = rec[best_i:best_i + len(other)]
-    seg -= best_g * other[: len(seg)]
+        score = abs(float(seg @ other[: len(seg)]))
+        if score > best:
+            best, best_i = score, i
+    taps = 7
+    lo = max(0, best_i - taps // 2)
+    n = min(len(other), len(rec) - lo - taps)
+    basis = np.stack([np.concatenate((np.zeros(k), other[: n - k])) for k in range(taps)], axis=1)
+    target = rec[lo:lo + n]
+    weights, *_ = np.linalg.lstsq(basis, target, rcond=None)
+    rec[lo:lo + n] = target - basis @ weights
 
 
 def main():
