@@ -4,8 +4,7 @@
 
 namespace morvane {
 
-void HandlerErrors::run(Handler handler, const std::function<void()> &body)
-{
+void HandlerErrors::run(Handler handler, const std::function<void()> &body) {
     if (handler == Handler::Tick && m_boxOpen)
         return;
     try {
@@ -19,8 +18,7 @@ void HandlerErrors::run(Handler handler, const std::function<void()> &body)
     }
 }
 
-void HandlerErrors::report(Handler handler, const QString &message)
-{
+void HandlerErrors::report(Handler handler, const QString &message) {
     if (handler == Handler::Tick) {
         if (message == m_lastTickError)
             return;

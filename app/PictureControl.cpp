@@ -6,23 +6,20 @@
 namespace morvane {
 
 PictureControl::PictureControl(QWidget *parent, const QString &name, QRect geometry)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(name);
     setGeometry(geometry);
     // The picture covers the control, so nothing is cleared before it is drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureControl::setPicture(const QImage &picture)
-{
+void PictureControl::setPicture(const QImage &picture) {
     m_picture = picture.convertToFormat(QImage::Format_RGB32);
     resize(m_picture.size());
     update();
 }
 
-QImage &PictureControl::surface()
-{
+QImage &PictureControl::surface() {
     if (m_picture.isNull()) {
         m_picture = QImage(size(), QImage::Format_RGB32);
         m_picture.fill(Qt::white);
@@ -30,10 +27,11 @@ QImage &PictureControl::surface()
     return m_picture;
 }
 
-void PictureControl::repaintNow() { repaint(); }
+void PictureControl::repaintNow() {
+    repaint();
+}
 
-void PictureControl::paintEvent(QPaintEvent *event)
-{
+void PictureControl::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     if (m_picture.isNull()) {
         painter.fillRect(event->rect(), palette().window());

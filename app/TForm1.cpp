@@ -13,31 +13,28 @@ namespace morvane {
 
 namespace {
 
-QFont windowFont(const QString &face, bool bold)
-{
+QFont windowFont(const QString &face, bool bold) {
     QFont font(face);
     font.setPixelSize(11);
     font.setBold(bold);
     return font;
 }
 
-PictureControl *holder(QWidget *parent, const char *name, QSize size)
-{
-    auto *control = new PictureControl(parent, QString::fromLatin1(name), QRect(QPoint(0, 0), size));
+PictureControl *holder(QWidget *parent, const char *name, QSize size) {
+    auto *control =
+        new PictureControl(parent, QString::fromLatin1(name), QRect(QPoint(0, 0), size));
     control->hide();
     return control;
 }
 
 } // namespace
 
-TForm1::SoundFactory TForm1::defaultSound()
-{
+TForm1::SoundFactory TForm1::defaultSound() {
     return [](const SoundSet &set) { return std::make_unique<SoundOutput>(set); };
 }
 
 TForm1::TForm1(SoundFactory makeSound)
-    : m_game(*this, m_art), m_errors([this](const QString &m) { showErrorBox(m); })
-{
+    : m_game(*this, m_art), m_errors([this](const QString &m) { showErrorBox(m); }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Morvane"));
     setFont(windowFont(QStringLiteral("MS Sans Serif"), false));
@@ -129,21 +126,18 @@ TForm1::TForm1(SoundFactory makeSound)
 
     // Last of all, the sound output, once the sound set is complete.
     Som = makeSound(DGCSoundLib1);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                Som->setAudible(state == Qt::ApplicationActive);
-            });
+    connect(
+        qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        [this](Qt::ApplicationState state) { Som->setAudible(state == Qt::ApplicationActive); });
     Som->setAudible(QGuiApplication::applicationState() == Qt::ApplicationActive);
 }
 
-TForm1::~TForm1()
-{
+TForm1::~TForm1() {
     Timer1->stop();
     Som.reset(); // released with the window, before the sounds it plays
 }
 
-void TForm1::showAtStoredPlace()
-{
+void TForm1::showAtStoredPlace() {
     // Until the window manager has framed the window its frame is unknown; the outer
     // size is made exact once it is (fitOuterSize).
     resize(StoredOuterSize);
@@ -152,8 +146,7 @@ void TForm1::showAtStoredPlace()
     activateWindow();
 }
 
-void TForm1::fitOuterSize()
-{
+void TForm1::fitOuterSize() {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QSize client(StoredOuterSize.width() - frame.left() - frame.right(),
                        StoredOuterSize.height() - frame.top() - frame.bottom());
@@ -163,8 +156,7 @@ void TForm1::fitOuterSize()
         move(StoredPlace);
 }
 
-bool TForm1::event(QEvent *event)
-{
+bool TForm1::event(QEvent *event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate) {
         if (!m_sized) {
@@ -180,40 +172,47 @@ bool TForm1::event(QEvent *event)
     return handled;
 }
 
-void TForm1::FormActivate()
-{
+void TForm1::FormActivate() {
     m_errors.run(HandlerErrors::Handler::Activate, [this] { m_game.FormActivate(); });
 }
 
-void TForm1::SpeedButton1Click()
-{
+void TForm1::SpeedButton1Click() {
     m_errors.run(HandlerErrors::Handler::Start, [this] { m_game.SpeedButton1Click(); });
 }
 
-void TForm1::Timer1Timer()
-{
+void TForm1::Timer1Timer() {
     m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game.Timer1Timer(); });
 }
 
-void TForm1::SpeedButton2Click()
-{
+void TForm1::SpeedButton2Click() {
     m_errors.run(HandlerErrors::Handler::Fire, [this] { m_game.SpeedButton2Click(); });
 }
 
-int TForm1::aimPosition() const { return ScrollBar1->value(); }
+int TForm1::aimPosition() const {
+    return ScrollBar1->value();
+}
 
-void TForm1::enableFire() { SpeedButton2->setEnabled(true); }
+void TForm1::enableFire() {
+    SpeedButton2->setEnabled(true);
+}
 
-void TForm1::PlaySound(int index) { Som->PlaySound(index); }
+void TForm1::PlaySound(int index) {
+    Som->PlaySound(index);
+}
 
-QImage &TForm1::tankLayer() { return Image2->surface(); }
+QImage &TForm1::tankLayer() {
+    return Image2->surface();
+}
 
-QImage &TForm1::playArea() { return Image1->surface(); }
+QImage &TForm1::playArea() {
+    return Image1->surface();
+}
 
-void TForm1::repaintPlayArea() { Image1->repaintNow(); }
+void TForm1::repaintPlayArea() {
+    Image1->repaintNow();
+}
 
-void TForm1::showErrorBox(const QString &message)
-{
+void TForm1::showErrorBox(const QString &message) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"), message, QMessageBox::Ok,
                     this);
     box.exec();

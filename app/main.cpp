@@ -19,8 +19,7 @@ namespace {
 // code 1 instead of an abort.
 QString startupMessages;
 
-void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
+void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
     if (type != QtFatalMsg) {
         startupMessages += message + QLatin1Char('\n');
         return;
@@ -33,8 +32,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     _exit(1);
 }
 
-bool displayNamed()
-{
+bool displayNamed() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return true; // the user chose a platform; let Qt judge it
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
@@ -43,8 +41,7 @@ bool displayNamed()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (!displayNamed()) {
         std::fprintf(stderr, "morvane: no display to open (neither DISPLAY nor WAYLAND_DISPLAY "
                              "is set); Morvane needs a graphical desktop\n");

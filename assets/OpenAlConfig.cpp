@@ -10,16 +10,14 @@
 
 namespace morvane {
 
-QByteArray gameOpenAlDefaults()
-{
+QByteArray gameOpenAlDefaults() {
     return QByteArrayLiteral("[general]\n"
                              "drivers = pulse,alsa,\n"
                              "periods = 2\n"
                              "period_size = 256\n");
 }
 
-QStringList openAlConfigFiles(const QProcessEnvironment &env, const QString &programDir)
-{
+QStringList openAlConfigFiles(const QProcessEnvironment &env, const QString &programDir) {
     QStringList files{QStringLiteral("/etc/openal/alsoft.conf")};
     QString dirs = env.value(QStringLiteral("XDG_CONFIG_DIRS"));
     if (dirs.isEmpty())
@@ -41,8 +39,7 @@ QStringList openAlConfigFiles(const QProcessEnvironment &env, const QString &pro
     return files;
 }
 
-QByteArray composeOpenAlConfig(const QList<QByteArray> &userFiles)
-{
+QByteArray composeOpenAlConfig(const QList<QByteArray> &userFiles) {
     QByteArray config = gameOpenAlDefaults();
     for (const QByteArray &file : userFiles) {
         config += "\n[general]\n";
@@ -53,8 +50,7 @@ QByteArray composeOpenAlConfig(const QList<QByteArray> &userFiles)
     return config;
 }
 
-bool applyOpenAlDefaults()
-{
+bool applyOpenAlDefaults() {
     if (qEnvironmentVariableIsSet("ALSOFT_CONF"))
         return false;
     const QString programDir =

@@ -10,25 +10,28 @@ namespace morvane {
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
+[[noreturn]] void fail(const QString &message) {
     throw Error(QStringLiteral("SoundError"), message);
 }
 
-QString alErrorName(ALenum error)
-{
+QString alErrorName(ALenum error) {
     switch (error) {
-    case AL_INVALID_NAME: return QStringLiteral("invalid name");
-    case AL_INVALID_ENUM: return QStringLiteral("invalid enum");
-    case AL_INVALID_VALUE: return QStringLiteral("invalid value");
-    case AL_INVALID_OPERATION: return QStringLiteral("invalid operation");
-    case AL_OUT_OF_MEMORY: return QStringLiteral("out of memory");
-    default: return QStringLiteral("error 0x%1").arg(error, 0, 16);
+    case AL_INVALID_NAME:
+        return QStringLiteral("invalid name");
+    case AL_INVALID_ENUM:
+        return QStringLiteral("invalid enum");
+    case AL_INVALID_VALUE:
+        return QStringLiteral("invalid value");
+    case AL_INVALID_OPERATION:
+        return QStringLiteral("invalid operation");
+    case AL_OUT_OF_MEMORY:
+        return QStringLiteral("out of memory");
+    default:
+        return QStringLiteral("error 0x%1").arg(error, 0, 16);
     }
 }
 
-void check(const char *what, const Sound &sound)
-{
+void check(const char *what, const Sound &sound) {
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR)
         fail(QStringLiteral("cannot %1 for sound \"%2\" (OpenAL: %3)")
@@ -36,18 +39,18 @@ void check(const char *what, const Sound &sound)
 }
 
 // Hundredths of a decibel to a linear gain.
-float gainOf(int32_t centibels) { return float(std::pow(10.0, centibels / 2000.0)); }
+float gainOf(int32_t centibels) {
+    return float(std::pow(10.0, centibels / 2000.0));
+}
 
 } // namespace
 
-SoundOutput::Backend SoundOutput::defaultBackend()
-{
+SoundOutput::Backend SoundOutput::defaultBackend() {
     return Backend{[] { return alcOpenDevice(nullptr); }, {}};
 }
 
 SoundOutput::SoundOutput(const SoundSet &set, Backend backend)
-    : m_set(set), m_backend(std::move(backend))
-{
+    : m_set(set), m_backend(std::move(backend)) {
     try {
         open();
     } catch (...) {
@@ -56,10 +59,11 @@ SoundOutput::SoundOutput(const SoundSet &set, Backend backend)
     }
 }
 
-SoundOutput::~SoundOutput() { close(); }
+SoundOutput::~SoundOutput() {
+    close();
+}
 
-void SoundOutput::open()
-{
+void SoundOutput::open() {
     m_device = m_backend.openDevice();
     if (!m_device)
         fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
@@ -93,9 +97,9 @@ void SoundOutput::open()
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
         // Pan, then volume: a pan of 0 sits in the centre; otherwise the source is
         // moved along the unit circle towards the side that stays loud.
-        const float side = sound.pan == 0 ? 0.0f
-                                          : std::copysign(1.0f - gainOf(-std::abs(sound.pan)),
-                                                          float(sound.pan));
+        const float side =
+            sound.pan == 0 ? 0.0f
+                           : std::copysign(1.0f - gainOf(-std::abs(sound.pan)), float(sound.pan));
         alSource3f(source, AL_POSITION, side, 0.0f, -std::sqrt(1.0f - side * side));
         alSourcef(source, AL_GAIN, gainOf(sound.volume));
         check("set pan and volume", sound);
@@ -103,8 +107,7 @@ void SoundOutput::open()
     alListenerf(AL_GAIN, m_audible ? 1.0f : 0.0f);
 }
 
-void SoundOutput::close()
-{
+void SoundOutput::close() {
     if (m_context) {
         alcMakeContextCurrent(m_context);
         for (int i = 0; i < m_made; ++i) {
@@ -124,8 +127,7 @@ void SoundOutput::close()
     m_buffers = {};
 }
 
-bool SoundOutput::connected() const
-{
+bool SoundOutput::connected() const {
     if (!alcIsExtensionPresent(m_device, "ALC_EXT_disconnect"))
         return true;
     ALCint isConnected = ALC_TRUE;
@@ -133,8 +135,7 @@ bool SoundOutput::connected() const
     return isConnected != ALC_FALSE;
 }
 
-bool SoundOutput::reopenQuietly()
-{
+bool SoundOutput::reopenQuietly() {
     close();
     try {
         open();
@@ -146,8 +147,7 @@ bool SoundOutput::reopenQuietly()
     return true;
 }
 
-void SoundOutput::PlaySound(int index)
-{
+void SoundOutput::PlaySound(int index) {
     if (index < 0 || index >= kSoundCount)
         return;
     if (!m_device || !connected()) {
@@ -168,8 +168,7 @@ void SoundOutput::PlaySound(int index)
     check("start the sound", sound);
 }
 
-void SoundOutput::setAudible(bool audible)
-{
+void SoundOutput::setAudible(bool audible) {
     m_audible = audible;
     if (m_context) {
         alcMakeContextCurrent(m_context);
@@ -177,8 +176,7 @@ void SoundOutput::setAudible(bool audible)
     }
 }
 
-std::optional<double> SoundOutput::latencyMs() const
-{
+std::optional<double> SoundOutput::latencyMs() const {
     if (!m_device || !alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock"))
         return std::nullopt;
     auto getInteger64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(

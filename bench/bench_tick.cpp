@@ -16,14 +16,12 @@ using namespace morvane;
 
 namespace {
 
-GameArt &art()
-{
+GameArt &art() {
     static GameArt loaded = loadArt();
     return loaded;
 }
 
-void RunningTick(benchmark::State &state)
-{
+void RunningTick(benchmark::State &state) {
     FakeWorld world;
     Game game(world, art());
     game.FormActivate();
@@ -41,8 +39,7 @@ BENCHMARK(RunningTick);
 
 // The floor: the back buffer written whole (sky filled, ground copied), then
 // copied whole into the play area, as plain memset and memcpy.
-void MemoryFloor(benchmark::State &state)
-{
+void MemoryFloor(benchmark::State &state) {
     QImage back(scene::Width, scene::Height, QImage::Format_RGB32);
     QImage area(scene::Width, scene::Height, QImage::Format_RGB32);
     QImage ground(scene::Width, scene::GroundTileHeight, QImage::Format_RGB32);
@@ -61,14 +58,12 @@ BENCHMARK(MemoryFloor);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         if (m_times.count("RunningTick") && m_times.count("MemoryFloor"))
             std::cout << "ratio RunningTick / MemoryFloor = "
@@ -81,8 +76,7 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts need a GUI application
     benchmark::Initialize(&argc, argv);

@@ -19,8 +19,7 @@
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: latency MONITOR_SOURCE\n");
         return 2;
@@ -34,7 +33,8 @@ int main(int argc, char *argv[])
     std::printf("device: %s\n", alcGetString(output.device(), ALC_ALL_DEVICES_SPECIFIER));
 
     const std::string command = std::string("timeout 13 parec --raw --format=s16le --rate=44100 "
-                                            "--channels=1 --latency-msec=2 -d ") + argv[1];
+                                            "--channels=1 --latency-msec=2 -d ") +
+                                argv[1];
     FILE *capture = popen(command.c_str(), "r");
     if (!capture)
         return 1;
@@ -75,9 +75,8 @@ int main(int argc, char *argv[])
             if (count > onset) {
                 // The chunk that carried the onset arrived at `when`; the onset sample
                 // itself was rendered (count - onset) samples earlier.
-                const double ms =
-                    std::chrono::duration<double, std::milli>(when - played).count() -
-                    double(count - onset) * 1000.0 / 44100.0;
+                const double ms = std::chrono::duration<double, std::milli>(when - played).count() -
+                                  double(count - onset) * 1000.0 / 44100.0;
                 measured.push_back(ms);
                 break;
             }

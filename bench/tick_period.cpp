@@ -14,8 +14,7 @@
 
 using namespace morvane;
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     TForm1 form;
     form.showAtStoredPlace();

@@ -5,8 +5,7 @@
 
 namespace morvane {
 
-void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop rop)
-{
+void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop rop) {
     Q_ASSERT(dst.format() == QImage::Format_RGB32 && src.format() == QImage::Format_RGB32);
     QRect source = from.intersected(src.rect());
     dx += source.x() - from.x();
@@ -25,8 +24,8 @@ void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop
     uchar *dstBits = dst.bits();
     for (int row = 0; row < target.height(); ++row) {
         const auto *s = reinterpret_cast<const quint32 *>(srcBits + (sy + row) * srcStride) + sx;
-        auto *d = reinterpret_cast<quint32 *>(dstBits + (target.y() + row) * dstStride) +
-                  target.x();
+        auto *d =
+            reinterpret_cast<quint32 *>(dstBits + (target.y() + row) * dstStride) + target.x();
         switch (rop) {
         case Rop::Copy:
             std::memmove(d, s, size_t(w) * 4);
@@ -43,8 +42,7 @@ void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop
     }
 }
 
-void fill(QImage &dst, const QRect &rect, QRgb colour)
-{
+void fill(QImage &dst, const QRect &rect, QRgb colour) {
     Q_ASSERT(dst.format() == QImage::Format_RGB32);
     const QRect target = rect.intersected(dst.rect());
     if (target.isEmpty())

@@ -21,8 +21,7 @@ constexpr int ShellPixelX = 24;
 constexpr int ExplosionFrameRows = 50;
 } // namespace
 
-QFont hudFont()
-{
+QFont hudFont() {
     QFont font(QStringLiteral("arial"));
     font.setBold(true);
     // Pixel text, as the original screens had it: every glyph pixel is the font colour.
@@ -45,8 +44,7 @@ QFont hudFont()
 }
 
 void drawOpaqueText(QImage &surface, const QFont &font, int x, int y, const QString &text,
-                    QRgb colour)
-{
+                    QRgb colour) {
     const QFontMetrics metrics(font);
     fill(surface, QRect(x, y, metrics.horizontalAdvance(text), HudCellHeight), Black);
     QPainter painter(&surface);
@@ -55,17 +53,15 @@ void drawOpaqueText(QImage &surface, const QFont &font, int x, int y, const QStr
     painter.drawText(QPoint(x, y + metrics.ascent()), text);
 }
 
-QString hudText(int32_t value, int digits)
-{
-    const QString padded = (digits == 3 ? QStringLiteral("00") : QStringLiteral("0")) +
-                           QString::number(value);
+QString hudText(int32_t value, int digits) {
+    const QString padded =
+        (digits == 3 ? QStringLiteral("00") : QStringLiteral("0")) + QString::number(value);
     return padded.right(digits);
 }
 
 Game::Game(GameWorld &world, const GameArt &art) : m_world(world), m_art(art) {}
 
-void Game::FormActivate()
-{
+void Game::FormActivate() {
     // A fresh back buffer per activation; every frame paints all of it before it shows.
     const QImage &area = m_world.playArea();
     m_backBuffer.emplace(area.width(), area.height(), QImage::Format_RGB32);
@@ -73,8 +69,7 @@ void Game::FormActivate()
     m_hud = {};
 }
 
-void Game::SpeedButton1Click()
-{
+void Game::SpeedButton1Click() {
     vars.GameState = NewTank;
     m_world.enableFire();
     vars.TankCount = 0;
@@ -82,8 +77,7 @@ void Game::SpeedButton1Click()
     vars.Ammo = StartAmmo;
 }
 
-void Game::SpeedButton2Click()
-{
+void Game::SpeedButton2Click() {
     if (vars.ShellY != 0)
         return;
     if (vars.Ammo == 0) {
@@ -97,8 +91,7 @@ void Game::SpeedButton2Click()
     vars.ShellY = ShotRow;
 }
 
-void Game::Timer1Timer()
-{
+void Game::Timer1Timer() {
     // Asking for the layer makes it on the first tick, whatever the phase.
     QImage &layer = m_world.tankLayer();
     if (!m_backBuffer)
@@ -109,8 +102,7 @@ void Game::Timer1Timer()
         blockB(layer);
 }
 
-void Game::blockA(QImage &layer)
-{
+void Game::blockA(QImage &layer) {
     DrawBackdrop();
     const int cannonRow = vars.ShellY == ShotRow ? CannonRecoilRow : CannonRow;
     DrawTankLayer(layer);
@@ -151,8 +143,7 @@ void Game::blockA(QImage &layer)
     PresentFrame();
 }
 
-void Game::blockB(QImage &layer)
-{
+void Game::blockB(QImage &layer) {
     ResetTankLayer(layer);
     vars.TankX = TankStartX;
     vars.TankY = TankRow;
@@ -161,8 +152,7 @@ void Game::blockB(QImage &layer)
     vars.GameState = Running;
 }
 
-void Game::DrawBackdrop()
-{
+void Game::DrawBackdrop() {
     QImage &bb = *m_backBuffer;
     fill(bb, QRect(0, 0, Width, SkyRows), Black);
     for (int i = 0; i < 4; ++i)
@@ -170,51 +160,43 @@ void Game::DrawBackdrop()
              QRect(0, 0, GroundTileWidth, GroundTileHeight), Rop::Copy);
 }
 
-void Game::DrawTankLayer(QImage &layer)
-{
+void Game::DrawTankLayer(QImage &layer) {
     blit(*m_backBuffer, vars.TankX, vars.TankY, layer, QRect(0, 0, 128, 64), Rop::Copy);
 }
 
-void Game::DrawCannon(int cannonRow)
-{
+void Game::DrawCannon(int cannonRow) {
     const int x = m_world.aimPosition();
     blit(*m_backBuffer, x, cannonRow, m_art.cannon, CannonMask, Rop::And);
     blit(*m_backBuffer, x, cannonRow, m_art.cannon, CannonSprite, Rop::Or);
 }
 
-void Game::DrawShell()
-{
+void Game::DrawShell() {
     const int h = vars.ShellY >= TallShellFrom ? 2 : 1;
     blit(*m_backBuffer, vars.ShellX, vars.ShellY, m_art.cannon, QRect(ShellPixelX, 0, 1, h),
          Rop::Copy);
 }
 
-void Game::DrawMuzzleFlash()
-{
+void Game::DrawMuzzleFlash() {
     const int x = vars.ShellX - FlashOffset;
     blit(*m_backBuffer, x, FlashRow, m_art.flash, FlashMask, Rop::And);
     blit(*m_backBuffer, x, FlashRow, m_art.flash, FlashSprite, Rop::Or);
 }
 
-void Game::PunchHole(QImage &layer, int column)
-{
+void Game::PunchHole(QImage &layer, int column) {
     blit(layer, column, HoleRow, m_art.cannon, HoleBlock, Rop::Copy);
 }
 
-void Game::DrawExplosionFrame(QImage &layer, int frame)
-{
+void Game::DrawExplosionFrame(QImage &layer, int frame) {
     blit(layer, 0, 0, m_art.explosion,
          QRect(0, ExplosionFrameRows * (frame - 1), 128, ExplosionFrameRows), Rop::Copy);
 }
 
-void Game::ResetTankLayer(QImage &layer)
-{
+void Game::ResetTankLayer(QImage &layer) {
     fill(layer, QRect(0, 0, 128, 64), Black);
     blit(layer, 0, 32, m_art.tank, QRect(0, 0, 128, 32), Rop::Copy);
 }
 
-void Game::DrawHud()
-{
+void Game::DrawHud() {
     const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
                               hudText(vars.Kills, 2)};
     const QFontMetrics metrics(m_font);
@@ -231,8 +213,7 @@ void Game::DrawHud()
     drawHudTexts();
 }
 
-void Game::drawHudTexts()
-{
+void Game::drawHudTexts() {
     // Same pixels as drawOpaqueText, with the layouts kept from frame to frame.
     QImage &bb = *m_backBuffer;
     static constexpr int x[3] = {HudAmmoX, HudTanksX, HudKillsX};
@@ -247,8 +228,7 @@ void Game::drawHudTexts()
     }
 }
 
-void Game::PresentFrame()
-{
+void Game::PresentFrame() {
     QImage &area = m_world.playArea();
     const QImage &bb = *m_backBuffer;
     if (area.format() != bb.format() || area.size() != bb.size())

@@ -40,8 +40,14 @@ struct GameArt {
 };
 
 // Sound indices of the set.
-enum SoundIndex { SoundShot = 0, SoundHit = 1, SoundScream = 2, SoundGrowl = 3, SoundEmpty = 4,
-                  SoundExplode = 5 };
+enum SoundIndex {
+    SoundShot = 0,
+    SoundHit = 1,
+    SoundScream = 2,
+    SoundGrowl = 3,
+    SoundEmpty = 4,
+    SoundExplode = 5
+};
 
 // Fixed places of the scene.
 namespace scene {

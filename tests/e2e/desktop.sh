@@ -122,3 +122,27 @@ calc() { awk "BEGIN{print ($*)}"; }
 rec_time() { calc "($(stat -c %s "$REC_FILE") - 44) / 88200"; }
 # Whether a findsound.py line's correlation is above (or, with "<", below) a bound.
 correlation() { sed 's/.*correlation=//' <<<"$1"; }
+
+# Starts BUILD/morvane and waits for its window; sets GAME (its pid), WIN (its
+# window) and CX CY CW CH (its client area on the screen).
+launch_game() {
+    "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+    GAME=$!
+    PIDS+=($GAME)
+    WIN=$(wait_window Morvane) || fail "no window titled Morvane"
+    sleep 1.0 # let the window manager place and activate it
+    read -r CX CY CW CH < <(client_geometry "$WIN")
+}
+
+# Closes the window as a user would, Alt+F4 through the window manager, and
+# expects exit code 0.
+close_game() {
+    xdotool windowactivate --sync "$WIN" key alt+F4
+    local code=0
+    wait "$GAME" || code=$?
+    [ "$code" = 0 ] || fail "exit code $code after closing the window"
+}
+
+# The two buttons, at the middle of their places in the client area.
+click_start() { click_at $((CX + 53)) $((CY + 282)); }
+click_fire() { click_at $((CX + 265)) $((CY + 308)); }

@@ -17,16 +17,11 @@ crop_rgb "$WORK/second.png" 50x32+430+0 >"$WORK/tanks2.rgb"
 start_desktop
 start_pulse
 start_recording "$WORK/sink.wav"
-"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
-GAME=$!
-PIDS+=($GAME)
-WIN=$(wait_window Morvane) || fail "no window titled Morvane"
-sleep 1.0
-read -r CX CY CW CH < <(client_geometry "$WIN")
+launch_game
 AREA="524x254+$((CX + 6))+$((CY + 6))"
 area_now() { screenshot "$WORK/s.png"; crop_rgb "$WORK/s.png" "$AREA" >"$1"; }
 
-click_at $((CX + 53)) $((CY + 282)) # Iniciar
+click_start
 T_START=$(rec_time)
 sleep 0.5
 area_now "$WORK/a.rgb"
@@ -44,7 +39,7 @@ for i in $(seq 200); do
 done
 [ "$LEFT" -ge 125 ] && [ "$LEFT" -le 175 ] || fail "missed the tank's passage (left edge $LEFT)"
 T_FIRE=$(rec_time)
-click_at $((CX + 265)) $((CY + 308)) # DISPARAR
+click_fire
 note "fired with the tank's left edge at $LEFT"
 sleep 1.5
 area_now "$WORK/b.rgb"
@@ -68,10 +63,7 @@ read -r L R H < <("$E2E/tankx.py" "$WORK/c.rgb")
 note "the next tank: $L $R"
 [ "${L#left=}" -le 60 ] || fail "no new tank entering from the left"
 
-xdotool windowactivate --sync "$WIN" key alt+F4
-CODE=0
-wait "$GAME" || CODE=$?
-[ "$CODE" = 0 ] || fail "exit code $CODE"
+close_game
 stop_recording
 
 SHOT=$("$E2E/findsound.py" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.5")")

@@ -11,19 +11,14 @@ SHOT="$SOURCE/assets/sounds/tiro1.wav"
 
 start_desktop
 start_pulse
-"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
-GAME=$!
-PIDS+=($GAME)
-WIN=$(wait_window Morvane) || fail "no window titled Morvane"
-sleep 1.0
-read -r CX CY CW CH < <(client_geometry "$WIN")
-click_at $((CX + 53)) $((CY + 282)) # Iniciar
+launch_game
+click_start
 
 # fire LABEL: clicks "DISPARAR" and remembers when, on the current recording.
 declare -A FIRED
 fire() {
     FIRED[$1]="$REC_FILE $(rec_time)"
-    click_at $((CX + 265)) $((CY + 308))
+    click_fire
     sleep 1.2 # longer than the flight, so the next click is a new shot
 }
 # heard LABEL: the correlation of the shot with the second after its click.
@@ -83,8 +78,5 @@ expect after-back heard
 screenshot "$WORK/a.png"; sleep 0.5; screenshot "$WORK/b.png"
 cmp -s <(crop_rgb "$WORK/a.png" "524x64+$((CX + 6))+$((CY + 96))") \
        <(crop_rgb "$WORK/b.png" "524x64+$((CX + 6))+$((CY + 96))") && fail "the game stopped"
-xdotool windowactivate --sync "$WIN" key alt+F4
-CODE=0
-wait "$GAME" || CODE=$?
-[ "$CODE" = 0 ] || fail "exit code $CODE"
+close_game
 echo "PASS"

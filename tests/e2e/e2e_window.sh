@@ -9,13 +9,7 @@ start_desktop
 start_pulse
 start_recording "$WORK/sink.wav"
 
-"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
-GAME=$!
-PIDS+=($GAME)
-WIN=$(wait_window Morvane) || fail "no window titled Morvane"
-sleep 1.0 # let the window manager place and activate it
-
-read -r CX CY CW CH < <(client_geometry "$WIN")
+launch_game
 read -r FL FR FT FB < <(frame_extents "$WIN")
 OUTER="$((CX - FL)) $((CY - FT)) $((CW + FL + FR)) $((CH + FT + FB))"
 note "client $CX,$CY ${CW}x$CH, frame $FL $FR $FT $FB, outer $OUTER"
@@ -27,26 +21,23 @@ for shot in 1 2; do
     screenshot "$WORK/screen$shot.png"
     crop_rgb "$WORK/screen$shot.png" "524x254+$((CX + 6))+$((CY + 6))" >"$WORK/area.rgb"
     cmp -s "$WORK/title.rgb" "$WORK/area.rgb" || fail "the play area does not show the title picture"
-    sleep 1.0
+    sleep 2.0 # some 33 ticks
 done
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/screen1.png" "$MORVANE_SHOTS/title-window.png"
 
 # "DISPARAR" is disabled: a click on it plays nothing.
-click_at $((CX + 265)) $((CY + 308))
+click_fire
 T_DEAD=$(rec_time)
 sleep 1.0
-click_at $((CX + 53)) $((CY + 282))   # Iniciar
+click_start
 sleep 0.5
 T_FIRE=$(rec_time)
-click_at $((CX + 265)) $((CY + 308))  # DISPARAR
+click_fire
 sleep 1.5
 [ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/after-fire.png"
 
 # Close it as a user would: Alt+F4 through the window manager.
-xdotool windowactivate --sync "$WIN" key alt+F4
-CODE=0
-wait "$GAME" || CODE=$?
-[ "$CODE" = 0 ] || fail "exit code $CODE after closing"
+close_game
 stop_recording
 
 FIND="$(dirname "$0")/findsound.py"

@@ -22,14 +22,12 @@ struct Fixture {
     explicit Fixture(const GameArt &art) : art(art), game(world, art) { game.FormActivate(); }
 
     // Start and the set-up tick: the first tank waits at -128.
-    void startRunning()
-    {
+    void startRunning() {
         game.SpeedButton1Click();
         game.Timer1Timer();
         world.takeSounds();
     }
-    void tick(int n = 1)
-    {
+    void tick(int n = 1) {
         for (int i = 0; i < n; ++i)
             game.Timer1Timer();
     }
@@ -37,8 +35,7 @@ struct Fixture {
     GameVars &v() { return game.vars; }
 
     // The colour a masked sprite gives over `below`.
-    static QRgb masked(const QImage &pic, int sx, int sy, int halfWidth, QRgb below)
-    {
+    static QRgb masked(const QImage &pic, int sx, int sy, int halfWidth, QRgb below) {
         return (below & pic.pixel(sx + halfWidth, sy)) | pic.pixel(sx, sy);
     }
 
@@ -47,20 +44,17 @@ struct Fixture {
     Game game;
 };
 
-QRgb groundAt(const GameArt &art, int x, int y)
-{
+QRgb groundAt(const GameArt &art, int x, int y) {
     return art.ground.pixel(x % GroundTileWidth, y - SkyRows);
 }
 
 // What the backdrop shows at (x, y): black sky over the tiled ground.
-QRgb backdropAt(const GameArt &art, int x, int y)
-{
+QRgb backdropAt(const GameArt &art, int x, int y) {
     return y < SkyRows ? Black : groundAt(art, x, y);
 }
 
 // The top 32 rows as the head-up line should make them.
-QImage hudReference(const QString &ammo, const QString &tanks, const QString &kills)
-{
+QImage hudReference(const QString &ammo, const QString &tanks, const QString &kills) {
     QImage expected(Width, HudCellHeight, QImage::Format_RGB32);
     expected.fill(Black);
     const QFont font = hudFont();
@@ -108,8 +102,7 @@ private slots:
 
 // ---- The two commands ---------------------------------------------------------
 
-void TestGame::commands_data()
-{
+void TestGame::commands_data() {
     QTest::addColumn<int>("ammo");
     QTest::addColumn<int>("shellY");
     QTest::addColumn<QString>("clicks");
@@ -121,16 +114,15 @@ void TestGame::commands_data()
 
     // A running game with TankCount 7 and Kills 3 before the clicks; "S" is Start,
     // "F" is Fire. The shell, when set, is at column 100 with speed 11.
-    QTest::newRow("fire normally") << 9 << 0 << "F" << std::vector<int>{0} << 8 << 220 << 256
-                                   << 1;
+    QTest::newRow("fire normally") << 9 << 0 << "F" << std::vector<int>{0} << 8 << 220 << 256 << 1;
     QTest::newRow("fire with a shell in flight")
         << 9 << 170 << "F" << std::vector<int>{} << 9 << 170 << 100 << 1;
-    QTest::newRow("fire with no shells") << 0 << 0 << "F" << std::vector<int>{4} << 0 << 0 << 100
-                                         << 1;
+    QTest::newRow("fire with no shells")
+        << 0 << 0 << "F" << std::vector<int>{4} << 0 << 0 << 100 << 1;
     QTest::newRow("fire empty again and again")
         << 0 << 0 << "FFF" << std::vector<int>{4, 4, 4} << 0 << 0 << 100 << 1;
-    QTest::newRow("the last shell") << 1 << 0 << "FF" << std::vector<int>{0} << 0 << 220 << 256
-                                    << 1;
+    QTest::newRow("the last shell")
+        << 1 << 0 << "FF" << std::vector<int>{0} << 0 << 220 << 256 << 1;
     QTest::newRow("start") << 2 << 0 << "S" << std::vector<int>{} << 15 << 0 << 100 << 2;
     QTest::newRow("two starts") << 2 << 0 << "SS" << std::vector<int>{} << 15 << 0 << 100 << 2;
     QTest::newRow("start with a shell in flight")
@@ -139,8 +131,7 @@ void TestGame::commands_data()
         << 0 << 0 << "SF" << std::vector<int>{0} << 14 << 220 << 256 << 2;
 }
 
-void TestGame::commands()
-{
+void TestGame::commands() {
     QFETCH(int, ammo);
     QFETCH(int, shellY);
     QFETCH(QString, clicks);
@@ -180,8 +171,7 @@ void TestGame::commands()
     QCOMPARE(f.v().ExplosionFrame, 3);
 }
 
-void TestGame::idleAndEarlyTicks()
-{
+void TestGame::idleAndEarlyTicks() {
     // Before the first activation a tick finds no back buffer and does nothing,
     // but the tank layer is made, white, on that first request.
     FakeWorld world;
@@ -200,15 +190,15 @@ void TestGame::idleAndEarlyTicks()
     Fixture f(m_art);
     f.tick(50);
     QCOMPARE(f.world.repaints, 0);
-    QCOMPARE(firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::Marker; }),
-             QString());
+    QCOMPARE(
+        firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::Marker; }),
+        QString());
     QCOMPARE(f.world.layerRequests, 50);
 }
 
 // ---- The flight of a shell -------------------------------------------------------
 
-void TestGame::flight_data()
-{
+void TestGame::flight_data() {
     QTest::addColumn<int>("tick");
     QTest::addColumn<int>("rowDrawn");
     QTest::addColumn<int>("height");
@@ -223,8 +213,7 @@ void TestGame::flight_data()
     QTest::newRow("7 spent") << 7 << 143 << 1 << 0 << 4;
 }
 
-void TestGame::flight()
-{
+void TestGame::flight() {
     QFETCH(int, tick);
     QFETCH(int, rowDrawn);
     QFETCH(int, height);
@@ -266,15 +255,14 @@ void TestGame::flight()
     QCOMPARE(frame.pixel(300 + 11, CannonRow), m_art.cannon.pixel(11, 0));
 }
 
-void TestGame::oneShellAtATime()
-{
+void TestGame::oneShellAtATime() {
     Fixture f(m_art);
     f.startRunning();
     f.game.SpeedButton2Click();
     QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
     for (int t = 1; t <= 6; ++t) {
         f.tick();
-        f.world.aim = 10 * t; // moving the bar moves only the cannon
+        f.world.aim = 10 * t;       // moving the bar moves only the cannon
         f.game.SpeedButton2Click(); // refused, silently, and not remembered
         QVERIFY(f.world.takeSounds().empty());
         QCOMPARE(f.v().Ammo, 14);
@@ -288,8 +276,7 @@ void TestGame::oneShellAtATime()
     QCOMPARE(f.v().ShellX, 60 + 11);
 }
 
-void TestGame::shellHeight_data()
-{
+void TestGame::shellHeight_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("height");
     QTest::newRow("153") << 153 << 1;
@@ -298,8 +285,7 @@ void TestGame::shellHeight_data()
     QTest::newRow("156") << 156 << 2;
 }
 
-void TestGame::shellHeight()
-{
+void TestGame::shellHeight() {
     QFETCH(int, row);
     QFETCH(int, height);
     Fixture f(m_art);
@@ -314,8 +300,7 @@ void TestGame::shellHeight()
     }
 }
 
-void TestGame::climbIsEightBit_data()
-{
+void TestGame::climbIsEightBit_data() {
     // States a real flight never reaches, to pin the arithmetic down: the climb
     // subtracts the speed's low 8 bits modulo 256 and "spent" compares unsigned.
     QTest::addColumn<int>("shellY");
@@ -327,8 +312,7 @@ void TestGame::climbIsEightBit_data()
     QTest::newRow("139 is spent") << 150 << 11 << 0;
 }
 
-void TestGame::climbIsEightBit()
-{
+void TestGame::climbIsEightBit() {
     QFETCH(int, shellY);
     QFETCH(int, speed);
     Fixture f(m_art);
@@ -343,8 +327,7 @@ void TestGame::climbIsEightBit()
 
 // ---- Where a shell strikes --------------------------------------------------------
 
-void TestGame::zones_data()
-{
+void TestGame::zones_data() {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("explosionBefore");
     QTest::addColumn<std::vector<int>>("sounds");
@@ -374,8 +357,7 @@ void TestGame::zones_data()
     QTest::newRow("kill zone mid-explosion") << 47 << 4 << S{1} << true << false;
 }
 
-void TestGame::zones()
-{
+void TestGame::zones() {
     QFETCH(int, column);
     QFETCH(int, explosionBefore);
     QFETCH(std::vector<int>, sounds);
@@ -405,7 +387,8 @@ void TestGame::zones()
         // Every hole lands on the hull, and is pure black.
         QCOMPARE(firstDifference(before, holeRect,
                                  [&](int x, int y) {
-                                     return before.pixel(x, y) == Black ? White : before.pixel(x, y);
+                                     return before.pixel(x, y) == Black ? White
+                                                                        : before.pixel(x, y);
                                  }),
                  QString());
         QCOMPARE(firstDifference(layer, holeRect, [](int, int) { return Black; }), QString());
@@ -414,10 +397,12 @@ void TestGame::zones()
     const QRect lower(0, 50, 128, 14);
     QCOMPARE(firstDifference(layer, lower,
                              [&](int x, int y) {
-                                 return hole && holeRect.contains(x, y) ? Black : before.pixel(x, y);
+                                 return hole && holeRect.contains(x, y) ? Black
+                                                                        : before.pixel(x, y);
                              }),
              QString());
-    const int drawnFrame = kill ? 1 : (explosionBefore > 0 && explosionBefore < 8 ? explosionBefore : 0);
+    const int drawnFrame =
+        kill ? 1 : (explosionBefore > 0 && explosionBefore < 8 ? explosionBefore : 0);
     QCOMPARE(f.v().ExplosionFrame, drawnFrame ? drawnFrame + 1 : explosionBefore);
     if (drawnFrame)
         QCOMPARE(firstDifference(layer, QRect(0, 0, 128, 50),
@@ -431,8 +416,7 @@ void TestGame::zones()
                  QString());
 }
 
-void TestGame::killOnceEachCrossing_data()
-{
+void TestGame::killOnceEachCrossing_data() {
     QTest::addColumn<int>("aim");
     QTest::addColumn<int>("killColumn");
     QTest::newRow("even column") << 245 << 46;
@@ -441,8 +425,7 @@ void TestGame::killOnceEachCrossing_data()
     QTest::newRow("rightmost") << 500 << 47;
 }
 
-void TestGame::killOnceEachCrossing()
-{
+void TestGame::killOnceEachCrossing() {
     QFETCH(int, aim);
     QFETCH(int, killColumn);
 
@@ -455,7 +438,7 @@ void TestGame::killOnceEachCrossing()
     int killedAtDrawnX = 0;
     for (int tankX = TankStartX; tankX <= TankGoneAfter - 14; tankX += TankStep) {
         f.v().GameState = NewTank;
-        f.tick(); // a fresh tank...
+        f.tick();            // a fresh tank...
         f.v().TankX = tankX; // ...at this place
         f.v().ExplosionFrame = 0;
         f.v().Kills = 0;
@@ -472,8 +455,7 @@ void TestGame::killOnceEachCrossing()
     QVERIFY(killedAtDrawnX <= 464);
 }
 
-void TestGame::explosionFrames()
-{
+void TestGame::explosionFrames() {
     Fixture f(m_art);
     f.startRunning();
     // A hole first, then the kill in tick n.
@@ -513,8 +495,7 @@ void TestGame::explosionFrames()
 
 // ---- A tank's crossing and the start of a game -------------------------------------
 
-void TestGame::crossing()
-{
+void TestGame::crossing() {
     Fixture f(m_art);
     f.game.SpeedButton1Click();
     f.tick(); // set-up: no frame of its own
@@ -525,8 +506,8 @@ void TestGame::crossing()
     QCOMPARE(f.v().TankCount, 1);
     QCOMPARE(int(f.v().GameState), int(Running));
 
-    const QImage firstHud = hudReference(QStringLiteral("015"), QStringLiteral("01"),
-                                         QStringLiteral("00"));
+    const QImage firstHud =
+        hudReference(QStringLiteral("015"), QStringLiteral("01"), QStringLiteral("00"));
     for (int t = 1; t <= 330; ++t) {
         f.tick();
         QCOMPARE(f.world.repaints, t);
@@ -544,15 +525,14 @@ void TestGame::crossing()
              QString());
     f.tick();
     QCOMPARE(f.world.repaints, 331);
-    const QImage secondHud = hudReference(QStringLiteral("015"), QStringLiteral("02"),
-                                          QStringLiteral("00"));
+    const QImage secondHud =
+        hudReference(QStringLiteral("015"), QStringLiteral("02"), QStringLiteral("00"));
     QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
                              [&](int x, int y) { return secondHud.pixel(x, y); }),
              QString());
 }
 
-void TestGame::startDuringExplosion()
-{
+void TestGame::startDuringExplosion() {
     Fixture f(m_art);
     f.startRunning();
     f.v().TankX = 100;
@@ -566,15 +546,13 @@ void TestGame::startDuringExplosion()
     QCOMPARE(f.v().ExplosionFrame, 0);
     QCOMPARE(f.v().Kills, 0);
     QCOMPARE(f.v().TankCount, 1);
-    QCOMPARE(firstDifference(f.world.layer, f.world.layer.rect(),
-                             [&](int x, int y) {
-                                 return y < 32 ? Black : m_art.tank.pixel(x, y - 32);
-                             }),
-             QString());
+    QCOMPARE(
+        firstDifference(f.world.layer, f.world.layer.rect(),
+                        [&](int x, int y) { return y < 32 ? Black : m_art.tank.pixel(x, y - 32); }),
+        QString());
 }
 
-void TestGame::startWithShellInFlight()
-{
+void TestGame::startWithShellInFlight() {
     Fixture f(m_art);
     f.startRunning();
     f.world.aim = 0; // as close to the entering tank as a shell can be
@@ -595,25 +573,37 @@ void TestGame::startWithShellInFlight()
 
 // ---- The head-up line -----------------------------------------------------------------
 
-void TestGame::hud_data()
-{
+void TestGame::hud_data() {
     QTest::addColumn<int>("ammo");
     QTest::addColumn<int>("tanks");
     QTest::addColumn<int>("kills");
     QTest::addColumn<QString>("ammoText");
     QTest::addColumn<QString>("tanksText");
     QTest::addColumn<QString>("killsText");
-    QTest::newRow("first frame") << 15 << 1 << 0 << "015" << "01" << "00";
-    QTest::newRow("single digits") << 7 << 9 << 3 << "007" << "09" << "03";
-    QTest::newRow("no shells") << 0 << 12 << 10 << "000" << "12" << "10";
-    QTest::newRow("three digits") << 123 << 45 << 67 << "123" << "45" << "67";
-    QTest::newRow("1000 shells wrap") << 1000 << 99 << 99 << "000" << "99" << "99";
-    QTest::newRow("1005 shells") << 1005 << 100 << 100 << "005" << "00" << "00";
-    QTest::newRow("tank 101") << 88 << 101 << 250 << "088" << "01" << "50";
+    QTest::newRow("first frame") << 15 << 1 << 0 << "015"
+                                 << "01"
+                                 << "00";
+    QTest::newRow("single digits") << 7 << 9 << 3 << "007"
+                                   << "09"
+                                   << "03";
+    QTest::newRow("no shells") << 0 << 12 << 10 << "000"
+                               << "12"
+                               << "10";
+    QTest::newRow("three digits") << 123 << 45 << 67 << "123"
+                                  << "45"
+                                  << "67";
+    QTest::newRow("1000 shells wrap") << 1000 << 99 << 99 << "000"
+                                      << "99"
+                                      << "99";
+    QTest::newRow("1005 shells") << 1005 << 100 << 100 << "005"
+                                 << "00"
+                                 << "00";
+    QTest::newRow("tank 101") << 88 << 101 << 250 << "088"
+                              << "01"
+                              << "50";
 }
 
-void TestGame::hud()
-{
+void TestGame::hud() {
     QFETCH(int, ammo);
     QFETCH(int, tanks);
     QFETCH(int, kills);
@@ -639,7 +629,11 @@ void TestGame::hud()
     // Opaque pixel text: only black and the text's colour in each cell, and glyphs
     // in each of the three.
     const QFontMetrics metrics(font);
-    struct Cell { int x; QString text; QRgb colour; };
+    struct Cell {
+        int x;
+        QString text;
+        QRgb colour;
+    };
     for (const Cell &cell : {Cell{HudAmmoX, ammoText, Lime}, Cell{HudTanksX, tanksText, Lime},
                              Cell{HudKillsX, killsText, Red}}) {
         int lit = 0;
@@ -655,8 +649,7 @@ void TestGame::hud()
 
 // ---- Clipping at the edges --------------------------------------------------------------
 
-void TestGame::tankClipping_data()
-{
+void TestGame::tankClipping_data() {
     QTest::addColumn<int>("tankX");
     QTest::addColumn<bool>("visible");
     QTest::newRow("-128, just outside") << -128 << false;
@@ -666,8 +659,7 @@ void TestGame::tankClipping_data()
     QTest::newRow("524, gone") << 524 << false;
 }
 
-void TestGame::tankClipping()
-{
+void TestGame::tankClipping() {
     QFETCH(int, tankX);
     QFETCH(bool, visible);
 
@@ -689,16 +681,14 @@ void TestGame::tankClipping()
     QCOMPARE(shown > 0, visible);
 }
 
-void TestGame::cannonEdges_data()
-{
+void TestGame::cannonEdges_data() {
     QTest::addColumn<int>("aim");
     QTest::newRow("left edge") << 0;
     QTest::newRow("middle") << 245;
     QTest::newRow("right edge") << 500;
 }
 
-void TestGame::cannonEdges()
-{
+void TestGame::cannonEdges() {
     QFETCH(int, aim);
     Fixture f(m_art);
     f.startRunning();
@@ -716,8 +706,7 @@ void TestGame::cannonEdges()
              QString());
 }
 
-void TestGame::recoilFrame()
-{
+void TestGame::recoilFrame() {
     Fixture f(m_art);
     f.startRunning();
     f.world.aim = 100;

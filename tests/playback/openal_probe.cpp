@@ -6,8 +6,7 @@
 #include <AL/alc.h>
 #include <cstdio>
 
-int main()
-{
+int main() {
     const bool applied = morvane::applyOpenAlDefaults();
     ALCdevice *device = alcOpenDevice(nullptr);
     if (!device) {

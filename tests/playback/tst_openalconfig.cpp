@@ -13,8 +13,7 @@ class TestOpenAlConfig : public QObject {
     Q_OBJECT
 
 private slots:
-    void readOrder_data()
-    {
+    void readOrder_data() {
         QTest::addColumn<QStringList>("env");
         QTest::addColumn<QStringList>("files");
         const QString etc = "/etc/openal/alsoft.conf";
@@ -23,11 +22,14 @@ private slots:
                                                  "/h/.config/alsoft.conf", "/bin/alsoft.conf"};
         QTest::newRow("xdg folders, first wins")
             << QStringList{"HOME=/h", "XDG_CONFIG_DIRS=/a:/b", "XDG_CONFIG_HOME=/c"}
-            << QStringList{etc, "/b/alsoft.conf", "/a/alsoft.conf", "/h/.alsoftrc",
-                           "/c/alsoft.conf", "/bin/alsoft.conf"};
+            << QStringList{etc,
+                           "/b/alsoft.conf",
+                           "/a/alsoft.conf",
+                           "/h/.alsoftrc",
+                           "/c/alsoft.conf",
+                           "/bin/alsoft.conf"};
     }
-    void readOrder()
-    {
+    void readOrder() {
         QFETCH(QStringList, env);
         QProcessEnvironment environment;
         for (const QString &pair : env)
@@ -35,9 +37,9 @@ private slots:
         QTEST(openAlConfigFiles(environment, "/bin"), "files");
     }
 
-    void userSettingsComeLast()
-    {
-        const QByteArray config = composeOpenAlConfig({"periods = 4", "[pulse]\nallow-moves=true\n"});
+    void userSettingsComeLast() {
+        const QByteArray config =
+            composeOpenAlConfig({"periods = 4", "[pulse]\nallow-moves=true\n"});
         QVERIFY(config.startsWith(gameOpenAlDefaults()));
         // Each user file starts in [general], and comes after every default.
         QVERIFY(config.indexOf("[general]\nperiods = 4\n") > config.indexOf("periods = 2"));
@@ -46,21 +48,18 @@ private slots:
 
     // A real OpenAL, in a process of its own for each case (it reads its settings
     // once). The user's files name the null backend so that no sound server is needed.
-    void appliedByOpenAl_data()
-    {
+    void appliedByOpenAl_data() {
         QTest::addColumn<QByteArray>("userFile");
         QTest::addColumn<bool>("ownConf");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("our period, user's driver")
-            << QByteArray("drivers = null\n") << false << "applied=1 device=OpenAL Soft refresh=172";
-        QTest::newRow("user's period wins")
-            << QByteArray("drivers = null\nperiod_size = 1024\n") << false
-            << "applied=1 device=OpenAL Soft refresh=43";
+        QTest::newRow("our period, user's driver") << QByteArray("drivers = null\n") << false
+                                                   << "applied=1 device=OpenAL Soft refresh=172";
+        QTest::newRow("user's period wins") << QByteArray("drivers = null\nperiod_size = 1024\n")
+                                            << false << "applied=1 device=OpenAL Soft refresh=43";
         QTest::newRow("user's own ALSOFT_CONF untouched")
             << QByteArray("drivers = null\n") << true << "applied=0 device=OpenAL Soft refresh=43";
     }
-    void appliedByOpenAl()
-    {
+    void appliedByOpenAl() {
         QFETCH(QByteArray, userFile);
         QFETCH(bool, ownConf);
         QFETCH(QString, expected);
@@ -71,7 +70,8 @@ private slots:
         f.write(userFile + "frequency = 44100\n");
         f.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"ALSOFT_CONF", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "ALSOFT_DRIVERS"})
+        for (const char *name :
+             {"ALSOFT_CONF", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "ALSOFT_DRIVERS"})
             env.remove(name);
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_DIRS", home.filePath("none"));

@@ -12,12 +12,13 @@ using namespace morvane;
 
 namespace {
 
-float level(const Sound &sound, int i) { return (uchar(sound.samples[i]) - 128) / 128.0f; }
+float level(const Sound &sound, int i) {
+    return (uchar(sound.samples[i]) - 128) / 128.0f;
+}
 
 // The largest difference between `out` from `offset` on and the sound's samples
 // from `from` on (silence past the sound's end).
-float worstError(const std::vector<float> &out, int offset, const Sound &sound, int from = 0)
-{
+float worstError(const std::vector<float> &out, int offset, const Sound &sound, int from = 0) {
     float worst = 0;
     for (size_t i = size_t(offset); i < out.size(); ++i) {
         const int j = from + int(i) - offset;
@@ -39,14 +40,12 @@ class TestSoundOutput : public QObject {
 private slots:
     void initTestCase() { m_set = loadSoundSet(); }
 
-    void playsItsOwnSamplesOnce_data()
-    {
+    void playsItsOwnSamplesOnce_data() {
         QTest::addColumn<int>("index");
         for (int i = 0; i < kSoundCount; ++i)
             QTest::newRow(kSoundTable[size_t(i)].name) << i;
     }
-    void playsItsOwnSamplesOnce()
-    {
+    void playsItsOwnSamplesOnce() {
         QFETCH(int, index);
         const Sound &sound = m_set[size_t(index)];
         SoundOutput output(m_set, loopbackBackend(sound.sampleRate));
@@ -60,8 +59,7 @@ private slots:
         QCOMPARE(state, AL_STOPPED);
     }
 
-    void restartCutsOff()
-    {
+    void restartCutsOff() {
         const Sound &shot = m_set[0];
         SoundOutput output(m_set, loopbackBackend(shot.sampleRate));
         output.PlaySound(0);
@@ -72,8 +70,7 @@ private slots:
         QCOMPARE_LE(worstError(again, 0, shot), Exact);
     }
 
-    void differentSoundsMix()
-    {
+    void differentSoundsMix() {
         // The kill: "Acerta" then "Explode", both heard together. Rendered at
         // 11025 Hz, Explode is exact and Acerta (10000 Hz) is resampled, so check
         // the mix against Explode plus Acerta played alone on a twin device.
@@ -96,8 +93,7 @@ private slots:
         QVERIFY(hitEnergy > 10.0f); // Acerta really is in the mix
     }
 
-    void otherSoundsGoOnWhenOneRestarts()
-    {
+    void otherSoundsGoOnWhenOneRestarts() {
         const Sound &scream = m_set[2];
         const Sound &click = m_set[4];
         SoundOutput output(m_set, loopbackBackend(11025));
@@ -109,20 +105,19 @@ private slots:
         const auto out = render(output.device(), int(click.samples.size()));
         float worst = 0;
         for (int i = 0; i < int(out.size()); ++i)
-            worst = std::max(worst, std::abs(out[size_t(i)] - level(scream, 1000 + i) - level(click, i)));
+            worst = std::max(worst,
+                             std::abs(out[size_t(i)] - level(scream, 1000 + i) - level(click, i)));
         QCOMPARE_LE(worst, Exact);
     }
 
-    void indexOutsideTheSetIsIgnored()
-    {
+    void indexOutsideTheSetIsIgnored() {
         SoundOutput output(m_set, loopbackBackend(11025));
         for (int index : {-1, 6, 1000})
             output.PlaySound(index);
         QVERIFY(render(output.device(), 2000) == std::vector<float>(2000, 0.0f));
     }
 
-    void silentWhileInactive()
-    {
+    void silentWhileInactive() {
         const Sound &shot = m_set[0];
         SoundOutput output(m_set, loopbackBackend(shot.sampleRate));
         output.setAudible(false);
@@ -137,16 +132,14 @@ private slots:
         QCOMPARE_LE(worstError(out, 0, shot, 2256), Exact);
     }
 
-    void startupFailures_data()
-    {
+    void startupFailures_data() {
         QTest::addColumn<bool>("device");
         QTest::addColumn<int>("badIndex");
         QTest::addColumn<QString>("message");
         QTest::newRow("no device") << false << -1 << "no usable sound device";
         QTest::newRow("buffer refused") << true << 3 << "\"Wookie\"";
     }
-    void startupFailures()
-    {
+    void startupFailures() {
         QFETCH(bool, device);
         QFETCH(int, badIndex);
         QFETCH(QString, message);

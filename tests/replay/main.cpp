@@ -15,21 +15,18 @@ using namespace morvane;
 
 namespace {
 
-[[noreturn]] void usageError(int lineNo, const QString &line, const char *why)
-{
+[[noreturn]] void usageError(int lineNo, const QString &line, const char *why) {
     std::fprintf(stderr, "morvane-replay: line %d: %s: \"%s\"\n", lineNo, why, qPrintable(line));
     std::exit(2);
 }
 
-std::optional<int> number(const QString &text)
-{
+std::optional<int> number(const QString &text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-QString stateLine(const GameVars &v, const QString &sounds)
-{
+QString stateLine(const GameVars &v, const QString &sounds) {
     return QStringLiteral("tick GameState=%1 ShellX=%2 ShellY=%3 ShellSpeed=%4 TankX=%5 "
                           "TankY=%6 Ammo=%7 TankCount=%8 Kills=%9 ExplosionFrame=%10 sounds=%11")
         .arg(v.GameState)
@@ -48,16 +45,14 @@ QString stateLine(const GameVars &v, const QString &sounds)
 } // namespace
 
 // Standard error carries only the tool's own complaint about a script line.
-void quietQt(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
+void quietQt(QtMsgType type, const QMessageLogContext &, const QString &message) {
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "morvane-replay: %s\n", qPrintable(message));
         std::abort();
     }
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietQt);
     QApplication app(argc, argv);

@@ -9,8 +9,7 @@
 namespace morvane {
 
 // The stored pictures as the window's holders keep them.
-inline GameArt loadArt()
-{
+inline GameArt loadArt() {
     const PictureSet pictures = loadPictureSet();
     auto rgb = [&](PictureIndex i) { return pictures[i].convertToFormat(QImage::Format_RGB32); };
     return GameArt{rgb(Ground), rgb(Cannon), rgb(Flash), rgb(Tank), rgb(Explosion)};
@@ -27,8 +26,7 @@ public:
     int aimPosition() const override { return aim; }
     void enableFire() override { fireEnabled = true; }
     void PlaySound(int index) override { sounds.push_back(index); }
-    QImage &tankLayer() override
-    {
+    QImage &tankLayer() override {
         ++layerRequests;
         if (layer.isNull()) {
             layer = QImage(128, 64, QImage::Format_RGB32);

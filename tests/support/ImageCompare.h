@@ -10,8 +10,7 @@ namespace morvane {
 // Describes the first pixel of `area` (in `actual`) where expected(x, y) differs,
 // or returns an empty string when they all agree.
 inline QString firstDifference(const QImage &actual, const QRect &area,
-                               const std::function<QRgb(int x, int y)> &expected)
-{
+                               const std::function<QRgb(int x, int y)> &expected) {
     int differing = 0;
     QString first;
     for (int y = area.top(); y <= area.bottom(); ++y)

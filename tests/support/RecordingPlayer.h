@@ -15,8 +15,7 @@ public:
     void setAudible(bool isAudible) override { audible = isAudible; }
 
     // The requests since the last take, as "0,1" or "-" for none.
-    QString take()
-    {
+    QString take() {
         QStringList parts;
         for (int index : requests)
             parts << QString::number(index);

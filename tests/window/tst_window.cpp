@@ -20,8 +20,7 @@ struct Window {
               auto recorder = std::make_unique<RecordingPlayer>();
               player = recorder.get();
               return recorder;
-          })
-    {
+          }) {
         form.Timer1->stop(); // the test runs the handler itself
         form.showAtStoredPlace();
         activated = QTest::qWaitForWindowActive(&form);
@@ -49,8 +48,7 @@ private slots:
     void repeatedTickFaultShowsOneBox();
 };
 
-void TestWindow::controls_data()
-{
+void TestWindow::controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
@@ -63,8 +61,7 @@ void TestWindow::controls_data()
                                   << false;
 }
 
-void TestWindow::controls()
-{
+void TestWindow::controls() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
@@ -84,8 +81,7 @@ void TestWindow::controls()
     }
 }
 
-void TestWindow::windowSettings()
-{
+void TestWindow::windowSettings() {
     Window w;
     QVERIFY(w.activated);
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Morvane"));
@@ -101,13 +97,15 @@ void TestWindow::windowSettings()
     QCOMPARE(w.form.Timer1->timerType(), Qt::PreciseTimer);
     QCOMPARE(w.form.SpeedButton2->font().family(), QStringLiteral("Arial"));
 
-    struct Holder { PictureControl *control; QSize size; bool stored; };
-    for (const Holder &h : {Holder{w.form.Image2, {128, 64}, false},
-                            Holder{w.form.Image3, {131, 100}, true},
-                            Holder{w.form.Image4, {48, 32}, true},
-                            Holder{w.form.Image5, {20, 13}, true},
-                            Holder{w.form.Image6, {128, 32}, true},
-                            Holder{w.form.Image7, {128, 350}, true}}) {
+    struct Holder {
+        PictureControl *control;
+        QSize size;
+        bool stored;
+    };
+    for (const Holder &h :
+         {Holder{w.form.Image2, {128, 64}, false}, Holder{w.form.Image3, {131, 100}, true},
+          Holder{w.form.Image4, {48, 32}, true}, Holder{w.form.Image5, {20, 13}, true},
+          Holder{w.form.Image6, {128, 32}, true}, Holder{w.form.Image7, {128, 350}, true}}) {
         QVERIFY(!h.control->isVisible());
         QCOMPARE(h.control->size(), h.size);
         QCOMPARE(h.control->hasPicture(), h.stored);
@@ -117,8 +115,7 @@ void TestWindow::windowSettings()
         QVERIFY2(!(child->focusPolicy() & Qt::TabFocus), qPrintable(child->objectName()));
 }
 
-void TestWindow::titleUntilTheFirstGame()
-{
+void TestWindow::titleUntilTheFirstGame() {
     Window w;
     const QImage title = loadPictureSet()[Title].convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 40; ++i)
@@ -130,8 +127,7 @@ void TestWindow::titleUntilTheFirstGame()
     QCOMPARE(w.form.game().vars.Ammo, 0);
 }
 
-void TestWindow::startAndFire()
-{
+void TestWindow::startAndFire() {
     Window w;
     QTest::mouseClick(w.form.SpeedButton1, Qt::LeftButton);
     QVERIFY(w.form.SpeedButton2->isEnabled());
@@ -149,8 +145,7 @@ void TestWindow::startAndFire()
              w.form.game().backBuffer());
 }
 
-void TestWindow::activationRunsOnce()
-{
+void TestWindow::activationRunsOnce() {
     Window w;
     QVERIFY(w.form.game().hasBackBuffer());
     const uchar *buffer = w.form.game().backBuffer().constBits();
@@ -163,8 +158,7 @@ void TestWindow::activationRunsOnce()
     QCOMPARE(w.form.game().backBuffer().constBits(), buffer);
 }
 
-void TestWindow::scrollBarsWhenSmall_data()
-{
+void TestWindow::scrollBarsWhenSmall_data() {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
@@ -175,8 +169,7 @@ void TestWindow::scrollBarsWhenSmall_data()
     QTest::newRow("small") << QSize(300, 200) << true << true;
 }
 
-void TestWindow::scrollBarsWhenSmall()
-{
+void TestWindow::scrollBarsWhenSmall() {
     QFETCH(QSize, client);
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
@@ -192,8 +185,7 @@ void TestWindow::scrollBarsWhenSmall()
     QCOMPARE(w.form.Panel1->geometry(), QRect(5, 5, 526, 256));
 }
 
-void TestWindow::tankLayerMadeOnFirstRequest()
-{
+void TestWindow::tankLayerMadeOnFirstRequest() {
     Window w;
     QVERIFY(!w.form.Image2->hasPicture());
     QImage &first = w.form.Image2->surface();
@@ -210,8 +202,7 @@ void TestWindow::tankLayerMadeOnFirstRequest()
     QCOMPARE(again.pixel(3, 3), 0xff000000u); // kept, not made anew
 }
 
-void TestWindow::repeatedTickFaultShowsOneBox()
-{
+void TestWindow::repeatedTickFaultShowsOneBox() {
     QStringList boxes;
     HandlerErrors *errorsPtr = nullptr;
     int ticksDuringBox = 0;
@@ -221,16 +212,14 @@ void TestWindow::repeatedTickFaultShowsOneBox()
         errorsPtr->run(HandlerErrors::Handler::Tick, [&] { ++ticksDuringBox; });
     });
     errorsPtr = &errors;
-    auto failingTick = [](const char *why) {
-        return [why] { throw std::runtime_error(why); };
-    };
+    auto failingTick = [](const char *why) { return [why] { throw std::runtime_error(why); }; };
     using H = HandlerErrors::Handler;
     errors.run(H::Tick, failingTick("sound output refused"));
     errors.run(H::Tick, failingTick("sound output refused")); // same fault again: no box
     errors.run(H::Tick, failingTick("sound output refused"));
     QCOMPARE(boxes, QStringList{"sound output refused"});
-    errors.run(H::Tick, failingTick("another fault")); // a different one is shown
-    errors.run(H::Tick, [] {});                        // a clean tick...
+    errors.run(H::Tick, failingTick("another fault"));        // a different one is shown
+    errors.run(H::Tick, [] {});                               // a clean tick...
     errors.run(H::Tick, failingTick("sound output refused")); // ...so it shows again
     errors.run(H::Fire, failingTick("fire failed"));
     errors.run(H::Fire, failingTick("fire failed")); // every click's fault is shown
