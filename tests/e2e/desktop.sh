@@ -80,6 +80,7 @@ start_recording() {
 stop_recording() {
     kill -INT "$RECORD_PID" 2>/dev/null || true
     wait "$RECORD_PID" 2>/dev/null || true
+    if [ -n "${MORVANE_SHOTS:-}" ]; then cp "$REC_FILE" "$MORVANE_SHOTS/"; fi
 }
 
 # Waits until a window named exactly NAME is mapped; prints its id.

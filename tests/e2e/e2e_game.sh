@@ -29,15 +29,18 @@ area_now "$WORK/a.rgb"
 cmp -s <(head -c $((524 * 32 * 3)) "$WORK/a.rgb") "$WORK/hud1.rgb" || fail "the head-up line is not 015 01 00"
 cmp -s <(tail -c $((524 * 100 * 3)) "$WORK/a.rgb") "$WORK/ground.rgb" || fail "ground or cannon wrong"
 
-# Wait for the tank to come under the cannon (aim 245, muzzle at column 256), then fire.
+# Wait for the tank to come under the cannon (aim 245, muzzle at column 256), then
+# fire so that the shell strikes the hull around tank column 60: the seven ticks of
+# flight carry the tank 12 columns on, and the screenshot and click take some more.
+# That is clear of the zones with sounds of their own (46..47, 76..78, 96..98).
 for i in $(seq 200); do
     area_now "$WORK/a.rgb"
     read -r L R H < <("$E2E/tankx.py" "$WORK/a.rgb")
     LEFT=${L#left=}
-    [ "$LEFT" -ge 125 ] && break
-    sleep 0.1
+    [ "$LEFT" -ge 170 ] && break
+    sleep 0.05
 done
-[ "$LEFT" -ge 125 ] && [ "$LEFT" -le 175 ] || fail "missed the tank's passage (left edge $LEFT)"
+[ "$LEFT" -ge 170 ] && [ "$LEFT" -le 185 ] || fail "missed the tank's passage (left edge $LEFT)"
 T_FIRE=$(rec_time)
 click_fire
 note "fired with the tank's left edge at $LEFT"
@@ -46,7 +49,11 @@ area_now "$WORK/b.rgb"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-hole.png"
 read -r L R H < <("$E2E/tankx.py" "$WORK/b.rgb")
 note "after the strike: $L $R $H"
-[ -n "${H#holes=}" ] || fail "no hole on the tank's hull"
+HOLES=${H#holes=}
+[ -n "$HOLES" ] || fail "no hole on the tank's hull"
+COLUMN=$((${HOLES%%,*} - ${L#left=}))
+note "the hole is at tank column $COLUMN"
+[ "$COLUMN" -gt 48 ] && [ "$COLUMN" -lt 76 ] || fail "the shot struck column $COLUMN"
 
 # The crossing takes 330 ticks (19.8 s); the next tank brings "02".
 while [ "$(calc "$(rec_time) < $T_START + 21.5")" = 1 ]; do sleep 0.2; done
