@@ -32,7 +32,7 @@ int main(int argc, char *argv[]) {
         std::printf("OpenAL reports an output latency of %.1f ms\n", *reported);
     std::printf("device: %s\n", alcGetString(output.device(), ALC_ALL_DEVICES_SPECIFIER));
 
-    const std::string command = std::string("timeout 13 parec --raw --format=s16le --rate=44100 "
+    const std::string command = std::string("timeout 14 parec --raw --format=s16le --rate=44100 "
                                             "--channels=1 --latency-msec=2 -d ") +
                                 argv[1];
     FILE *capture = popen(command.c_str(), "r");
@@ -57,7 +57,8 @@ int main(int argc, char *argv[]) {
     });
 
     std::vector<double> measured;
-    for (int round = 0; round < 5; ++round) {
+    // The capture stream takes a while to start; the first round only warms it up.
+    for (int round = 0; round < 6; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         size_t before;
         {
@@ -77,7 +78,8 @@ int main(int argc, char *argv[]) {
                 // itself was rendered (count - onset) samples earlier.
                 const double ms = std::chrono::duration<double, std::milli>(when - played).count() -
                                   double(count - onset) * 1000.0 / 44100.0;
-                measured.push_back(ms);
+                if (round > 0)
+                    measured.push_back(ms);
                 break;
             }
     }

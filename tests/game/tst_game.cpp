@@ -79,6 +79,7 @@ private slots:
     void flight_data();
     void flight();
     void oneShellAtATime();
+    void fireBeforeTheSetUpTick();
     void shellHeight_data();
     void shellHeight();
     void climbIsEightBit_data();
@@ -274,6 +275,24 @@ void TestGame::oneShellAtATime() {
     QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
     QCOMPARE(f.v().Ammo, 13);
     QCOMPARE(f.v().ShellX, 60 + 11);
+}
+
+void TestGame::fireBeforeTheSetUpTick()
+{
+    // The shell waits at row 220 through the set-up tick and climbs from the first
+    // Running tick, whose frame shows the flash and the recoil.
+    Fixture f(m_art);
+    f.game.SpeedButton1Click();
+    f.game.SpeedButton2Click();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    f.tick();
+    QCOMPARE(int(f.v().ShellY), 220);
+    QCOMPARE(f.v().ShellSpeed, 32);
+    QCOMPARE(f.world.repaints, 0);
+    f.tick();
+    QCOMPARE(int(f.v().ShellY), 188);
+    QCOMPARE(f.frame().pixel(256, CannonRecoilRow), m_art.cannon.pixel(11, 0));
+    QCOMPARE(f.frame().pixel(256, FlashRow), m_art.flash.pixel(4, 0));
 }
 
 void TestGame::shellHeight_data() {
