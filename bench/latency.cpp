@@ -28,8 +28,8 @@ int main(int argc, char *argv[]) {
     applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
     SoundOutput output(set);
-    if (auto reported = output.latencyMs())
-        std::printf("OpenAL reports an output latency of %.1f ms\n", *reported);
+    if (auto opened = output.latencyMs())
+        std::printf("OpenAL reports, just opened: %.1f ms\n", *opened);
     std::printf("device: %s\n", alcGetString(output.device(), ALC_ALL_DEVICES_SPECIFIER));
 
     const std::string command = std::string("timeout 14 parec --raw --format=s16le --rate=44100 "
@@ -56,7 +56,7 @@ int main(int argc, char *argv[]) {
         }
     });
 
-    std::vector<double> measured;
+    std::vector<double> measured, reported;
     // The capture stream takes a while to start; the first round only warms it up.
     for (int round = 0; round < 6; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -67,7 +67,10 @@ int main(int argc, char *argv[]) {
         }
         const Clock::time_point played = Clock::now();
         output.PlaySound(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (auto ms = output.latencyMs(); ms && round > 0)
+            reported.push_back(*ms); // while the shot plays
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         std::lock_guard<std::mutex> guard(lock);
         size_t onset = before;
         while (onset < samples.size() && std::abs(samples[onset]) < 400)
@@ -86,6 +89,8 @@ int main(int argc, char *argv[]) {
     done = true;
     reader.join(); // parec ends by itself (timeout)
     pclose(capture);
+    for (double ms : reported)
+        std::printf("OpenAL reports, while a sound plays: %.1f ms\n", ms);
     for (double ms : measured)
         std::printf("PlaySound to captured sound: %.1f ms\n", ms);
     return measured.empty() ? 1 : 0;
