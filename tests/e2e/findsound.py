@@ -33,11 +33,11 @@ def resampled(sound, sound_rate, rate):
 
 
 def remove(rec, rate, path, at):
-    """Subtracts a sound found within 10 ms of `at`: placed at its best offset, then
+    """Subtracts a sound found within 30 ms of `at`: placed at its best offset, then
     fitted with a short filter, which absorbs the output's own resampling."""
     other = resampled(*read(path), rate)
     best, best_i = -1.0, 0
-    for i in range(max(0, int((at - 0.01) * rate)), int((at + 0.01) * rate)):
+    for i in range(max(0, int((at - 0.03) * rate)), int((at + 0.03) * rate)):
         seg = rec[i:i + len(other)]
         score = abs(float(seg @ other[: len(seg)]))
         if score > best:
