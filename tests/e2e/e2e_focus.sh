@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sounds are heard only while the game's window is the active window: a shot that
+# is sounding when another application takes the focus falls silent, and the next
+# shot, with the game active again, is heard.
+# usage: e2e_focus.sh BUILD_DIR SOURCE_DIR
+BUILD=$1 SOURCE=$2
+. "$(dirname "$0")/desktop.sh"
+FIND="$(dirname "$0")/findsound.py"
+SHOT="$SOURCE/assets/sounds/tiro1.wav"
+
+start_desktop
+start_pulse
+start_recording "$WORK/sink.wav"
+launch_game
+xmessage -geometry +700+500 "another application" >/dev/null 2>&1 &
+PIDS+=($!)
+OTHER=$(wait_window xmessage) || fail "no other application's window"
+xdotool windowactivate --sync "$WIN"
+click_start
+
+T1=$(rec_time)
+click_fire
+sleep 0.15
+xdotool windowactivate --sync "$OTHER" # the shot is still sounding
+T_AWAY=$(rec_time)
+sleep 1.5
+xdotool windowactivate --sync "$WIN"
+sleep 0.5
+T2=$(rec_time)
+click_fire
+sleep 1.2
+stop_recording
+
+FIRST=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T1" "$(calc "$T1 + 0.5")")
+SECOND=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T2" "$(calc "$T2 + 0.5")")
+note "first shot: $FIRST; focus left at $T_AWAY; second shot: $SECOND"
+[ "$(calc "$(correlation "$FIRST") > 0.7")" = 1 ] || fail "the first shot was not heard at all"
+[ "$(calc "$(correlation "$SECOND") > 0.7")" = 1 ] || fail "the shot after coming back was not heard"
+# From a little after the focus left until the second shot, the sink is silent,
+# though the first shot (733 ms) would still be loud there.
+/usr/bin/python3 - "$WORK/sink.wav" "$(calc "$T_AWAY + 0.1")" "$(calc "$T2 - 0.1")" <<'PY' ||
+import sys, wave
+import numpy as np
+with wave.open(sys.argv[1]) as w:
+    rate = w.getframerate()
+    x = np.frombuffer(w.readframes(w.getnframes()), np.int16) / 32768
+a, b = int(float(sys.argv[2]) * rate), int(float(sys.argv[3]) * rate)
+rms = float(np.sqrt(np.mean(x[a:b] ** 2)))
+print(f"-- level while another application was active: {20 * np.log10(rms + 1e-9):.1f} dBFS")
+sys.exit(0 if rms < 0.003 else 1)
+PY
+    fail "sound was heard while another application was active"
+close_game
+echo "PASS"
