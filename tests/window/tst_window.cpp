@@ -6,6 +6,7 @@
 #include "RecordingPlayer.h"
 #include "TForm1.h"
 
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -46,6 +47,7 @@ private slots:
     void scrollBarsWhenSmall();
     void tankLayerMadeOnFirstRequest();
     void repeatedTickFaultShowsOneBox();
+    void errorBoxThenTheGameGoesOn();
 };
 
 void TestWindow::controls_data() {
@@ -234,6 +236,53 @@ void TestWindow::repeatedTickFaultShowsOneBox() {
         throw std::runtime_error("half way");
     });
     QCOMPARE(steps, 1);
+}
+
+namespace {
+// A sound output that refuses every request, as a broken one would.
+class RefusingPlayer : public SoundPlayer {
+public:
+    void PlaySound(int) override { throw std::runtime_error("the sound output refused"); }
+    void setAudible(bool) override {}
+};
+} // namespace
+
+void TestWindow::errorBoxThenTheGameGoesOn()
+{
+    TForm1 form([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
+    form.Timer1->stop();
+    form.showAtStoredPlace();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    form.Timer1Timer();
+
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        bool modal = false;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                box->isModal() && box->parentWidget() == &form};
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton); // Fire fails at its sound
+    QCOMPARE(seen.title, QStringLiteral("Morvane"));
+    QCOMPARE(seen.text, QStringLiteral("the sound output refused"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(seen.modal); // the main window takes no input while it is open
+    // Fire stopped at the failing step: no shell left the cannon.
+    QCOMPARE(int(form.game().vars.ShellY), 0);
+    QCOMPARE(form.game().vars.Ammo, 15);
+    // The game goes on.
+    const int tankX = form.game().vars.TankX;
+    form.Timer1Timer();
+    QCOMPARE(form.game().vars.TankX, tankX + 2);
+    QVERIFY(!form.handlerErrors().boxOpen());
 }
 
 QTEST_MAIN(TestWindow)
