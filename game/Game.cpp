@@ -24,7 +24,7 @@ constexpr int ExplosionFrameRows = 50;
 QFont hudFont() {
     QFont font(QStringLiteral("arial"));
     font.setBold(true);
-    // Pixel text, as the original screens had it: every glyph pixel is the font colour.
+    // Crisp pixel text: every glyph pixel is the font colour, none in between.
     font.setStyleStrategy(QFont::NoAntialias);
     // The cell height in pixels is ascent plus descent; the pixel size that gives it
     // depends on the face fontconfig picks for "arial", so search for it.
