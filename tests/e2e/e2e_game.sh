@@ -5,7 +5,6 @@
 # usage: e2e_game.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/desktop.sh"
-E2E=$(dirname "$0")
 
 # What the frames must show, from the replay tool on the same machine and fonts.
 printf 'start\ntick 2\nframe %s\ntick 330\nframe %s\n' "$WORK/first.png" "$WORK/second.png" |
@@ -35,7 +34,7 @@ cmp -s <(tail -c $((524 * 100 * 3)) "$WORK/a.rgb") "$WORK/ground.rgb" || fail "g
 # That is clear of the zones with sounds of their own (46..47, 76..78, 96..98).
 for i in $(seq 200); do
     area_now "$WORK/a.rgb"
-    read -r L R H < <("$E2E/tankx.py" "$WORK/a.rgb")
+    read -r L R H < <("$E2E_DIR/tankx.py" "$WORK/a.rgb")
     LEFT=${L#left=}
     [ "$LEFT" -ge 170 ] && break
     sleep 0.05
@@ -47,7 +46,7 @@ note "fired with the tank's left edge at $LEFT"
 sleep 1.5
 area_now "$WORK/b.rgb"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-hole.png"
-read -r L R H < <("$E2E/tankx.py" "$WORK/b.rgb")
+read -r L R H < <("$E2E_DIR/tankx.py" "$WORK/b.rgb")
 note "after the strike: $L $R $H"
 HOLES=${H#holes=}
 [ -n "$HOLES" ] || fail "no hole on the tank's hull"
@@ -72,14 +71,14 @@ a = np.frombuffer(open(sys.argv[1], "rb").read(), np.uint8).reshape(254, 524, 3)
 want = np.frombuffer(open(sys.argv[2], "rb").read(), np.uint8).reshape(32, 50, 3)
 sys.exit(0 if (a[0:32, 430:480] == want).all() else 1)
 PY
-read -r L R H < <("$E2E/tankx.py" "$WORK/c.rgb")
+read -r L R H < <("$E2E_DIR/tankx.py" "$WORK/c.rgb")
 note "the next tank: $L $R"
 [ "${L#left=}" -le 60 ] || fail "no new tank entering from the left"
 
 close_game
 stop_recording
 
-SHOT=$("$E2E/findsound.py" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.5")")
+SHOT=$("$FIND" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.5")")
 note "shot: $SHOT"
 [ "$(calc "$(correlation "$SHOT") > 0.7")" = 1 ] || fail "shot not heard"
 AT=${SHOT#time=}; AT=${AT%% *}
@@ -88,7 +87,7 @@ if [ -n "$EXTRA" ]; then
     # It starts in the same tick as the hit, 7 ticks (0.42 s) after the shot.
     REMOVE+=("--remove=$SOURCE/assets/sounds/$EXTRA.wav@$(calc "$AT + 0.42")")
 fi
-HIT=$("$E2E/findsound.py" "${REMOVE[@]}" "$WORK/sink.wav" "$SOURCE/assets/sounds/acerta.wav" \
+HIT=$("$FIND" "${REMOVE[@]}" "$WORK/sink.wav" "$SOURCE/assets/sounds/acerta.wav" \
     "$(calc "$AT + 0.3")" "$(calc "$AT + 0.8")")
 note "hit: $HIT"
 [ "$(calc "$(correlation "$HIT") > 0.6")" = 1 ] || fail "hit not heard after the shot"

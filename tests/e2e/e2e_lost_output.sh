@@ -6,7 +6,6 @@
 # usage: e2e_lost_output.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/desktop.sh"
-FIND="$(dirname "$0")/findsound.py"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 
 start_desktop

@@ -40,7 +40,6 @@ sleep 1.5
 close_game
 stop_recording
 
-FIND="$(dirname "$0")/findsound.py"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 read -r HIT < <("$FIND" "$WORK/sink.wav" "$SHOT" "$T_FIRE" "$(calc "$T_FIRE + 1.0")")
 note "shot after the click: $HIT (clicked at $T_FIRE s)"
