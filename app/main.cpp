@@ -1,9 +1,9 @@
 // Morvane: start-up. The program takes no command line and stores nothing.
 
 #include "Error.h"
+#include "MainWindow.h"
 #include "OpenAlConfig.h"
 #include "PictureSet.h"
-#include "TForm1.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,11 +54,11 @@ int main(int argc, char *argv[]) {
     qInstallMessageHandler(nullptr);
     QApplication::setApplicationName(QStringLiteral("Morvane"));
 
-    std::unique_ptr<morvane::TForm1> Form1;
+    std::unique_ptr<morvane::MainWindow> window;
     try {
         QApplication::setWindowIcon(morvane::loadIcon());
         morvane::applyOpenAlDefaults();
-        Form1 = std::make_unique<morvane::TForm1>();
+        window = std::make_unique<morvane::MainWindow>();
     } catch (const morvane::Error &error) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"),
                         QStringLiteral("%1: %2").arg(error.kind(), error.message()),
@@ -66,8 +66,8 @@ int main(int argc, char *argv[]) {
         box.exec();
         return 1;
     }
-    Form1->showAtStoredPlace();
+    window->showAtStoredPlace();
     const int code = app.exec();
-    Form1.reset();
+    window.reset();
     return code;
 }

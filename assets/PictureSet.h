@@ -17,7 +17,8 @@ struct PictureEntry {
     int storedBytes;
 };
 
-enum PictureIndex { Title, Ground, Cannon, Flash, Tank, Explosion, kPictureCount };
+enum class PictureId { Title, Ground, Cannon, Flash, Tank, Explosion };
+inline constexpr int kPictureCount = 6;
 
 inline constexpr std::array<PictureEntry, kPictureCount> kPictureTable{{
     {"title", ":/pictures/title.bmp", "title.bmp", 524, 254, 24, 0, 399342},
@@ -28,7 +29,8 @@ inline constexpr std::array<PictureEntry, kPictureCount> kPictureTable{{
     {"explosion", ":/pictures/explosion.bmp", "explosion.bmp", 128, 350, 8, 256, 45878},
 }};
 
-// The pictures as decoded from their embedded BMP files, in their stored formats.
+// The pictures as decoded from their embedded BMP files, in their stored formats,
+// indexed by PictureId.
 using PictureSet = std::array<QImage, kPictureCount>;
 
 // Decodes one BMP held in memory; throws Error("PictureError", ...) when it does

@@ -4,6 +4,7 @@
 
 #include "FakeWorld.h"
 #include "Game.h"
+#include "GameArt.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -17,21 +18,21 @@ using namespace morvane;
 namespace {
 
 GameArt &art() {
-    static GameArt loaded = loadArt();
+    static GameArt loaded = loadGameArt();
     return loaded;
 }
 
 void RunningTick(benchmark::State &state) {
     FakeWorld world;
-    Game game(world, art());
-    game.FormActivate();
-    game.SpeedButton1Click();
-    game.Timer1Timer();
+    Game game(world, world, art());
+    game.activate();
+    game.start();
+    game.tick();
     game.vars.TankX = 200; // the whole tank on screen
     for (auto _ : state) {
         game.vars.TankX = 200;
-        game.vars.GameState = Running;
-        game.Timer1Timer();
+        game.vars.GameState = GamePhase::Running;
+        game.tick();
         benchmark::DoNotOptimize(world.area.constBits());
     }
 }
@@ -40,16 +41,16 @@ BENCHMARK(RunningTick);
 // The floor: the back buffer written whole (sky filled, ground copied), then
 // copied whole into the play area, as plain memset and memcpy.
 void MemoryFloor(benchmark::State &state) {
-    QImage back(scene::Width, scene::Height, QImage::Format_RGB32);
-    QImage area(scene::Width, scene::Height, QImage::Format_RGB32);
-    QImage ground(scene::Width, scene::GroundTileHeight, QImage::Format_RGB32);
+    QImage back(scene::kWidth, scene::kHeight, QImage::Format_RGB32);
+    QImage area(scene::kWidth, scene::kHeight, QImage::Format_RGB32);
+    QImage ground(scene::kWidth, scene::kGroundTileHeight, QImage::Format_RGB32);
     ground.fill(0xff806040);
     const size_t row = size_t(back.bytesPerLine());
-    const size_t sky = row * scene::SkyRows;
+    const size_t sky = row * scene::kSkyRows;
     for (auto _ : state) {
         std::memset(back.bits(), 0, sky);
-        std::memcpy(back.bits() + sky, ground.constBits(), row * scene::GroundTileHeight);
-        std::memcpy(area.bits(), back.constBits(), row * scene::Height);
+        std::memcpy(back.bits() + sky, ground.constBits(), row * scene::kGroundTileHeight);
+        std::memcpy(area.bits(), back.constBits(), row * scene::kHeight);
         benchmark::DoNotOptimize(area.constBits());
         benchmark::ClobberMemory();
     }

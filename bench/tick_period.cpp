@@ -2,7 +2,7 @@
 // times the 330 Running ticks of the first tank, on whatever display and sound
 // output it is given (bench/run_desktop_benchmarks.sh runs it under Xvfb).
 
-#include "TForm1.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,14 +16,14 @@ using namespace morvane;
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    TForm1 form;
+    MainWindow form;
     form.showAtStoredPlace();
     if (!QTest::qWaitForWindowActive(&form, 5000))
         std::fprintf(stderr, "the window was not activated\n");
 
     QElapsedTimer clock;
     std::vector<qint64> ticks; // nanoseconds, one per Running tick of tank 1
-    QObject::connect(form.Timer1, &QTimer::timeout, &app, [&] {
+    QObject::connect(form.tickTimer, &QTimer::timeout, &app, [&] {
         const GameVars &v = form.game().vars;
         if (v.TankCount == 1 || (v.TankCount == 2 && ticks.size() == 330))
             ticks.push_back(clock.nsecsElapsed());
@@ -31,7 +31,7 @@ int main(int argc, char *argv[]) {
             app.quit();
     });
     clock.start();
-    form.SpeedButton1->click();
+    form.startButton->click();
     app.exec();
 
     // The first recorded tick is the set-up tick; the next 330 are the crossing.

@@ -3,6 +3,8 @@
 
 #include "FakeWorld.h"
 #include "Game.h"
+#include "Hud.h"
+#include "HudReference.h"
 #include "ImageCompare.h"
 
 #include <QFontMetrics>
@@ -10,26 +12,27 @@
 
 using namespace morvane;
 using namespace morvane::scene;
+using enum morvane::GamePhase;
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
-const QRgb White = 0xffffffff;
+const QRgb kWhite = 0xffffffff;
 
 // One game on a fake world, with the window's first activation done.
 struct Fixture {
-    explicit Fixture(const GameArt &art) : art(art), game(world, art) { game.FormActivate(); }
+    explicit Fixture(const GameArt &art) : art(art), game(world, world, art) { game.activate(); }
 
     // Start and the set-up tick: the first tank waits at -128.
     void startRunning() {
-        game.SpeedButton1Click();
-        game.Timer1Timer();
+        game.start();
+        game.tick();
         world.takeSounds();
     }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i)
-            game.Timer1Timer();
+            game.tick();
     }
     const QImage &frame() const { return world.area; }
     GameVars &v() { return game.vars; }
@@ -45,22 +48,22 @@ struct Fixture {
 };
 
 QRgb groundAt(const GameArt &art, int x, int y) {
-    return art.ground.pixel(x % GroundTileWidth, y - SkyRows);
+    return art.ground.pixel(x % kGroundTileWidth, y - kSkyRows);
 }
 
 // What the backdrop shows at (x, y): black sky over the tiled ground.
 QRgb backdropAt(const GameArt &art, int x, int y) {
-    return y < SkyRows ? Black : groundAt(art, x, y);
+    return y < kSkyRows ? kBlack : groundAt(art, x, y);
 }
 
 // The top 32 rows as the head-up line should make them.
 QImage hudReference(const QString &ammo, const QString &tanks, const QString &kills) {
-    QImage expected(Width, HudCellHeight, QImage::Format_RGB32);
-    expected.fill(Black);
+    QImage expected(kWidth, kHudCellHeight, QImage::Format_RGB32);
+    expected.fill(kBlack);
     const QFont font = hudFont();
-    drawOpaqueText(expected, font, HudAmmoX, 0, ammo, Lime);
-    drawOpaqueText(expected, font, HudTanksX, 0, tanks, Lime);
-    drawOpaqueText(expected, font, HudKillsX, 0, kills, Red);
+    drawOpaqueText(expected, font, kHudAmmoX, 0, ammo, kLime);
+    drawOpaqueText(expected, font, kHudTanksX, 0, tanks, kLime);
+    drawOpaqueText(expected, font, kHudKillsX, 0, kills, kRed);
     return expected;
 }
 
@@ -71,7 +74,7 @@ class TestGame : public QObject {
     GameArt m_art;
 
 private slots:
-    void initTestCase() { m_art = loadArt(); }
+    void initTestCase() { m_art = loadGameArt(); }
 
     void commands_data();
     void commands();
@@ -152,10 +155,10 @@ void TestGame::commands() {
     bool started = false;
     for (QChar click : clicks) {
         if (click == QLatin1Char('S')) {
-            f.game.SpeedButton1Click();
+            f.game.start();
             started = true;
         } else {
-            f.game.SpeedButton2Click();
+            f.game.fire();
         }
     }
 
@@ -176,16 +179,18 @@ void TestGame::idleAndEarlyTicks() {
     // Before the first activation a tick finds no back buffer and does nothing,
     // but the tank layer is made, white, on that first request.
     FakeWorld world;
-    Game game(world, m_art);
-    game.SpeedButton1Click();
+    Game game(world, world, m_art);
+    game.start();
     QVERIFY(world.fireEnabled);
-    game.Timer1Timer();
+    QVERIFY(!game.hasTankLayer());
+    game.tick();
     QVERIFY(!game.hasBackBuffer());
     QCOMPARE(int(game.vars.GameState), int(NewTank));
-    QCOMPARE(world.layerRequests, 1);
-    QCOMPARE(world.layer.size(), QSize(128, 64));
-    QCOMPARE(firstDifference(world.layer, world.layer.rect(), [](int, int) { return White; }),
-             QString());
+    QVERIFY(game.hasTankLayer());
+    QCOMPARE(game.tankLayer().size(), QSize(128, 64));
+    QCOMPARE(
+        firstDifference(game.tankLayer(), game.tankLayer().rect(), [](int, int) { return kWhite; }),
+        QString());
 
     // Idle: however many ticks, the play area keeps what it had.
     Fixture f(m_art);
@@ -194,7 +199,11 @@ void TestGame::idleAndEarlyTicks() {
     QCOMPARE(
         firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::Marker; }),
         QString());
-    QCOMPARE(f.world.layerRequests, 50);
+    // ...and the layer, made on the first of them, is kept, untouched.
+    QVERIFY(f.game.hasTankLayer());
+    QCOMPARE(firstDifference(f.game.tankLayer(), f.game.tankLayer().rect(),
+                             [](int, int) { return kWhite; }),
+             QString());
 }
 
 // ---- The flight of a shell -------------------------------------------------------
@@ -222,8 +231,8 @@ void TestGame::flight() {
     Fixture f(m_art);
     f.startRunning();
     f.world.aim = 300; // far from the tank, which is still entering
-    f.game.SpeedButton2Click();
-    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    f.game.fire();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{int(SoundId::Shot)});
     const int x = f.v().ShellX;
     QCOMPARE(x, 311);
     f.tick(tick);
@@ -234,65 +243,64 @@ void TestGame::flight() {
     const QImage &frame = f.frame();
     if (tick == 1) {
         // The muzzle flash over the shell, and the cannon recoiled by 8 rows.
-        const QRect flash(x - FlashOffset, FlashRow, 10, 13);
+        const QRect flash(x - kFlashOffset, kFlashRow, 10, 13);
         QCOMPARE(firstDifference(frame, flash,
                                  [&](int px, int py) {
                                      const int sx = px - flash.x(), sy = py - flash.y();
-                                     if (m_art.flash.pixel(sx + 10, sy) != Black)
+                                     if (m_art.flash.pixel(sx + 10, sy) != kBlack)
                                          return frame.pixel(px, py); // beneath: not the flash's
                                      return m_art.flash.pixel(sx, sy);
                                  }),
                  QString());
         // The shell's lower pixel lies under the flash's black mask at row 221.
         QCOMPARE(frame.pixel(x, 221), m_art.flash.pixel(4, 5));
-        QCOMPARE(frame.pixel(300 + 11, CannonRecoilRow), m_art.cannon.pixel(11, 0));
+        QCOMPARE(frame.pixel(300 + 11, kCannonRecoilRow), m_art.cannon.pixel(11, 0));
         return;
     }
     for (int dy = 0; dy < height; ++dy)
-        QCOMPARE(frame.pixel(x, rowDrawn + dy), White);
+        QCOMPARE(frame.pixel(x, rowDrawn + dy), kWhite);
     QCOMPARE(frame.pixel(x, rowDrawn + height), backdropAt(m_art, x, rowDrawn + height));
     QCOMPARE(frame.pixel(x, rowDrawn - 1), backdropAt(m_art, x, rowDrawn - 1));
     // The cannon is back at its normal row.
-    QCOMPARE(frame.pixel(300 + 11, CannonRow), m_art.cannon.pixel(11, 0));
+    QCOMPARE(frame.pixel(300 + 11, kCannonRow), m_art.cannon.pixel(11, 0));
 }
 
 void TestGame::oneShellAtATime() {
     Fixture f(m_art);
     f.startRunning();
-    f.game.SpeedButton2Click();
-    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    f.game.fire();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{int(SoundId::Shot)});
     for (int t = 1; t <= 6; ++t) {
         f.tick();
-        f.world.aim = 10 * t;       // moving the bar moves only the cannon
-        f.game.SpeedButton2Click(); // refused, silently, and not remembered
+        f.world.aim = 10 * t; // moving the bar moves only the cannon
+        f.game.fire();        // refused, silently, and not remembered
         QVERIFY(f.world.takeSounds().empty());
         QCOMPARE(f.v().Ammo, 14);
         QCOMPARE(f.v().ShellX, 256);
     }
     f.tick(); // the seventh: spent
     QCOMPARE(int(f.v().ShellY), 0);
-    f.game.SpeedButton2Click();
-    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    f.game.fire();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{int(SoundId::Shot)});
     QCOMPARE(f.v().Ammo, 13);
     QCOMPARE(f.v().ShellX, 60 + 11);
 }
 
-void TestGame::fireBeforeTheSetUpTick()
-{
+void TestGame::fireBeforeTheSetUpTick() {
     // The shell waits at row 220 through the set-up tick and climbs from the first
     // Running tick, whose frame shows the flash and the recoil.
     Fixture f(m_art);
-    f.game.SpeedButton1Click();
-    f.game.SpeedButton2Click();
-    QCOMPARE(f.world.takeSounds(), std::vector<int>{SoundShot});
+    f.game.start();
+    f.game.fire();
+    QCOMPARE(f.world.takeSounds(), std::vector<int>{int(SoundId::Shot)});
     f.tick();
     QCOMPARE(int(f.v().ShellY), 220);
     QCOMPARE(f.v().ShellSpeed, 32);
     QCOMPARE(f.world.repaints, 0);
     f.tick();
     QCOMPARE(int(f.v().ShellY), 188);
-    QCOMPARE(f.frame().pixel(256, CannonRecoilRow), m_art.cannon.pixel(11, 0));
-    QCOMPARE(f.frame().pixel(256, FlashRow), m_art.flash.pixel(4, 0));
+    QCOMPARE(f.frame().pixel(256, kCannonRecoilRow), m_art.cannon.pixel(11, 0));
+    QCOMPARE(f.frame().pixel(256, kFlashRow), m_art.flash.pixel(4, 0));
 }
 
 void TestGame::shellHeight_data() {
@@ -315,7 +323,7 @@ void TestGame::shellHeight() {
     f.tick();
     for (int y = row - 1; y <= row + 2; ++y) {
         const bool shell = y >= row && y < row + height;
-        QCOMPARE(f.frame().pixel(400, y), shell ? White : backdropAt(m_art, 400, y));
+        QCOMPARE(f.frame().pixel(400, y), shell ? kWhite : backdropAt(m_art, 400, y));
     }
 }
 
@@ -392,7 +400,7 @@ void TestGame::zones() {
     f.v().ShellSpeed = 4;
     f.v().ExplosionFrame = explosionBefore;
     f.v().Ammo = 3;
-    const QImage before = f.world.layer.copy();
+    const QImage before = f.game.tankLayer().copy();
 
     f.tick();
     QCOMPARE(int(f.v().ShellY), 0);
@@ -400,23 +408,23 @@ void TestGame::zones() {
     QCOMPARE(f.v().Kills, kill ? 1 : 0);
     QCOMPARE(f.v().Ammo, kill ? 8 : 3);
 
-    const QRect holeRect(column, HoleRow, 2, 2);
-    const QImage &layer = f.world.layer;
+    const QRect holeRect(column, kHoleRow, 2, 2);
+    const QImage &layer = f.game.tankLayer();
     if (hole) {
         // Every hole lands on the hull, and is pure black.
         QCOMPARE(firstDifference(before, holeRect,
                                  [&](int x, int y) {
-                                     return before.pixel(x, y) == Black ? White
-                                                                        : before.pixel(x, y);
+                                     return before.pixel(x, y) == kBlack ? kWhite
+                                                                         : before.pixel(x, y);
                                  }),
                  QString());
-        QCOMPARE(firstDifference(layer, holeRect, [](int, int) { return Black; }), QString());
+        QCOMPARE(firstDifference(layer, holeRect, [](int, int) { return kBlack; }), QString());
     }
     // Below the explosion's rows, nothing but the hole changed.
     const QRect lower(0, 50, 128, 14);
     QCOMPARE(firstDifference(layer, lower,
                              [&](int x, int y) {
-                                 return hole && holeRect.contains(x, y) ? Black
+                                 return hole && holeRect.contains(x, y) ? kBlack
                                                                         : before.pixel(x, y);
                              }),
              QString());
@@ -455,14 +463,14 @@ void TestGame::killOnceEachCrossing() {
     f.world.aim = aim;
     int kills = 0;
     int killedAtDrawnX = 0;
-    for (int tankX = TankStartX; tankX <= TankGoneAfter - 14; tankX += TankStep) {
+    for (int tankX = kTankStartX; tankX <= kTankGoneAfter - 14; tankX += kTankStep) {
         f.v().GameState = NewTank;
         f.tick();            // a fresh tank...
         f.v().TankX = tankX; // ...at this place
         f.v().ExplosionFrame = 0;
         f.v().Kills = 0;
         f.v().Ammo = 1;
-        f.game.SpeedButton2Click();
+        f.game.fire();
         f.tick(7);
         if (f.v().Kills == 1) {
             ++kills;
@@ -470,7 +478,7 @@ void TestGame::killOnceEachCrossing() {
         }
     }
     QCOMPARE(kills, 1);
-    QCOMPARE(aim + MuzzleOffset - killedAtDrawnX, killColumn);
+    QCOMPARE(aim + kMuzzleOffset - killedAtDrawnX, killColumn);
     QVERIFY(killedAtDrawnX <= 464);
 }
 
@@ -491,22 +499,22 @@ void TestGame::explosionFrames() {
     QCOMPARE(f.world.takeSounds(), (std::vector<int>{1, 1, 5}));
     QCOMPARE(f.v().Kills, 1);
     // Tick n's own frame still shows the intact turret (tank row 6 at layer row 38).
-    QCOMPARE(f.frame().pixel(tankXAtKill + 40, TankRow + 38), m_art.tank.pixel(40, 6));
+    QCOMPARE(f.frame().pixel(tankXAtKill + 40, kTankRow + 38), m_art.tank.pixel(40, 6));
 
     for (int k = 1; k <= 10; ++k) {
         f.tick(); // tick n + k
         const int drawnX = tankXAtKill + 2 * k;
         const int shown = std::min(k, 7);
-        const QRect upper(drawnX, TankRow, 128, 50);
+        const QRect upper(drawnX, kTankRow, 128, 50);
         QCOMPARE(firstDifference(f.frame(), upper,
                                  [&](int x, int y) {
                                      return m_art.explosion.pixel(x - drawnX,
-                                                                  50 * (shown - 1) + y - TankRow);
+                                                                  50 * (shown - 1) + y - kTankRow);
                                  }),
                  QString());
         // Both holes stay visible below the explosion.
         for (int hx : {30, 46})
-            QCOMPARE(f.frame().pixel(drawnX + hx, TankRow + HoleRow), Black);
+            QCOMPARE(f.frame().pixel(drawnX + hx, kTankRow + kHoleRow), kBlack);
         QCOMPARE(f.v().ExplosionFrame, std::min(k + 2, 8));
     }
     QVERIFY(f.world.sounds.empty());
@@ -516,12 +524,12 @@ void TestGame::explosionFrames() {
 
 void TestGame::crossing() {
     Fixture f(m_art);
-    f.game.SpeedButton1Click();
+    f.game.start();
     f.tick(); // set-up: no frame of its own
     QCOMPARE(f.world.repaints, 0);
     QCOMPARE(f.frame().pixel(0, 0), FakeWorld::Marker);
-    QCOMPARE(f.v().TankX, TankStartX);
-    QCOMPARE(f.v().TankY, TankRow);
+    QCOMPARE(f.v().TankX, kTankStartX);
+    QCOMPARE(f.v().TankY, kTankRow);
     QCOMPARE(f.v().TankCount, 1);
     QCOMPARE(int(f.v().GameState), int(Running));
 
@@ -531,22 +539,22 @@ void TestGame::crossing() {
         f.tick();
         QCOMPARE(f.world.repaints, t);
         if (t < 330) {
-            QCOMPARE(f.v().TankX, TankStartX + 2 * t);
+            QCOMPARE(f.v().TankX, kTankStartX + 2 * t);
             QCOMPARE(f.v().TankCount, 1);
         }
     }
     // The 330th frame drew the tank at 530 and handed over in the same tick.
-    QCOMPARE(f.v().TankX, TankStartX);
+    QCOMPARE(f.v().TankX, kTankStartX);
     QCOMPARE(f.v().TankCount, 2);
     QCOMPARE(int(f.v().GameState), int(Running));
-    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
+    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, kWidth, kHudCellHeight),
                              [&](int x, int y) { return firstHud.pixel(x, y); }),
              QString());
     f.tick();
     QCOMPARE(f.world.repaints, 331);
     const QImage secondHud =
         hudReference(QStringLiteral("015"), QStringLiteral("02"), QStringLiteral("00"));
-    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
+    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, kWidth, kHudCellHeight),
                              [&](int x, int y) { return secondHud.pixel(x, y); }),
              QString());
 }
@@ -560,15 +568,15 @@ void TestGame::startDuringExplosion() {
     f.v().ShellSpeed = 4;
     f.tick(3);
     QCOMPARE(f.v().ExplosionFrame, 4);
-    f.game.SpeedButton1Click();
+    f.game.start();
     f.tick(); // set-up
     QCOMPARE(f.v().ExplosionFrame, 0);
     QCOMPARE(f.v().Kills, 0);
     QCOMPARE(f.v().TankCount, 1);
-    QCOMPARE(
-        firstDifference(f.world.layer, f.world.layer.rect(),
-                        [&](int x, int y) { return y < 32 ? Black : m_art.tank.pixel(x, y - 32); }),
-        QString());
+    QCOMPARE(firstDifference(
+                 f.game.tankLayer(), f.game.tankLayer().rect(),
+                 [&](int x, int y) { return y < 32 ? kBlack : m_art.tank.pixel(x, y - 32); }),
+             QString());
 }
 
 void TestGame::startWithShellInFlight() {
@@ -576,10 +584,10 @@ void TestGame::startWithShellInFlight() {
     f.startRunning();
     f.world.aim = 0; // as close to the entering tank as a shell can be
     f.tick(50);
-    f.game.SpeedButton2Click();
+    f.game.fire();
     f.tick(2);
     const GameVars flying = f.v();
-    f.game.SpeedButton1Click();
+    f.game.start();
     f.tick(); // the set-up tick leaves the shell where it is
     QCOMPARE(int(f.v().ShellY), int(flying.ShellY));
     QCOMPARE(f.v().ShellSpeed, flying.ShellSpeed);
@@ -631,7 +639,7 @@ void TestGame::hud() {
     QFETCH(QString, killsText);
 
     const QFont font = hudFont();
-    QCOMPARE(QFontMetrics(font).height(), HudCellHeight);
+    QCOMPARE(QFontMetrics(font).height(), kHudCellHeight);
     QVERIFY(font.bold());
 
     Fixture f(m_art);
@@ -641,7 +649,7 @@ void TestGame::hud() {
     f.v().Kills = kills;
     f.tick();
     const QImage expected = hudReference(ammoText, tanksText, killsText);
-    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, Width, HudCellHeight),
+    QCOMPARE(firstDifference(f.frame(), QRect(0, 0, kWidth, kHudCellHeight),
                              [&](int x, int y) { return expected.pixel(x, y); }),
              QString());
 
@@ -653,13 +661,13 @@ void TestGame::hud() {
         QString text;
         QRgb colour;
     };
-    for (const Cell &cell : {Cell{HudAmmoX, ammoText, Lime}, Cell{HudTanksX, tanksText, Lime},
-                             Cell{HudKillsX, killsText, Red}}) {
+    for (const Cell &cell : {Cell{kHudAmmoX, ammoText, kLime}, Cell{kHudTanksX, tanksText, kLime},
+                             Cell{kHudKillsX, killsText, kRed}}) {
         int lit = 0;
-        for (int y = 0; y < HudCellHeight; ++y)
+        for (int y = 0; y < kHudCellHeight; ++y)
             for (int x = cell.x; x < cell.x + metrics.horizontalAdvance(cell.text); ++x) {
                 const QRgb p = f.frame().pixel(x, y);
-                QVERIFY2(p == Black || p == cell.colour, qPrintable(cell.text));
+                QVERIFY2(p == kBlack || p == cell.colour, qPrintable(cell.text));
                 lit += p == cell.colour;
             }
         QVERIFY(lit > 30 * cell.text.size());
@@ -686,15 +694,15 @@ void TestGame::tankClipping() {
     f.startRunning();
     f.v().TankX = tankX;
     f.tick();
-    const QImage &layer = f.world.layer;
+    const QImage &layer = f.game.tankLayer();
     int shown = 0;
-    QCOMPARE(firstDifference(f.frame(), QRect(0, TankRow, Width, 64),
+    QCOMPARE(firstDifference(f.frame(), QRect(0, kTankRow, kWidth, 64),
                              [&](int x, int y) {
                                  const int lx = x - tankX;
                                  if (lx < 0 || lx >= 128)
-                                     return Black;
-                                 shown += layer.pixel(lx, y - TankRow) != Black;
-                                 return layer.pixel(lx, y - TankRow);
+                                     return kBlack;
+                                 shown += layer.pixel(lx, y - kTankRow) != kBlack;
+                                 return layer.pixel(lx, y - kTankRow);
                              }),
              QString());
     QCOMPARE(shown > 0, visible);
@@ -714,12 +722,12 @@ void TestGame::cannonEdges() {
     f.world.aim = aim;
     f.tick();
     // The whole cannon, masked over the ground, at rows 222..253; the ground elsewhere.
-    QCOMPARE(firstDifference(f.frame(), QRect(0, CannonRow, Width, 32),
+    QCOMPARE(firstDifference(f.frame(), QRect(0, kCannonRow, kWidth, 32),
                              [&](int x, int y) {
                                  const QRgb below = groundAt(m_art, x, y);
                                  if (x < aim || x >= aim + 24)
                                      return below;
-                                 return Fixture::masked(m_art.cannon, x - aim, y - CannonRow, 24,
+                                 return Fixture::masked(m_art.cannon, x - aim, y - kCannonRow, 24,
                                                         below);
                              }),
              QString());
@@ -729,17 +737,17 @@ void TestGame::recoilFrame() {
     Fixture f(m_art);
     f.startRunning();
     f.world.aim = 100;
-    f.game.SpeedButton2Click();
+    f.game.fire();
     f.tick();
     // Recoiled to row 230: sprite rows 0..23 show, its lowest 8 rows are dropped;
     // rows 222..229 show the ground except where the flame covers them.
-    const QRect flash(111 - FlashOffset, FlashRow, 10, 13);
-    QCOMPARE(firstDifference(f.frame(), QRect(100, CannonRow, 24, 32),
+    const QRect flash(111 - kFlashOffset, kFlashRow, 10, 13);
+    QCOMPARE(firstDifference(f.frame(), QRect(100, kCannonRow, 24, 32),
                              [&](int x, int y) {
                                  const QRgb below = groundAt(m_art, x, y);
-                                 if (y < CannonRecoilRow)
+                                 if (y < kCannonRecoilRow)
                                      return flash.contains(x, y) ? f.frame().pixel(x, y) : below;
-                                 return Fixture::masked(m_art.cannon, x - 100, y - CannonRecoilRow,
+                                 return Fixture::masked(m_art.cannon, x - 100, y - kCannonRecoilRow,
                                                         24, below);
                              }),
              QString());

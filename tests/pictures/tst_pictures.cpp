@@ -105,7 +105,7 @@ void TestPictures::storedFormat() {
     QCOMPARE(resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/pictures/") + fileName), raw);
 
     // Decoded, it keeps its stored kind: palette pictures stay indexed.
-    const QImage &image = picture(PictureIndex(index));
+    const QImage &image = picture(PictureId(index));
     QCOMPARE(image.size(), QSize(width, height));
     if (paletteSize > 0) {
         QCOMPARE(image.format(), QImage::Format_Indexed8);
@@ -120,9 +120,9 @@ void TestPictures::decodeRejects_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("mentions");
 
-    const QByteArray cannon = resourceBytes(kPictureTable[Cannon].resource);
-    const QByteArray flash = resourceBytes(kPictureTable[Flash].resource);
-    const QByteArray tank = resourceBytes(kPictureTable[Tank].resource);
+    const QByteArray cannon = resourceBytes(kPictureTable[size_t(Cannon)].resource);
+    const QByteArray flash = resourceBytes(kPictureTable[size_t(Flash)].resource);
+    const QByteArray tank = resourceBytes(kPictureTable[size_t(Tank)].resource);
     QTest::newRow("nothing") << QByteArray() << int(Tank) << "tank";
     QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << int(Cannon) << "cannon";
     QTest::newRow("headers only") << cannon.left(54) << int(Cannon) << "cannon";

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+using enum morvane::PictureId;
+
 class TestPictures : public QObject {
     Q_OBJECT
 
@@ -64,7 +66,7 @@ private slots:
     void groundWraps();
 
 private:
-    const QImage &picture(morvane::PictureIndex index) const { return m_pictures[index]; }
+    const QImage &picture(morvane::PictureId id) const { return m_pictures[size_t(id)]; }
 
     morvane::PictureSet m_pictures;
 };

@@ -1,8 +1,8 @@
 // morvane-replay: drives the real window headless from a script on standard input,
 // one command a line, and prints what the game does. See the README.
 
+#include "MainWindow.h"
 #include "RecordingPlayer.h"
-#include "TForm1.h"
 
 #include <QApplication>
 #include <QTest>
@@ -29,7 +29,7 @@ std::optional<int> number(const QString &text) {
 QString stateLine(const GameVars &v, const QString &sounds) {
     return QStringLiteral("tick GameState=%1 ShellX=%2 ShellY=%3 ShellSpeed=%4 TankX=%5 "
                           "TankY=%6 Ammo=%7 TankCount=%8 Kills=%9 ExplosionFrame=%10 sounds=%11")
-        .arg(v.GameState)
+        .arg(int(v.GameState))
         .arg(v.ShellX)
         .arg(v.ShellY)
         .arg(v.ShellSpeed)
@@ -58,13 +58,13 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
 
     RecordingPlayer *player = nullptr;
-    TForm1 form([&player](const SoundSet &) {
+    MainWindow form([&player](const SoundSet &) {
         auto recorder = std::make_unique<RecordingPlayer>();
         player = recorder.get();
         return recorder;
     });
     // The script decides when the timer handler runs.
-    form.Timer1->stop();
+    form.tickTimer->stop();
     form.showAtStoredPlace();
     if (!QTest::qWaitForWindowActive(&form)) {
         std::fprintf(stderr, "morvane-replay: the window was never activated\n");
@@ -84,27 +84,27 @@ int main(int argc, char *argv[]) {
         const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString &command = words.front();
         if (command == QLatin1String("start") && words.size() == 1) {
-            QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+            QTest::mouseClick(form.startButton, Qt::LeftButton);
             player->take();
         } else if (command == QLatin1String("fire") && words.size() == 1) {
-            QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+            QTest::mouseClick(form.fireButton, Qt::LeftButton);
             out << "fire sounds=" << player->take() << Qt::endl;
         } else if (command == QLatin1String("aim") && words.size() == 2) {
             const auto position = number(words[1]);
             if (!position || *position < 0 || *position > 500)
                 usageError(lineNo, line, "aim takes a position from 0 to 500");
-            form.ScrollBar1->setValue(*position);
+            form.aimBar->setValue(*position);
         } else if (command == QLatin1String("tick") && words.size() <= 2) {
             const auto count = words.size() == 2 ? number(words[1]) : std::optional<int>(1);
             if (!count || *count < 1)
                 usageError(lineNo, line, "tick takes a positive count");
             for (int i = 0; i < *count; ++i) {
-                form.Timer1Timer();
+                form.tick();
                 out << stateLine(form.game().vars, player->take()) << '\n';
             }
             out.flush();
         } else if (command == QLatin1String("frame") && words.size() == 2) {
-            if (!form.Image1->grab().toImage().save(words[1], "PNG"))
+            if (!form.playArea->grab().toImage().save(words[1], "PNG"))
                 usageError(lineNo, line, "cannot write the frame");
         } else {
             usageError(lineNo, line, "unknown or malformed command");

@@ -2,9 +2,9 @@
 // records what it is asked for.
 
 #include "HandlerErrors.h"
+#include "MainWindow.h"
 #include "PictureSet.h"
 #include "RecordingPlayer.h"
-#include "TForm1.h"
 
 #include <QMessageBox>
 #include <QScrollArea>
@@ -22,12 +22,12 @@ struct Window {
               player = recorder.get();
               return recorder;
           }) {
-        form.Timer1->stop(); // the test runs the handler itself
+        form.tickTimer->stop(); // the test runs the handler itself
         form.showAtStoredPlace();
         activated = QTest::qWaitForWindowActive(&form);
     }
     RecordingPlayer *player = nullptr;
-    TForm1 form;
+    MainWindow form;
     bool activated = false;
 };
 
@@ -55,12 +55,11 @@ void TestWindow::controls_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("Panel1") << "Panel1" << QRect(5, 5, 526, 256) << "" << true;
-    QTest::newRow("Image1") << "Image1" << QRect(1, 1, 524, 254) << "" << true;
-    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(15, 270, 76, 25) << "Iniciar" << true;
-    QTest::newRow("ScrollBar1") << "ScrollBar1" << QRect(185, 270, 156, 11) << "" << true;
-    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(230, 290, 71, 36) << "DISPARAR"
-                                  << false;
+    QTest::newRow("playPanel") << "playPanel" << QRect(5, 5, 526, 256) << "" << true;
+    QTest::newRow("playArea") << "playArea" << QRect(1, 1, 524, 254) << "" << true;
+    QTest::newRow("startButton") << "startButton" << QRect(15, 270, 76, 25) << "Iniciar" << true;
+    QTest::newRow("aimBar") << "aimBar" << QRect(185, 270, 156, 11) << "" << true;
+    QTest::newRow("fireButton") << "fireButton" << QRect(230, 290, 71, 36) << "DISPARAR" << false;
 }
 
 void TestWindow::controls() {
@@ -87,31 +86,28 @@ void TestWindow::windowSettings() {
     Window w;
     QVERIFY(w.activated);
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Morvane"));
-    QCOMPARE(w.form.Image1->cursor().shape(), Qt::CrossCursor);
-    QCOMPARE(w.form.Image1->parentWidget(), w.form.Panel1);
-    QCOMPARE(w.form.ScrollBar1->minimum(), 0);
-    QCOMPARE(w.form.ScrollBar1->maximum(), 500);
-    QCOMPARE(w.form.ScrollBar1->value(), 245);
-    QCOMPARE(w.form.ScrollBar1->singleStep(), 10);
-    QCOMPARE(w.form.ScrollBar1->pageStep(), 10);
-    QCOMPARE(w.form.ScrollBar1->orientation(), Qt::Horizontal);
-    QCOMPARE(w.form.Timer1->interval(), 60);
-    QCOMPARE(w.form.Timer1->timerType(), Qt::PreciseTimer);
-    QCOMPARE(w.form.SpeedButton2->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.form.playArea->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(w.form.playArea->parentWidget(), w.form.playPanel);
+    QCOMPARE(w.form.aimBar->minimum(), 0);
+    QCOMPARE(w.form.aimBar->maximum(), 500);
+    QCOMPARE(w.form.aimBar->value(), 245);
+    QCOMPARE(w.form.aimBar->singleStep(), 10);
+    QCOMPARE(w.form.aimBar->pageStep(), 10);
+    QCOMPARE(w.form.aimBar->orientation(), Qt::Horizontal);
+    QCOMPARE(w.form.tickTimer->interval(), 60);
+    QCOMPARE(w.form.tickTimer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.form.fireButton->font().family(), QStringLiteral("Arial"));
 
-    struct Holder {
-        PictureControl *control;
-        QSize size;
-        bool stored;
-    };
-    for (const Holder &h :
-         {Holder{w.form.Image2, {128, 64}, false}, Holder{w.form.Image3, {131, 100}, true},
-          Holder{w.form.Image4, {48, 32}, true}, Holder{w.form.Image5, {20, 13}, true},
-          Holder{w.form.Image6, {128, 32}, true}, Holder{w.form.Image7, {128, 350}, true}}) {
-        QVERIFY(!h.control->isVisible());
-        QCOMPARE(h.control->size(), h.size);
-        QCOMPARE(h.control->hasPicture(), h.stored);
-    }
+    // The game holds its art and surfaces; the window keeps only what a player sees.
+    const GameArt &art = w.form.game().art();
+    QCOMPARE(art.ground.size(), QSize(131, 100));
+    QCOMPARE(art.cannon.size(), QSize(48, 32));
+    QCOMPARE(art.flash.size(), QSize(20, 13));
+    QCOMPARE(art.tank.size(), QSize(128, 32));
+    QCOMPARE(art.explosion.size(), QSize(128, 350));
+    for (QWidget *child : w.form.findChildren<QWidget *>())
+        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.form.playArea,
+                 qPrintable(child->objectName()));
     // No control takes the keyboard focus; the window itself holds it.
     for (QWidget *child : w.form.findChildren<QWidget *>())
         QVERIFY2(!(child->focusPolicy() & Qt::TabFocus), qPrintable(child->objectName()));
@@ -119,31 +115,32 @@ void TestWindow::windowSettings() {
 
 void TestWindow::titleUntilTheFirstGame() {
     Window w;
-    const QImage title = loadPictureSet()[Title].convertToFormat(QImage::Format_RGB32);
+    const QImage title =
+        loadPictureSet()[size_t(PictureId::Title)].convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 40; ++i)
-        w.form.Timer1Timer();
-    QCOMPARE(w.form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
+        w.form.tick();
+    QCOMPARE(w.form.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
     // A click on the disabled "DISPARAR" does nothing.
-    QTest::mouseClick(w.form.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
     QVERIFY(w.player->requests.empty());
     QCOMPARE(w.form.game().vars.Ammo, 0);
 }
 
 void TestWindow::startAndFire() {
     Window w;
-    QTest::mouseClick(w.form.SpeedButton1, Qt::LeftButton);
-    QVERIFY(w.form.SpeedButton2->isEnabled());
+    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
+    QVERIFY(w.form.fireButton->isEnabled());
     QCOMPARE(w.form.game().vars.Ammo, 15);
-    QCOMPARE(int(w.form.game().vars.GameState), int(NewTank));
-    QTest::mouseClick(w.form.SpeedButton1, Qt::RightButton); // the right button never clicks
-    w.form.ScrollBar1->setValue(100);
-    QTest::mouseClick(w.form.SpeedButton2, Qt::LeftButton);
+    QCOMPARE(int(w.form.game().vars.GameState), int(GamePhase::NewTank));
+    QTest::mouseClick(w.form.startButton, Qt::RightButton); // the right button never clicks
+    w.form.aimBar->setValue(100);
+    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
     QCOMPARE(w.player->take(), QStringLiteral("0"));
     QCOMPARE(w.form.game().vars.ShellX, 111);
     QCOMPARE(w.form.game().vars.Ammo, 14);
-    w.form.Timer1Timer(); // set-up
-    w.form.Timer1Timer(); // the first frame replaces the title
-    QCOMPARE(w.form.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32),
+    w.form.tick(); // set-up
+    w.form.tick(); // the first frame replaces the title
+    QCOMPARE(w.form.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
              w.form.game().backBuffer());
 }
 
@@ -183,25 +180,29 @@ void TestWindow::scrollBarsWhenSmall() {
     QCOMPARE(area->horizontalScrollBar()->isVisible(), horizontal);
     QCOMPARE(area->verticalScrollBar()->isVisible(), vertical);
     // The controls never move.
-    QCOMPARE(w.form.SpeedButton2->geometry(), QRect(230, 290, 71, 36));
-    QCOMPARE(w.form.Panel1->geometry(), QRect(5, 5, 526, 256));
+    QCOMPARE(w.form.fireButton->geometry(), QRect(230, 290, 71, 36));
+    QCOMPARE(w.form.playPanel->geometry(), QRect(5, 5, 526, 256));
 }
 
 void TestWindow::tankLayerMadeOnFirstRequest() {
     Window w;
-    QVERIFY(!w.form.Image2->hasPicture());
-    QImage &first = w.form.Image2->surface();
+    QVERIFY(!w.form.game().hasTankLayer());
+    w.form.tick();
+    QVERIFY(w.form.game().hasTankLayer());
+    const QImage &first = w.form.game().tankLayer();
     QCOMPARE(first.size(), QSize(128, 64));
     QCOMPARE(first.format(), QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x)
             QCOMPARE(first.pixel(x, y), 0xffffffffu);
-    first.setPixel(3, 3, 0xff000000u);
     const uchar *bits = first.constBits();
-    QImage &again = w.form.Image2->surface();
+    // Later ticks use the same layer, not one made anew.
+    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
+    w.form.tick();
+    const QImage &again = w.form.game().tankLayer();
     QCOMPARE(&again, &first);
     QCOMPARE(again.constBits(), bits);
-    QCOMPARE(again.pixel(3, 3), 0xff000000u); // kept, not made anew
+    QCOMPARE(again.pixel(3, 3), 0xff000000u); // the new tank's black background, drawn in place
 }
 
 void TestWindow::repeatedTickFaultShowsOneBox() {
@@ -247,14 +248,13 @@ public:
 };
 } // namespace
 
-void TestWindow::errorBoxThenTheGameGoesOn()
-{
-    TForm1 form([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
-    form.Timer1->stop();
+void TestWindow::errorBoxThenTheGameGoesOn() {
+    MainWindow form([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
+    form.tickTimer->stop();
     form.showAtStoredPlace();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-    form.Timer1Timer();
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    form.tick();
 
     struct Seen {
         QString title, text;
@@ -269,7 +269,7 @@ void TestWindow::errorBoxThenTheGameGoesOn()
                 box->isModal() && box->parentWidget() == &form};
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton); // Fire fails at its sound
+    QTest::mouseClick(form.fireButton, Qt::LeftButton); // Fire fails at its sound
     QCOMPARE(seen.title, QStringLiteral("Morvane"));
     QCOMPARE(seen.text, QStringLiteral("the sound output refused"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
@@ -280,7 +280,7 @@ void TestWindow::errorBoxThenTheGameGoesOn()
     QCOMPARE(form.game().vars.Ammo, 15);
     // The game goes on.
     const int tankX = form.game().vars.TankX;
-    form.Timer1Timer();
+    form.tick();
     QCOMPARE(form.game().vars.TankX, tankX + 2);
     QVERIFY(!form.handlerErrors().boxOpen());
 }

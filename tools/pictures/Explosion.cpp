@@ -133,6 +133,14 @@ public:
     Frame frame(int k) const;
 
 private:
+    void hatchPopsUp(Frame &f) const;
+    void fireJet(Frame &f) const;
+    void flamesOverTurret(Frame &f) const;
+    void fireballAtLargest(Frame &f) const;
+    void fireballRises(Frame &f) const;
+    void cloudDrifts(Frame &f) const;
+    void wreck(Frame &f) const;
+    void restoreUndisturbed(Frame &f, int k) const;
     void tankTop(Frame &f, bool withHatch) const;
     void hatch(Frame &f, double left, double top, double tilt) const;
     // A fireball: fire inside, a smoky rim around it. Heat scales the fire's
@@ -268,183 +276,176 @@ void ExplosionPainter::glowOnTank(Frame &f, double cx, double cy, double radius,
         }
 }
 
-Frame ExplosionPainter::frame(int k) const {
-    Frame f;
-    tankTop(f, false);
-    switch (k) {
-    case 1: {
-        // The hatch pops up; a flash inside the turret shows through the opening.
-        hatch(f, 48, 31, 0);
-        for (int y = 35; y <= 37; ++y)
-            for (int x = 51; x <= 59; ++x) {
-                const double v = 1.0 - std::abs(x - 55.0) / 4.5 - 0.3 * (37 - y);
-                if (v > 0.0)
-                    f.layer(x, y, fireColour(0.45 + 0.55 * v), std::min(1.0, 2.5 * v));
-            }
-        for (int y = 38; y <= 40; ++y)
-            for (int x = 51; x <= 59; ++x) {
-                const double v = 1.0 - std::abs(x - 55.0) / 6.0 - 0.15 * (y - 38);
-                f.paint(x, y, fireColour(0.6 + 0.4 * v));
-            }
-        glowOnTank(f, 55, 39, 10, 0.35);
-        break;
-    }
-    case 2: {
-        // A jet of fire out of the hatch opening throws the lid higher.
-        hatch(f, 48, 25, 0);
-        for (int y = 29; y <= 43; ++y)
-            for (int x = 48; x <= 59; ++x) {
-                const double across = std::abs(x - 53.5) / 6.0;
-                const double flicker = fractalNoise(x, y * 0.5, 2.5, 2, 202u) - 0.5;
-                double v = 1.0 - across * across * (y < 38 ? 1.3 : 0.8) + 0.45 * flicker;
-                if (y >= 38)
-                    v *= 1.0 - 0.13 * (y - 38);
-                if (v <= 0.0)
-                    continue;
-                f.layer(x, y, fireColour(0.3 + 0.75 * v), std::min(1.0, 3.0 * v));
-            }
-        glowOnTank(f, 53.5, 39, 12, 0.45);
-        break;
-    }
-    case 3: {
-        // Flames over the turret; the lid tumbles away to the upper left.
-        smoke(f, Cloud{{{58, 23, 15, 4}, {52, 19, 8, 3}, {65, 18, 8, 3}}, 0.45, 4.0, 301u},
-              {76, 64, 56}, QRect(QPoint(34, 16), QPoint(86, 31)));
-        fireball(f,
-                 Cloud{{{60, 41, 21, 5},
-                        {49, 34, 6, 8},
-                        {60, 30, 6, 11},
-                        {71, 34, 6, 7},
-                        {42, 38, 4, 4},
-                        {78, 38, 4, 4},
-                        {54, 25, 3, 6},
-                        {66, 25, 3, 6}},
-                       0.45,
-                       3.0,
-                       303u,
-                       {60, 38, 20, 12}},
-                 0.22, 1.1, 1.0, QRect(QPoint(36, 16), QPoint(83, 47)),
-                 QRect(QPoint(38, 17), QPoint(81, 47)), {58, 48, 42});
-        glowOnTank(f, 60, 40, 26, 0.4);
-        hatch(f, 19, 18, 3);
-        break;
-    }
-    case 4: {
-        // The fireball at its largest, pieces flying.
-        fireball(f,
-                 Cloud{{{61, 24, 22, 13},
-                        {46, 30, 13, 11},
-                        {76, 30, 13, 11},
-                        {52, 13, 10, 7.5},
-                        {70, 13, 10, 7.5},
-                        {61, 38, 20, 7},
-                        {34, 32, 7, 6},
-                        {88, 31, 7, 6}},
-                       0.4,
-                       4.0,
-                       403u,
-                       {61, 27, 26, 18}},
-                 0.2, 1.3, 1.0, QRect(QPoint(20, 4), QPoint(101, 47)),
-                 QRect(QPoint(30, 6), QPoint(91, 47)), {64, 50, 42});
-        glowOnTank(f, 61, 40, 36, 0.5);
-        piece(f, 99, 3, 3, 0.8, -1, 1);
-        piece(f, 16, 9, 0, 0.7, 1, 1);
-        piece(f, 24, 4, 2, 0.9, 1, 1);
-        piece(f, 106, 13, 1, 0.6, -1, 1);
-        piece(f, 100, 20, 4, 0.8, -1, 1);
-        piece(f, 12, 22, 2, 0.5, 1, 0);
-        piece(f, 113, 25, 0, 0.4, -1, 0);
-        break;
-    }
-    case 5: {
-        // The fireball rises and dims to dark orange; pieces come down.
-        scorch(f, QRect(QPoint(36, 38), QPoint(81, 47)), 0.3, 501u);
-        fireball(f,
-                 Cloud{{{61, 17, 24, 11},
-                        {42, 21, 12, 9},
-                        {80, 20, 12, 9},
-                        {61, 30, 17, 8},
-                        {52, 9, 11, 5},
-                        {70, 9, 11, 5},
-                        {61, 39, 12, 4}},
-                       0.5,
-                       4.5,
-                       503u,
-                       {61, 24, 22, 16}},
-                 0.42, 0.62, 0.8, QRect(QPoint(24, 5), QPoint(98, 47)),
-                 QRect(QPoint(30, 6), QPoint(91, 47)), {80, 64, 54});
-        glowOnTank(f, 61, 40, 30, 0.3);
-        piece(f, 106, 11, 0, 0.3, 0, -1);
-        piece(f, 13, 17, 2, 0.3, 0, -1);
-        piece(f, 112, 22, 3, 0.2, 0, -1);
-        piece(f, 18, 28, 4, 0.2, 0, -1);
-        piece(f, 100, 28, 2, 0.2, 0, -1);
-        break;
-    }
-    case 6: {
-        // A grey-brown cloud drifts back over the hull; debris lies at the rear.
-        scorch(f, QRect(QPoint(34, 38), QPoint(83, 47)), 0.5, 601u);
-        smoke(f,
-              Cloud{{{48, 16, 24, 8},
-                     {28, 20, 13, 7},
-                     {15, 24, 8, 5},
-                     {70, 15, 15, 7},
-                     {58, 26, 18, 5},
-                     {38, 10, 10, 4},
-                     {60, 9, 11, 4},
-                     {83, 22, 7, 6}},
-                    0.45,
-                    5.0,
-                    602u},
-              {120, 106, 92}, QRect(QPoint(7, 5), QPoint(90, 31)));
-        // Still fed from the hatch opening below.
-        smoke(f, Cloud{{{56, 35, 4, 4}, {55, 30, 6, 4}}, 0.35, 3.0, 604u}, {104, 94, 84},
-              QRect(QPoint(46, 26), QPoint(66, 38)));
-        // The last of the fire, smouldering in the hatch opening.
-        for (int y = 34; y <= 38; ++y)
-            for (int x = 49; x <= 62; ++x) {
-                const double v = 1.0 - std::abs(x - 55.5) / 7.0 - 0.22 * (38 - y) +
-                                 0.4 * (fractalNoise(x, y, 2.0, 2, 603u) - 0.5);
-                if (v > 0.0)
-                    f.layer(x, y, fireColour(0.1 + 0.4 * v), std::min(1.0, 3.0 * v));
-            }
-        piece(f, 6, 45, 4, 0.1, 0, 0);
-        piece(f, 14, 46, 2, 0.0, 0, 0);
-        piece(f, 21, 44, 0, 0.1, 0, 0);
-        piece(f, 26, 46, 2, 0.0, 0, 0);
-        break;
-    }
-    case 7: {
-        // The wreck: a scorched turret, a thin puff of smoke, debris at the rear.
-        scorch(f, QRect(QPoint(32, 38), QPoint(87, 47)), 0.65, 701u);
-        for (int y = 14; y <= 39; ++y) {
-            const double rise = (39 - y) / 25.0;
-            const double centre = 56 - 5.0 * std::sin(rise * 2.6) - 5.0 * rise;
-            const double width = 1.8 + 5.0 * rise;
-            for (int x = int(centre - width - 2); x <= int(centre + width + 2); ++x) {
-                const double d = std::abs(x - centre) / width;
-                double v = 1.0 - d * d + 0.7 * (fractalNoise(x, y, 3.0, 2, 702u) - 0.5);
-                v *= std::min(1.0, (y - 13) / 4.0);
-                if (v <= 0.0)
-                    continue;
-                const double shade = 0.55 + 0.5 * fractalNoise(x + 9, y, 3.0, 2, 703u);
-                f.layer(x, y, scaled(Colour{120, 112, 104}, shade), std::min(1.0, 1.1 * v));
-            }
+void ExplosionPainter::hatchPopsUp(Frame &f) const {
+    // The hatch pops up; a flash inside the turret shows through the opening.
+    hatch(f, 48, 31, 0);
+    for (int y = 35; y <= 37; ++y)
+        for (int x = 51; x <= 59; ++x) {
+            const double v = 1.0 - std::abs(x - 55.0) / 4.5 - 0.3 * (37 - y);
+            if (v > 0.0)
+                f.layer(x, y, fireColour(0.45 + 0.55 * v), std::min(1.0, 2.5 * v));
         }
-        for (int x = 51; x <= 59; x += 4)
-            f.paint(x, 38, fireColour(0.3)); // embers in the open hatch
-        piece(f, 6, 45, 4, 0.0, 0, 0);
-        piece(f, 14, 46, 2, 0.0, 0, 0);
-        piece(f, 21, 44, 0, 0.0, 0, 0);
-        piece(f, 26, 46, 2, 0.0, 0, 0);
-        break;
-    }
-    default:
-        break;
-    }
+    for (int y = 38; y <= 40; ++y)
+        for (int x = 51; x <= 59; ++x) {
+            const double v = 1.0 - std::abs(x - 55.0) / 6.0 - 0.15 * (y - 38);
+            f.paint(x, y, fireColour(0.6 + 0.4 * v));
+        }
+    glowOnTank(f, 55, 39, 10, 0.35);
+}
 
-    // Keep the tank exact away from the explosion, and the hull's top rows
-    // exactly as in the tank picture, so that frames join the hull below.
+void ExplosionPainter::fireJet(Frame &f) const {
+    // A jet of fire out of the hatch opening throws the lid higher.
+    hatch(f, 48, 25, 0);
+    for (int y = 29; y <= 43; ++y)
+        for (int x = 48; x <= 59; ++x) {
+            const double across = std::abs(x - 53.5) / 6.0;
+            const double flicker = fractalNoise(x, y * 0.5, 2.5, 2, 202u) - 0.5;
+            double v = 1.0 - across * across * (y < 38 ? 1.3 : 0.8) + 0.45 * flicker;
+            if (y >= 38)
+                v *= 1.0 - 0.13 * (y - 38);
+            if (v <= 0.0)
+                continue;
+            f.layer(x, y, fireColour(0.3 + 0.75 * v), std::min(1.0, 3.0 * v));
+        }
+    glowOnTank(f, 53.5, 39, 12, 0.45);
+}
+
+void ExplosionPainter::flamesOverTurret(Frame &f) const {
+    // Flames over the turret; the lid tumbles away to the upper left.
+    smoke(f, Cloud{{{58, 23, 15, 4}, {52, 19, 8, 3}, {65, 18, 8, 3}}, 0.45, 4.0, 301u},
+          {76, 64, 56}, QRect(QPoint(34, 16), QPoint(86, 31)));
+    fireball(f,
+             Cloud{{{60, 41, 21, 5},
+                    {49, 34, 6, 8},
+                    {60, 30, 6, 11},
+                    {71, 34, 6, 7},
+                    {42, 38, 4, 4},
+                    {78, 38, 4, 4},
+                    {54, 25, 3, 6},
+                    {66, 25, 3, 6}},
+                   0.45,
+                   3.0,
+                   303u,
+                   {60, 38, 20, 12}},
+             0.22, 1.1, 1.0, QRect(QPoint(36, 16), QPoint(83, 47)),
+             QRect(QPoint(38, 17), QPoint(81, 47)), {58, 48, 42});
+    glowOnTank(f, 60, 40, 26, 0.4);
+    hatch(f, 19, 18, 3);
+}
+
+void ExplosionPainter::fireballAtLargest(Frame &f) const {
+    // The fireball at its largest, pieces flying.
+    fireball(f,
+             Cloud{{{61, 24, 22, 13},
+                    {46, 30, 13, 11},
+                    {76, 30, 13, 11},
+                    {52, 13, 10, 7.5},
+                    {70, 13, 10, 7.5},
+                    {61, 38, 20, 7},
+                    {34, 32, 7, 6},
+                    {88, 31, 7, 6}},
+                   0.4,
+                   4.0,
+                   403u,
+                   {61, 27, 26, 18}},
+             0.2, 1.3, 1.0, QRect(QPoint(20, 4), QPoint(101, 47)),
+             QRect(QPoint(30, 6), QPoint(91, 47)), {64, 50, 42});
+    glowOnTank(f, 61, 40, 36, 0.5);
+    piece(f, 99, 3, 3, 0.8, -1, 1);
+    piece(f, 16, 9, 0, 0.7, 1, 1);
+    piece(f, 24, 4, 2, 0.9, 1, 1);
+    piece(f, 106, 13, 1, 0.6, -1, 1);
+    piece(f, 100, 20, 4, 0.8, -1, 1);
+    piece(f, 12, 22, 2, 0.5, 1, 0);
+    piece(f, 113, 25, 0, 0.4, -1, 0);
+}
+
+void ExplosionPainter::fireballRises(Frame &f) const {
+    // The fireball rises and dims to dark orange; pieces come down.
+    scorch(f, QRect(QPoint(36, 38), QPoint(81, 47)), 0.3, 501u);
+    fireball(f,
+             Cloud{{{61, 17, 24, 11},
+                    {42, 21, 12, 9},
+                    {80, 20, 12, 9},
+                    {61, 30, 17, 8},
+                    {52, 9, 11, 5},
+                    {70, 9, 11, 5},
+                    {61, 39, 12, 4}},
+                   0.5,
+                   4.5,
+                   503u,
+                   {61, 24, 22, 16}},
+             0.42, 0.62, 0.8, QRect(QPoint(24, 5), QPoint(98, 47)),
+             QRect(QPoint(30, 6), QPoint(91, 47)), {80, 64, 54});
+    glowOnTank(f, 61, 40, 30, 0.3);
+    piece(f, 106, 11, 0, 0.3, 0, -1);
+    piece(f, 13, 17, 2, 0.3, 0, -1);
+    piece(f, 112, 22, 3, 0.2, 0, -1);
+    piece(f, 18, 28, 4, 0.2, 0, -1);
+    piece(f, 100, 28, 2, 0.2, 0, -1);
+}
+
+void ExplosionPainter::cloudDrifts(Frame &f) const {
+    // A grey-brown cloud drifts back over the hull; debris lies at the rear.
+    scorch(f, QRect(QPoint(34, 38), QPoint(83, 47)), 0.5, 601u);
+    smoke(f,
+          Cloud{{{48, 16, 24, 8},
+                 {28, 20, 13, 7},
+                 {15, 24, 8, 5},
+                 {70, 15, 15, 7},
+                 {58, 26, 18, 5},
+                 {38, 10, 10, 4},
+                 {60, 9, 11, 4},
+                 {83, 22, 7, 6}},
+                0.45,
+                5.0,
+                602u},
+          {120, 106, 92}, QRect(QPoint(7, 5), QPoint(90, 31)));
+    // Still fed from the hatch opening below.
+    smoke(f, Cloud{{{56, 35, 4, 4}, {55, 30, 6, 4}}, 0.35, 3.0, 604u}, {104, 94, 84},
+          QRect(QPoint(46, 26), QPoint(66, 38)));
+    // The last of the fire, smouldering in the hatch opening.
+    for (int y = 34; y <= 38; ++y)
+        for (int x = 49; x <= 62; ++x) {
+            const double v = 1.0 - std::abs(x - 55.5) / 7.0 - 0.22 * (38 - y) +
+                             0.4 * (fractalNoise(x, y, 2.0, 2, 603u) - 0.5);
+            if (v > 0.0)
+                f.layer(x, y, fireColour(0.1 + 0.4 * v), std::min(1.0, 3.0 * v));
+        }
+    piece(f, 6, 45, 4, 0.1, 0, 0);
+    piece(f, 14, 46, 2, 0.0, 0, 0);
+    piece(f, 21, 44, 0, 0.1, 0, 0);
+    piece(f, 26, 46, 2, 0.0, 0, 0);
+}
+
+void ExplosionPainter::wreck(Frame &f) const {
+    // The wreck: a scorched turret, a thin puff of smoke, debris at the rear.
+    scorch(f, QRect(QPoint(32, 38), QPoint(87, 47)), 0.65, 701u);
+    for (int y = 14; y <= 39; ++y) {
+        const double rise = (39 - y) / 25.0;
+        const double centre = 56 - 5.0 * std::sin(rise * 2.6) - 5.0 * rise;
+        const double width = 1.8 + 5.0 * rise;
+        for (int x = int(centre - width - 2); x <= int(centre + width + 2); ++x) {
+            const double d = std::abs(x - centre) / width;
+            double v = 1.0 - d * d + 0.7 * (fractalNoise(x, y, 3.0, 2, 702u) - 0.5);
+            v *= std::min(1.0, (y - 13) / 4.0);
+            if (v <= 0.0)
+                continue;
+            const double shade = 0.55 + 0.5 * fractalNoise(x + 9, y, 3.0, 2, 703u);
+            f.layer(x, y, scaled(Colour{120, 112, 104}, shade), std::min(1.0, 1.1 * v));
+        }
+    }
+    for (int x = 51; x <= 59; x += 4)
+        f.paint(x, 38, fireColour(0.3)); // embers in the open hatch
+    piece(f, 6, 45, 4, 0.0, 0, 0);
+    piece(f, 14, 46, 2, 0.0, 0, 0);
+    piece(f, 21, 44, 0, 0.0, 0, 0);
+    piece(f, 26, 46, 2, 0.0, 0, 0);
+}
+
+// Keep the tank exact away from the explosion, and the hull's top rows
+// exactly as in the tank picture, so that frames join the hull below.
+void ExplosionPainter::restoreUndisturbed(Frame &f, int k) const {
     Frame plain;
     tankTop(plain, true);
     for (int y = kTankTop; y < kFrameRows; ++y)
@@ -458,6 +459,24 @@ Frame ExplosionPainter::frame(int k) const {
                 f.painted[Frame::index(x, y)] = plain.painted[Frame::index(x, y)];
             }
         }
+}
+
+Frame ExplosionPainter::frame(int k) const {
+    // The seven stages of the explosion, in the order they are shown.
+    static constexpr void (ExplosionPainter::*kStages[kFrames])(Frame &) const = {
+        &ExplosionPainter::hatchPopsUp,
+        &ExplosionPainter::fireJet,
+        &ExplosionPainter::flamesOverTurret,
+        &ExplosionPainter::fireballAtLargest,
+        &ExplosionPainter::fireballRises,
+        &ExplosionPainter::cloudDrifts,
+        &ExplosionPainter::wreck,
+    };
+    Frame f;
+    tankTop(f, false);
+    if (k >= 1 && k <= kFrames)
+        (this->*kStages[k - 1])(f);
+    restoreUndisturbed(f, k);
     return f;
 }
 

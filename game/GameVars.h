@@ -4,12 +4,14 @@
 
 namespace morvane {
 
-enum GamePhase : uint8_t { Idle = 0, Running = 1, NewTank = 2 };
+// What the game is doing: waiting for "Iniciar", moving a tank across, or about
+// to send the next tank.
+enum class GamePhase : uint8_t { Idle = 0, Running = 1, NewTank = 2 };
 
 // The game's variables, at their exact widths. GameState and ShellY are single
-// unsigned bytes (the shell's climb wraps modulo 256); the rest are 32-bit signed.
+// bytes (the shell's climb wraps modulo 256); the rest are 32-bit signed.
 struct GameVars {
-    uint8_t GameState = Idle;
+    GamePhase GameState = GamePhase::Idle;
     uint8_t ShellY = 0; // 0: no shell in flight
     int32_t ShellX = 0;
     int32_t ShellSpeed = 0;
