@@ -115,9 +115,13 @@ MainWindow::MainWindow(SoundFactory makeSound)
 }
 
 MainWindow::~MainWindow() {
+    endNow();
+}
+
+void MainWindow::endNow() {
     tickTimer->stop();
     m_game.reset();
-    m_soundOutput.reset(); // released with the window, before the sounds it plays
+    m_soundOutput.reset(); // before the sounds it plays
 }
 
 void MainWindow::showAtStoredPlace() {
@@ -156,18 +160,26 @@ bool MainWindow::event(QEvent *event) {
 }
 
 void MainWindow::activate() {
+    if (!m_game)
+        return;
     m_errors.run(HandlerErrors::Handler::Activate, [this] { m_game->activate(); });
 }
 
 void MainWindow::start() {
+    if (!m_game)
+        return;
     m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
 }
 
 void MainWindow::tick() {
+    if (!m_game)
+        return;
     m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
 }
 
 void MainWindow::fire() {
+    if (!m_game)
+        return;
     m_errors.run(HandlerErrors::Handler::Fire, [this] { m_game->fire(); });
 }
 

@@ -48,6 +48,11 @@ public:
     void tick();
     void fire();
 
+    // Ends the game and releases the sound output at once, for an ending that cannot
+    // wait for the window to be destroyed (the display has gone). The controls stay
+    // but do nothing from then on.
+    void endNow();
+
     Game &game() { return *m_game; }
     const HandlerErrors &handlerErrors() const { return m_errors; }
 

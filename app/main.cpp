@@ -1,18 +1,24 @@
-// Morvane: start-up. The program takes no command line and stores nothing.
+// Morvane: start-up. The program takes no command line of its own beyond --help and
+// --version, and stores nothing.
 
 #include "Error.h"
+#include "LibraryNoise.h"
 #include "MainWindow.h"
 #include "OpenAlConfig.h"
 #include "PictureSet.h"
+#include "StartupError.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
+
+constexpr char kAppId[] = "org.morvane.Morvane";
 
 // Until the application object exists, Qt's own complaints about a missing display
 // are collected, and a fatal one ends the program with one clear line and exit
@@ -32,6 +38,28 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     _exit(1);
 }
 
+// While the game runs, Qt's messages go where they always go, but for the one
+// that says the display has gone: Qt ends the program right after it, so the
+// sound output is released first and the player reads one line of ours instead.
+QtMessageHandler qtHandler = nullptr;
+morvane::MainWindow *runningWindow = nullptr;
+
+void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
+                           const QString &message) {
+    if (message.contains(QLatin1String("X11 connection broke"))) {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            std::fprintf(stderr, "morvane: the connection to the display was lost\n");
+            std::fflush(stderr);
+        }
+        if (runningWindow)
+            runningWindow->endNow();
+        return;
+    }
+    qtHandler(type, context, message);
+}
+
 bool displayNamed() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return true; // the user chose a platform; let Qt judge it
@@ -39,35 +67,83 @@ bool displayNamed() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+const char kUsage[] =
+    "Usage: morvane [--help | --version]\n"
+    "\n"
+    "Morvane: a cannon at the bottom of the screen fires shells straight up at the\n"
+    "enemy tanks that cross the horizon. \"Iniciar\" starts a game, the aim bar\n"
+    "moves the cannon, \"DISPARAR\" fires.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Other arguments are ignored; Qt's own options (such as -platform) apply.\n"
+    "Exit status: 0 when the window is closed, 1 when the game cannot start.\n"
+    "See morvane(6).\n";
+
+// --help and --version answer without a display or a sound output.
+bool answeredInformationOption(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("morvane %s\n", MORVANE_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+int failAtStartup(const std::exception &error) {
+    const morvane::StartupProblem problem = morvane::describeStartupError(error);
+    std::fprintf(stderr, "%s\n", qPrintable(morvane::startupErrorLine(problem)));
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"), problem.summary,
+                    QMessageBox::Ok);
+    box.setInformativeText(problem.detail);
+    box.exec();
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (answeredInformationOption(argc, argv)) {
+        std::fflush(stdout);
+        return std::ferror(stdout) ? 1 : 0;
+    }
     if (!displayNamed()) {
         std::fprintf(stderr, "morvane: no display to open (neither DISPLAY nor WAYLAND_DISPLAY "
                              "is set); Morvane needs a graphical desktop\n");
         return 1;
     }
 
-    int qtArgc = argc > 0 ? 1 : 0; // no command line: not even Qt's own options
     qInstallMessageHandler(startupMessageHandler);
-    QApplication app(qtArgc, argv);
-    qInstallMessageHandler(nullptr);
+    QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
+    qtHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(runningMessageHandler);
     QApplication::setApplicationName(QStringLiteral("Morvane"));
+    QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+    // The window's class (X11) and app id (Wayland) then match the launcher entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
 
     std::unique_ptr<morvane::MainWindow> window;
     try {
         QApplication::setWindowIcon(morvane::loadIcon());
+        morvane::quietSoundLibraries();
         morvane::applyOpenAlDefaults();
         window = std::make_unique<morvane::MainWindow>();
-    } catch (const morvane::Error &error) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"),
-                        QStringLiteral("%1: %2").arg(error.kind(), error.message()),
-                        QMessageBox::Ok);
-        box.exec();
-        return 1;
+    } catch (const std::exception &error) {
+        return failAtStartup(error);
+    } catch (...) {
+        return failAtStartup(std::runtime_error("unknown error"));
     }
+    runningWindow = window.get();
     window->showAtStoredPlace();
     const int code = app.exec();
+    runningWindow = nullptr;
     window.reset();
     return code;
 }

@@ -10,8 +10,9 @@ namespace morvane {
 
 namespace {
 
-[[noreturn]] void fail(const QString &message) {
-    throw Error(QStringLiteral("SoundError"), message);
+[[noreturn]] void fail(const QString &message,
+                       ErrorCause cause = ErrorCause::SoundOutputFailed) {
+    throw Error(QStringLiteral("SoundError"), message, cause);
 }
 
 QString alErrorName(ALenum error) {
@@ -67,7 +68,8 @@ void SoundOutput::open() {
     m_device = m_backend.openDevice();
     if (!m_device)
         fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
-                            "sound output"));
+                            "sound output"),
+             ErrorCause::NoSoundOutput);
     std::vector<ALCint> attributes = m_backend.contextAttributes;
     attributes.push_back(0);
     m_context = alcCreateContext(m_device, attributes.data());

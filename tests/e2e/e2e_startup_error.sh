@@ -37,4 +37,9 @@ xdotool windowactivate --sync "$BOX" key Return
 CODE=0
 wait "$GAME" || CODE=$?
 [ "$CODE" = 1 ] || fail "exit code $CODE after OK, not 1"
+# One line of ours names the cause; the sound libraries' own noise is kept off.
+note "stderr: $(cat "$WORK/game.out")"
+[ "$(wc -l <"$WORK/game.out")" = 1 ] || fail "standard error is not one line"
+grep -q "^morvane: No sound output could be opened" "$WORK/game.out" ||
+    fail "the line does not name the cause"
 echo "PASS"

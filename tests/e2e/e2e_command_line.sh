@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# --help and --version answer on standard output and exit 0 with no display and
+# no sound server; any other argument is ignored and the game starts as usual.
+# usage: e2e_command_line.sh BUILD_DIR
+BUILD=$1
+. "$(dirname "$0")/desktop.sh"
+
+# Neither a display nor a sound server can be reached from here.
+NOWHERE=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PULSE_SERVER="unix:$WORK/none")
+while read -r option expected; do
+    code=0
+    env "${NOWHERE[@]}" "$BUILD/morvane" "$option" >"$WORK/out" 2>"$WORK/err" || code=$?
+    note "$option: exit $code: $(head -n1 "$WORK/out")"
+    [ "$code" = 0 ] || fail "$option: exit code $code, not 0"
+    grep -q -- "$expected" "$WORK/out" || fail "$option: standard output lacks '$expected'"
+    [ ! -s "$WORK/err" ] || fail "$option: wrote to standard error: $(cat "$WORK/err")"
+done <<'CASES'
+--help Usage: morvane
+--version ^morvane 1\.0$
+--help --version
+CASES
+# The first of the two wins; what follows is not looked at.
+env "${NOWHERE[@]}" "$BUILD/morvane" --version --help >"$WORK/out"
+[ "$(cat "$WORK/out")" = "morvane 1.0" ] || fail "--version --help printed $(cat "$WORK/out")"
+
+# An unknown argument, and one of Qt's own options, still start the game.
+start_desktop
+start_pulse
+for args in "--no-such-option extra" "-platform xcb"; do
+    # shellcheck disable=SC2086
+    "$BUILD/morvane" $args >"$WORK/game.out" 2>&1 &
+    GAME=$!
+    PIDS+=($GAME)
+    WIN=$(wait_window Morvane) || fail "$args: no window"
+    sleep 0.5
+    read -r _ _ W H < <(client_geometry "$WIN")
+    note "$args: window ${W}x$H"
+    [ "$H" -gt 300 ] || fail "$args: the window shown is ${W}x$H, not the game"
+    xdotool windowactivate --sync "$WIN" key alt+F4
+    code=0
+    wait "$GAME" || code=$?
+    [ "$code" = 0 ] || fail "$args: exit code $code"
+done
+echo "PASS"
