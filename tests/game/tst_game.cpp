@@ -197,7 +197,7 @@ void TestGame::idleAndEarlyTicks() {
     f.tick(50);
     QCOMPARE(f.world.repaints, 0);
     QCOMPARE(
-        firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::Marker; }),
+        firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::kMarker; }),
         QString());
     // ...and the layer, made on the first of them, is kept, untouched.
     QVERIFY(f.game.hasTankLayer());
@@ -527,7 +527,7 @@ void TestGame::crossing() {
     f.game.start();
     f.tick(); // set-up: no frame of its own
     QCOMPARE(f.world.repaints, 0);
-    QCOMPARE(f.frame().pixel(0, 0), FakeWorld::Marker);
+    QCOMPARE(f.frame().pixel(0, 0), FakeWorld::kMarker);
     QCOMPARE(f.v().TankX, kTankStartX);
     QCOMPARE(f.v().TankY, kTankRow);
     QCOMPARE(f.v().TankCount, 1);

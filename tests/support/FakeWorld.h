@@ -14,9 +14,9 @@ namespace morvane {
 // sound player that records requests.
 class FakeWorld : public GameWindow, public SoundPlayer {
 public:
-    static constexpr QRgb Marker = 0xff123456;
+    static constexpr QRgb kMarker = 0xff123456;
 
-    FakeWorld() : area(scene::kWidth, scene::kHeight, QImage::Format_RGB32) { area.fill(Marker); }
+    FakeWorld() : area(scene::kWidth, scene::kHeight, QImage::Format_RGB32) { area.fill(kMarker); }
 
     int aimPosition() const override { return aim; }
     void enableFire() override { fireEnabled = true; }
