@@ -235,9 +235,9 @@ void MainWindow::describeHeadUpCounts() {
         return; // most ticks change none of them
     m_describedCounts = counts;
     // The same digits as the head-up line shows.
-    playArea->setAccessibleDescription(QStringLiteral("Munições %1, tanques %2, destruídos %3")
-                                           .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
-                                                hudText(vars.Kills, 2)));
+    playArea->setAccessibleDescription(
+        QStringLiteral("Munições %1, tanques %2, destruídos %3")
+            .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2)));
 }
 
 void MainWindow::fire() {

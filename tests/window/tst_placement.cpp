@@ -70,14 +70,13 @@ void TestPlacement::placeOnScreen_data() {
     QTest::newRow("640 x 480") << QRect(0, 0, 640, 480) << QRect(96, 105, 544, 375);
     QTest::newRow("1280 x 800 at scale 2") << QRect(0, 0, 640, 400) << QRect(96, 25, 544, 375);
     QTest::newRow("panel on top") << QRect(0, 120, 1024, 648) << QRect(200, 120, 544, 375);
-    QTest::newRow("screen on the right") << QRect(1024, 0, 800, 600)
-                                         << QRect(1024, 108, 544, 375);
+    QTest::newRow("screen on the right") << QRect(1024, 0, 800, 600) << QRect(1024, 108, 544, 375);
     QTest::newRow("screen on the left") << QRect(-800, 0, 800, 600) << QRect(-544, 108, 544, 375);
     // Smaller than the window: the screen's size, from its top or left edge.
     QTest::newRow("1024 x 768 at scale 2") << QRect(0, 0, 512, 384) << QRect(0, 9, 512, 375);
     QTest::newRow("800 x 600 at scale 2") << QRect(0, 0, 400, 300) << QRect(0, 0, 400, 300);
-    QTest::newRow("small, not at the origin") << QRect(100, 50, 400, 300)
-                                              << QRect(100, 50, 400, 300);
+    QTest::newRow("small, not at the origin")
+        << QRect(100, 50, 400, 300) << QRect(100, 50, 400, 300);
     QTest::newRow("low and wide") << QRect(0, 0, 1920, 340) << QRect(200, 0, 544, 340);
 }
 
@@ -100,12 +99,12 @@ void TestPlacement::onVirtualScreen_data() {
     QTest::newRow("640 x 480") << QSize(640, 480) << 1 << QRect(96, 105, 544, 375) << false
                                << false;
     // At scale 2 the 544 x 375 window is 1088 x 750 device pixels.
-    QTest::newRow("1280 x 800, scale 2") << QSize(1280, 800) << 2 << QRect(96, 25, 544, 375)
-                                         << false << false;
-    QTest::newRow("1024 x 768, scale 2") << QSize(1024, 768) << 2 << QRect(0, 9, 512, 375) << true
-                                         << false;
-    QTest::newRow("800 x 600, scale 2") << QSize(800, 600) << 2 << QRect(0, 0, 400, 300) << true
-                                        << true;
+    QTest::newRow("1280 x 800, scale 2")
+        << QSize(1280, 800) << 2 << QRect(96, 25, 544, 375) << false << false;
+    QTest::newRow("1024 x 768, scale 2")
+        << QSize(1024, 768) << 2 << QRect(0, 9, 512, 375) << true << false;
+    QTest::newRow("800 x 600, scale 2")
+        << QSize(800, 600) << 2 << QRect(0, 0, 400, 300) << true << true;
 }
 
 void TestPlacement::onVirtualScreen() {

@@ -297,15 +297,18 @@ void TestWindow::accessible_data() {
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QVariant>("value"); // none for controls without a value
-    QTest::newRow("mainWindow") << "mainWindow" << "Morvane" << QAccessible::Window << ""
-                                << QVariant();
-    QTest::newRow("playArea") << "playArea" << "Área de jogo" << QAccessible::Animation << ""
-                              << QVariant();
-    QTest::newRow("startButton") << "startButton" << "Iniciar" << QAccessible::PushButton
-                                 << "Começa um jogo novo" << QVariant();
-    QTest::newRow("aimBar") << "aimBar" << "Mira" << QAccessible::ScrollBar
+    QTest::newRow("mainWindow") << "mainWindow"
+                                << "Morvane" << QAccessible::Window << "" << QVariant();
+    QTest::newRow("playArea") << "playArea"
+                              << "Área de jogo" << QAccessible::Animation << "" << QVariant();
+    QTest::newRow("startButton") << "startButton"
+                                 << "Iniciar" << QAccessible::PushButton << "Começa um jogo novo"
+                                 << QVariant();
+    QTest::newRow("aimBar") << "aimBar"
+                            << "Mira" << QAccessible::ScrollBar
                             << "Move o canhão para a esquerda e para a direita" << QVariant(245);
-    QTest::newRow("fireButton") << "fireButton" << "DISPARAR" << QAccessible::PushButton
+    QTest::newRow("fireButton") << "fireButton"
+                                << "DISPARAR" << QAccessible::PushButton
                                 << "Dispara um tiro do canhão" << QVariant();
 }
 
@@ -316,7 +319,8 @@ void TestWindow::accessible() {
     QFETCH(QString, description);
     QFETCH(QVariant, value);
     Window w;
-    QWidget *widget = control == w.form.objectName() ? &w.form : w.form.findChild<QWidget *>(control);
+    QWidget *widget =
+        control == w.form.objectName() ? &w.form : w.form.findChild<QWidget *>(control);
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface && iface->isValid());
