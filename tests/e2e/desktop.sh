@@ -20,10 +20,12 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
 
-# Starts Xvfb on a free display, and openbox on it.
+# Starts Xvfb on a free display, with a screen of SIZE (default 1024x768x24), and
+# openbox on it.
 start_desktop() {
+    local size=${1:-1024x768x24}
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
     local i
     for i in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
