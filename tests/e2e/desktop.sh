@@ -28,13 +28,13 @@ start_desktop() {
     Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
     local i
-    for i in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+    for i in $(seq 400); do [ -s "$WORK/display" ] && break; sleep 0.05; done
     exec 3>&-
     export DISPLAY=":$(head -n1 "$WORK/display")"
     openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
     PIDS+=($!)
     # openbox is up once it owns the window manager selection.
-    for i in $(seq 100); do
+    for i in $(seq 400); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.05
     done
@@ -87,10 +87,11 @@ stop_recording() {
     if [ -n "${MORVANE_SHOTS:-}" ]; then cp "$REC_FILE" "$MORVANE_SHOTS/"; fi
 }
 
-# Waits until a window named exactly NAME is mapped; prints its id.
+# Waits (up to 20 s: a loaded machine is slow to map) until a window named exactly
+# NAME is mapped; prints its id.
 wait_window() {
     local name=$1 i id
-    for i in $(seq 200); do
+    for i in $(seq 400); do
         id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.05
