@@ -192,8 +192,9 @@ report_minute() {
 # The least-squares slope of RSS over the samples after the warm-up. "No growth"
 # when the rise that the fitted line makes over those samples is no larger than
 # twice the scatter of RSS around the line (its residual standard deviation), or
-# than 1 % of the mean RSS, whichever is larger: RSS moves in pages and in the
-# allocator's steps, and a real leak keeps rising well past both.
+# than 1 MB, whichever is larger: without any trend RSS steps up and down by
+# hundreds of KB to a few MB as the allocator takes and gives back memory, and a
+# single step up in a short run is no leak. A real leak keeps rising past both.
 verdict() {
     echo "actions: $STARTS Iniciar, $SHOTS DISPARAR, $AIMS on the aim bar;" \
          "faults: $KILLS streams killed, $HANGS hangs, $LOST_HANGS stream kills then hangs," \
@@ -214,7 +215,7 @@ verdict() {
             for (i = 1; i <= n; i++) ss += (y[i] - my - slope * (x[i] - mx)) ^ 2
             sd = sqrt(ss / (n - 2))
             rise = slope * (x[n] - x[1])
-            noise = 2 * sd > my / 100 ? 2 * sd : my / 100
+            noise = 2 * sd > 1024 ? 2 * sd : 1024
             word = (rise <= noise && rise >= -noise) ? "no growth" : (rise > 0 ? "GROWTH" : "shrinking")
             printf "verdict: %s. RSS after the warm-up (%d samples over %.1f min): mean %.0f KB, slope %+.0f KB/hour, rise %+.0f KB against noise %.0f KB; files %d -> %d (%d..%d), threads %d -> %d (%d..%d)\n",
                 word, n, (x[n] - x[1]) * 60, my, slope, rise, noise, f[1], f[n], fmin, fmax, th[1], th[n], tmin, tmax
@@ -246,6 +247,7 @@ while [ "$NOW" -lt "$END" ]; do
     sleep 0.05
     clock
 done
+if [ $((NOW - CPU_AT)) -ge 5000 ]; then report_minute; fi # the last, partial minute
 if [ "$FAULT" != none ]; then end_fault; fi
 verdict
 
