@@ -207,7 +207,7 @@ verdict() {
           if (n == 1 || $3 < fmin) fmin = $3; if ($3 > fmax) fmax = $3
           if (n == 1 || $4 < tmin) tmin = $4; if ($4 > tmax) tmax = $4 }
         END {
-            if (n < 3) { print "verdict: too short for a verdict (" n " samples after the warm-up of " warmup / 1000 " s)"; exit }
+            if (n < 3) { print "verdict: too short for a verdict (" n + 0 " samples after the warm-up of " warmup / 1000 " s)"; exit }
             for (i = 1; i <= n; i++) { sx += x[i]; sy += y[i] }
             mx = sx / n; my = sy / n
             for (i = 1; i <= n; i++) { sxx += (x[i] - mx) ^ 2; sxy += (x[i] - mx) * (y[i] - my) }
