@@ -6,8 +6,8 @@
 # again. Prints one line a minute about the game process, then a verdict of growth.
 # Stops early, saying why, if the game dies, a box opens or the window stays frozen.
 #   usage: bench/soak.sh SECONDS [SEED] [BUILD_DIR]
-# The seed fixes the sequence of random choices (actions, faults, delays); how many of
-# them fit in the run still depends on the machine's speed.
+# The seed fixes the faults and their times, and the sequence of the player's random
+# choices (actions, delays); how many actions fit in the run depends on the machine.
 HERE=$(cd "$(dirname "$0")" && pwd)
 USAGE="usage: bench/soak.sh SECONDS [SEED] [BUILD_DIR]"
 DURATION=${1:?$USAGE}
@@ -89,12 +89,35 @@ restart_pulse() {
     for i in $(seq 100); do pulse_cmd pactl info && break; sleep 0.1; done
     pulse_cmd pactl set-default-sink morvane_sink || fail "PulseAudio did not come back"
 }
+# The faults are drawn before the run, so that a seed gives the same faults at the
+# same times: FAULT_AT (ms after the start), FAULT_KIND (0 stream killed, 1 server
+# hung, 2 stream killed then server hung, 3 server killed and started again) and
+# FAULT_LEN (how long the server stays hung or away, ms).
+FAULT_AT=() FAULT_KIND=() FAULT_LEN=() NEXT_FAULT=0
+plan_faults() {
+    local t=0 n=0
+    while :; do
+        rand 15000 60000; t=$((t + R))
+        [ "$t" -lt $((DURATION * 1000)) ] || break
+        rand 0 3; FAULT_KIND[n]=$R
+        case $R in
+            0) R=0 ;;
+            1|2) rand 2000 8000 ;;
+            3) rand 1000 5000 ;;
+        esac
+        FAULT_AT[n]=$t FAULT_LEN[n]=$R
+        t=$((t + R)) n=$((n + 1))
+    done
+}
+fault_due() {
+    [ "$FAULT" = none ] && [ "$NEXT_FAULT" -lt "${#FAULT_AT[@]}" ] &&
+        [ $((NOW - START)) -ge "${FAULT_AT[NEXT_FAULT]}" ]
+}
 start_fault() {
-    local kind
-    rand 0 3; kind=$R
+    local kind=${FAULT_KIND[NEXT_FAULT]} length=${FAULT_LEN[NEXT_FAULT]}
+    NEXT_FAULT=$((NEXT_FAULT + 1))
     case $kind in
-        0) if kill_stream; then KILLS=$((KILLS + 1)); fi
-           rand 15000 60000; NEXT_FAULT=$((NOW + R)) ;;
+        0) if kill_stream; then KILLS=$((KILLS + 1)); fi ;;
         1|2) if [ "$kind" = 1 ]; then
                  HANGS=$((HANGS + 1))
              elif kill_stream; then # the next sound reopens the output on a hung server
@@ -103,11 +126,11 @@ start_fault() {
                  HANGS=$((HANGS + 1))
              fi
              kill -STOP "$PULSE_PID"
-             rand 2000 8000; FAULT=hung FAULT_END=$((NOW + R)) ;;
+             FAULT=hung FAULT_END=$((NOW + length)) ;;
         3) kill "$PULSE_PID"; wait "$PULSE_PID" 2>/dev/null || true
            forget_pid "$PULSE_PID"
            RESTARTS=$((RESTARTS + 1))
-           rand 1000 5000; FAULT=down FAULT_END=$((NOW + R)) ;;
+           FAULT=down FAULT_END=$((NOW + length)) ;;
     esac
     clock
 }
@@ -117,7 +140,6 @@ end_fault() {
         down) restart_pulse ;;
     esac
     FAULT=none
-    rand 15000 60000; NEXT_FAULT=$((NOW + R))
     clock
 }
 
@@ -223,6 +245,7 @@ verdict() {
 }
 
 # --- the run --------------------------------------------------------------------
+plan_faults
 start_desktop
 start_pulse
 launch_game
@@ -232,7 +255,6 @@ STARTS=1
 clock
 START=$NOW END=$((NOW + DURATION * 1000))
 NEXT_ACTION=$NOW NEXT_PROBE=$NOW NEXT_SAMPLE=$NOW NEXT_MINUTE=$((NOW + 60000))
-rand 15000 60000; NEXT_FAULT=$((NOW + R))
 CPU_TICKS=$(cpu_ticks) CPU_AT=$NOW
 : >"$WORK/samples"
 echo "soak of $DURATION s, seed $SEED, game pid $GAME; a line a minute:"
@@ -240,7 +262,7 @@ printf '%7s %8s %5s %7s %6s %6s %8s %6s\n' elapsed RSS_KB files threads CPU% fau
 while [ "$NOW" -lt "$END" ]; do
     if [ "$NOW" -ge "$NEXT_PROBE" ]; then watchdog; fi
     if [ "$NOW" -ge "$NEXT_ACTION" ]; then play_one; fi
-    if [ "$FAULT" = none ] && [ "$NOW" -ge "$NEXT_FAULT" ]; then start_fault; fi
+    if fault_due; then start_fault; fi
     if [ "$FAULT" != none ] && [ "$NOW" -ge "$FAULT_END" ]; then end_fault; fi
     if [ "$NOW" -ge "$NEXT_SAMPLE" ]; then sample; fi
     if [ "$NOW" -ge "$NEXT_MINUTE" ]; then report_minute; fi
