@@ -9,11 +9,42 @@ FIND="$E2E_DIR/findsound.py" # finds a game sound in a recording
 WORK=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
 PIDS=()
 
+# In the sanitizer build (tools/sanitize.sh) any report from a program this test
+# starts fails the test, even one from a process whose exit code the test never
+# sees: AddressSanitizer and LeakSanitizer write theirs into a folder of the test's
+# own; UndefinedBehaviorSanitizer writes only to standard error, which the tests
+# keep in files under $WORK.
+SANITIZER_LOGS=
+if [ -n "${MORVANE_SANITIZER_LOGS:-}" ]; then
+    SANITIZER_LOGS="$WORK/sanitizer"
+    mkdir "$SANITIZER_LOGS"
+    for var in ASAN_OPTIONS LSAN_OPTIONS; do
+        export "$var=${!var:+${!var}:}log_path=$SANITIZER_LOGS/report"
+    done
+fi
+
+sanitizer_reports() {
+    local file
+    for file in "$SANITIZER_LOGS"/report.*; do [ -e "$file" ] && echo "$file"; done
+    for file in "$WORK"/*; do
+        [ -f "$file" ] && grep -aqF ': runtime error: ' "$file" && echo "$file"
+    done
+    return 0
+}
+
 cleanup() {
-    local pid
+    local code=$? pid report
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ -n "$SANITIZER_LOGS" ]; then
+        for report in $(sanitizer_reports); do
+            echo "FAIL: sanitizer report in $report:" >&2
+            grep -a . "$report" >&2
+            code=1
+        done
+    fi
     rm -rf "$WORK"
+    exit "$code"
 }
 trap cleanup EXIT
 
