@@ -263,7 +263,7 @@ void TestDecoders::craftedPicture() {
     QFETCH(QByteArray, bytes);
     QFETCH(QImage, expected);
     QFETCH(QString, complaint);
-    const PictureEntry &entry = kPictureTable[Flash];
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
     try {
         const QImage image = decodePicture(bytes, entry);
         QVERIFY2(!expected.isNull(), "a bad picture was accepted");
@@ -318,7 +318,7 @@ void TestDecoders::picturesCutAnywhere_data() {
 
 void TestDecoders::picturesCutAnywhere() {
     QFETCH(QByteArray, bytes);
-    const PictureEntry &entry = kPictureTable[Flash];
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
     try {
         decodePicture(bytes, entry);
         QFAIL("a cut-off picture was accepted");
