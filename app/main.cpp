@@ -53,6 +53,7 @@ int main(int argc, char *argv[]) {
     QApplication app(qtArgc, argv);
     qInstallMessageHandler(nullptr);
     QApplication::setApplicationName(QStringLiteral("Morvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.Morvane"));
 
     std::unique_ptr<morvane::TForm1> Form1;
     try {
