@@ -23,6 +23,13 @@ USER_PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 DEB=$(ls "$DEBS"/morvane_*.deb 2>/dev/null | grep -v dbgsym | head -n1 || true)
 [ -n "$DEB" ] || fail "no package in $DEBS (deb_build makes it)"
 
+# debootstrap, chroot and mounts need root. CI runs as root, so there it is a
+# failure; elsewhere the test is skipped.
+if [ "$(id -u)" -ne 0 ]; then
+    [ -n "${CI:-}" ] && fail "installing into a chroot needs root"
+    echo "SKIP: installing into a chroot needs root"
+    exit 77
+fi
 # Without the archive there is nothing to install from. CI has it, so there it
 # is a failure; elsewhere the test is skipped.
 HOST=$(sed -E 's|^[a-z]+://([^/:]+).*|\1|' <<<"$MIRROR")
