@@ -10,7 +10,7 @@
 # and never show on this machine. Downloaded packages are kept in CACHE_DIR
 # between runs; the system made from them is new every time.
 # usage: deb_install.sh DEB_DIR CACHE_DIR SOURCE_DIR
-DEBS=$1 CACHE=$2 SOURCE=$3
+DEBS=$(realpath -m "$1") CACHE=$(realpath -m "$2") SOURCE=$3
 . "$SOURCE/tests/e2e/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
