@@ -4,7 +4,8 @@
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libopenal-dev libsndfile1-dev
                 libpulse0 libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
-               libbenchmark-dev sox python3 python3-numpy procps)
+               libbenchmark-dev sox python3 python3-numpy procps
+               libxdamage-dev stress-ng util-linux)
 
 ensure_packages() {
     local missing=()
