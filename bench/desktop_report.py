@@ -11,6 +11,7 @@ SAMPLES_FILE lines:
       SECONDS PROGRAM_TICKS PROGRAM_SWITCHES X_TICKS X_SWITCHES SOUND_TICKS SOUND_SWITCHES
   mem NAME KB
   hz TICKS_PER_SECOND
+  machine CPU_LINE_OF_/proc/stat LOAD_AVERAGE (at the start and at the end)
 GAPS_DIR holds gaps-SCENARIO-ROUND files from tick_period, one gap in ms a line.
 """
 
@@ -49,18 +50,26 @@ def rounds(values, fmt="{:.2f}"):
     return "[" + " ".join(fmt.format(v) for v in values) + "]"
 
 
+def paired_ratios(values, baselines):
+    """Each round against the baseline of the same round, measured minutes apart."""
+    return [a / b for a, b in zip(values, baselines) if b]
+
+
 def main():
     samples_file, gaps_dir = sys.argv[1], sys.argv[2]
     starts = defaultdict(list)
     cpu = defaultdict(list)  # scenario -> per round: (cpu % x3, switches/s x3)
     mem = defaultdict(list)
     hz = 100
+    machine = []
     for line in open(samples_file):
         f = line.split()
         if not f:
             continue
         if f[0] == "hz":
             hz = int(f[1])
+        elif f[0] == "machine":
+            machine.append(([int(v) for v in f[2:10]], f[-1]))
         elif f[0] == "start":
             starts[f[1]].append([float(v) for v in f[2:5]])
         elif f[0] == "mem":
@@ -72,6 +81,15 @@ def main():
             percent = [(b[1 + 2 * i] - a[1 + 2 * i]) / hz / seconds * 100 for i in range(3)]
             switches = [(b[2 + 2 * i] - a[2 + 2 * i]) / seconds for i in range(3)]
             cpu[f[1]].append((percent, switches))
+
+    if len(machine) == 2:
+        # user nice system idle iowait irq softirq steal
+        d = [b - a for a, b in zip(machine[0][0], machine[1][0])]
+        total = sum(d) or 1
+        busy = d[0] + d[1] + d[2] + d[5] + d[6]
+        print(f"The machine meanwhile: {busy / total * 100:.0f} % busy, "
+              f"{d[7] / total * 100:.1f} % stolen by the host, load average "
+              f"{machine[0][1]} at the start, {machine[1][1]} at the end.\n")
 
     print("== Start-up: launch to the first painted frame, from X events (ms)")
     medians = {}
@@ -105,12 +123,19 @@ def main():
             print(f"    {part:13s} {m:6.2f} {rounds(values)}{vs}")
         totals = [sum(p) for p, _ in runs]
         m = statistics.median(totals)
-        vs = f", {ratio(m, base_total)} the baseline's total" if base and key != "baseline" else ""
+        vs = ""
+        if base and key != "baseline":
+            vs = f", {ratio(m, base_total)} the baseline's total"
+            paired = paired_ratios(totals, [sum(p) for p, _ in base])
+            if paired:
+                vs += f" (round by round {rounds(paired)})"
         print(f"    {'total':13s} {m:6.2f} {rounds(totals)}{vs}")
     if base and "game" in cpu:
         game_total = statistics.median([sum(p) for p, _ in cpu["game"]])
+        paired = paired_ratios([sum(p) for p, _ in cpu["game"]], [sum(p) for p, _ in base])
         print(f"  a running game against the idle baseline, all three processes: "
-              f"{ratio(game_total, base_total)} (goal: at most 2x)")
+              f"{ratio(game_total, base_total)}, round by round {rounds(paired)} "
+              f"(goal: at most 2x)")
 
     print("\n== Context switches per second, all threads (median of rounds)")
     base_sw = [statistics.median([s[i] for _, s in base]) for i in range(3)] if base else []

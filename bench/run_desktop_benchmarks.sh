@@ -53,6 +53,8 @@ crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
 LOG=$WORK/programs.log
 echo "hz $(getconf CLK_TCK)" >"$SAMPLES"
+machine() { echo "machine $(head -n1 /proc/stat) $(cut -d' ' -f1 /proc/loadavg)" >>"$SAMPLES"; }
+machine
 note "display $DISPLAY, desktop on CPUs ${DESK_CPUS:-any}, load on CPUs $LOAD_CPUS"
 
 field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
@@ -69,12 +71,12 @@ launch() {
     mkfifo "$fifo"
     "$BUILD/bench/first_frame" "$@" >"$fifo" 2>>"$LOG" &
     LAUNCHER=$!
-    PIDS+=($LAUNCHER)
+    PIDS+=("$LAUNCHER")
     read -r line <"$fifo" || true
     [ -n "$line" ] || { tail -n 20 "$LOG" >&2; fail "$name: no painted window"; }
     APP=$(field pid "$line")
     APP_WIN=$(field window "$line")
-    PIDS+=($APP)
+    PIDS+=("$APP")
     [ "$COUNT_START" = 1 ] && echo "start $name $(field painted_ms "$line") $(field mapped_ms "$line")" \
         "$(field first_draw_ms "$line")" >>"$SAMPLES"
     read -r CX CY CW CH < <(client_geometry "$APP_WIN")
@@ -122,7 +124,7 @@ game() {
     "$BUILD/bench/tick_period" --window "$APP_WIN" --area "$PLAY_AREA" --seconds "$GAME_SECONDS" \
         --label "  $scenario, round $round" --gaps "$WORK/gaps-$scenario-$round" &
     watcher=$!
-    PIDS+=($watcher)
+    PIDS+=("$watcher")
     sleep 0.5 # watching before the first frame
     click_start
     sleep 0.5
@@ -145,7 +147,7 @@ with_load() {
     workers=$(taskset -c "$LOAD_CPUS" nproc)
     taskset -c "$LOAD_CPUS" stress-ng --cpu "$workers" --quiet &
     load=$!
-    PIDS+=($load)
+    PIDS+=("$load")
     sleep 1
     "$@"
     kill "$load"
@@ -176,6 +178,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
     with_load game game_loaded "$round"
 done
 
+machine
 echo
 python3 "$HERE/desktop_report.py" "$SAMPLES" "$WORK"
 echo
