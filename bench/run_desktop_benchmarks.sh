@@ -84,9 +84,21 @@ launch() {
 launch_morvane() { launch morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" -- "$@"; }
 launch_baseline() { launch baseline -- "$BUILD/bench/baseline_window"; }
 
+# Stopped processes leave PIDS, so that the clean-up at exit never signals a pid
+# that has since gone to another process.
+forget() {
+    local pid gone kept=()
+    for pid in "${PIDS[@]}"; do
+        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
+        kept+=("$pid")
+    done
+    PIDS=("${kept[@]}")
+}
+
 stop_app() {
     kill "$APP" 2>/dev/null || true
-    wait "$LAUNCHER" 2>/dev/null || true
+    wait "$LAUNCHER" 2>/dev/null || true # first_frame ends once the program has
+    forget "$APP" "$LAUNCHER"
 }
 
 # The seconds on the clock, then CPU ticks and context switches (over all threads)
@@ -138,6 +150,7 @@ game() {
     echo "cpu $scenario $round $before $(snapshot)" >>"$SAMPLES"
     [ "$scenario" = game ] && peak_memory morvane
     wait "$watcher" || note "tick_period failed in $scenario, round $round"
+    forget "$watcher"
     stop_app
 }
 
@@ -152,6 +165,7 @@ with_load() {
     "$@"
     kill "$load"
     wait "$load" 2>/dev/null || true
+    forget "$load"
 }
 
 note "start-up: $LAUNCHES launches each, interleaved"
