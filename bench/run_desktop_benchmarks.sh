@@ -131,7 +131,7 @@ idle() {
 # game SCENARIO ROUND: Morvane started, "Iniciar" clicked, then "DISPARAR" every 2 s
 # for GAME_SECONDS while tick_period times the frames.
 game() {
-    local scenario=$1 round=$2 before t0 i wait watcher
+    local scenario=$1 round=$2 before t0 i left watcher
     launch_morvane "$BUILD/morvane"
     "$BUILD/bench/tick_period" --window "$APP_WIN" --area "$PLAY_AREA" --seconds "$GAME_SECONDS" \
         --label "  $scenario, round $round" --gaps "$WORK/gaps-$scenario-$round" &
@@ -144,8 +144,8 @@ game() {
     t0=$EPOCHREALTIME
     for ((i = 1; i <= GAME_SECONDS / 2; i++)); do
         click_fire
-        wait=$(calc "$t0 + 2 * $i - $EPOCHREALTIME")
-        [ "$(calc "$wait > 0")" = 1 ] && sleep "$wait"
+        left=$(calc "$t0 + 2 * $i - $EPOCHREALTIME")
+        [ "$(calc "$left > 0")" = 1 ] && sleep "$left"
     done
     echo "cpu $scenario $round $before $(snapshot)" >>"$SAMPLES"
     [ "$scenario" = game ] && peak_memory morvane
