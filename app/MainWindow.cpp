@@ -1,13 +1,19 @@
 #include "MainWindow.h"
 
+#include "Hud.h"
 #include "SoundOutput.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 namespace morvane {
 
@@ -20,6 +26,32 @@ QFont windowFont(const QString &face, bool bold) {
     return font;
 }
 
+// To assistive technology a plain widget is a "client" area, which says nothing of
+// what it shows: the play area is an animation, and the main window a window.
+QAccessibleInterface *accessibleByRole(const QString &className, QObject *object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String(PlayArea::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Animation);
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
+
+// The screen the window opens on: the one that holds its stored place, or else
+// the primary one.
+QScreen *storedScreen() {
+    QScreen *screen = QGuiApplication::screenAt(MainWindow::kStoredPlace);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The outer frame the window takes on `screen`.
+QRect placedFrame(const QScreen *screen) {
+    const QRect stored(MainWindow::kStoredPlace, MainWindow::kStoredOuterSize);
+    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), stored) : stored;
+}
+
 } // namespace
 
 MainWindow::SoundFactory MainWindow::defaultSound() {
@@ -28,6 +60,8 @@ MainWindow::SoundFactory MainWindow::defaultSound() {
 
 MainWindow::MainWindow(SoundFactory makeSound)
     : m_errors([this](const QString &m) { showErrorBox(m); }) {
+    static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
+    Q_UNUSED(rolesInstalled);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
     setFont(windowFont(QStringLiteral("MS Sans Serif"), false));
@@ -66,12 +100,15 @@ MainWindow::MainWindow(SoundFactory makeSound)
     playArea->setObjectName(QStringLiteral("playArea"));
     playArea->setCursor(Qt::CrossCursor);
     playArea->showPicture(art.title);
+    // Its description carries the head-up counts once a game runs (describeHeadUpCounts).
+    playArea->setAccessibleName(QStringLiteral("Área de jogo"));
 
     startButton = new QPushButton(QStringLiteral("Iniciar"), m_client);
     startButton->setObjectName(QStringLiteral("startButton"));
     startButton->setGeometry(15, 270, 76, 25);
     startButton->setFont(windowFont(QStringLiteral("MS Sans Serif"), true));
     startButton->setFocusPolicy(Qt::NoFocus);
+    startButton->setAccessibleDescription(QStringLiteral("Começa um jogo novo"));
     connect(startButton, &QPushButton::clicked, this, &MainWindow::start);
 
     // Counting starts now; ticks reach the game once the event loop runs.
@@ -90,6 +127,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setSingleStep(10);
     aimBar->setPageStep(10);
     aimBar->setFocusPolicy(Qt::NoFocus);
+    aimBar->setAccessibleName(QStringLiteral("Mira"));
+    aimBar->setAccessibleDescription(
+        QStringLiteral("Move o canhão para a esquerda e para a direita"));
 
     m_sounds = loadSoundSet();
 
@@ -99,6 +139,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     fireButton->setFont(windowFont(QStringLiteral("Arial"), true));
     fireButton->setFocusPolicy(Qt::NoFocus);
     fireButton->setEnabled(false);
+    fireButton->setAccessibleDescription(QStringLiteral("Dispara um tiro do canhão"));
     connect(fireButton, &QPushButton::clicked, this, &MainWindow::fire);
 
     // Last of all, the sound output, once the sound set is complete.
@@ -124,23 +165,40 @@ void MainWindow::endNow() {
     m_soundOutput.reset(); // before the sounds it plays
 }
 
+QRect MainWindow::placeOnScreen(const QRect &available, const QRect &stored) {
+    if (available.isEmpty())
+        return stored;
+    // One direction at a time: the span [pos, pos + length) moved the least distance
+    // that puts it inside [start, start + room), shortened to the room if longer.
+    const auto fit = [](int pos, int length, int start, int room) {
+        length = std::min(length, room);
+        return std::pair{std::clamp(pos, start, start + room - length), length};
+    };
+    const auto [x, width] = fit(stored.x(), stored.width(), available.x(), available.width());
+    const auto [y, height] = fit(stored.y(), stored.height(), available.y(), available.height());
+    return QRect(x, y, width, height);
+}
+
 void MainWindow::showAtStoredPlace() {
-    // Until the window manager has framed the window its frame is unknown; the outer
-    // size is made exact once it is (fitOuterSize).
-    resize(kStoredOuterSize);
-    move(kStoredPlace);
+    // Until the window manager has framed the window its frame is unknown: it is
+    // placed as if it had none, and its outer frame made exact once it has one
+    // (fitOuterSize).
+    const QRect outer = placedFrame(storedScreen());
+    resize(outer.size());
+    move(outer.topLeft());
     show();
     activateWindow();
 }
 
 void MainWindow::fitOuterSize() {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize client(kStoredOuterSize.width() - frame.left() - frame.right(),
-                       kStoredOuterSize.height() - frame.top() - frame.bottom());
+    const QWindow *window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const QRect outer = placedFrame(window && window->screen() ? window->screen() : storedScreen());
+    const QSize client = outer.size().shrunkBy(frame);
     if (size() != client)
         resize(client);
-    if (frameGeometry().topLeft() != kStoredPlace)
-        move(kStoredPlace);
+    if (frameGeometry().topLeft() != outer.topLeft())
+        move(outer.topLeft());
 }
 
 bool MainWindow::event(QEvent *event) {
@@ -175,6 +233,21 @@ void MainWindow::tick() {
     if (!m_game)
         return;
     m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
+    describeHeadUpCounts();
+}
+
+void MainWindow::describeHeadUpCounts() {
+    const GameVars &vars = m_game->vars;
+    if (vars.GameState == GamePhase::Idle)
+        return; // the title picture shows no counts
+    const std::array<int32_t, 3> counts{vars.Ammo, vars.TankCount, vars.Kills};
+    if (counts == m_describedCounts)
+        return; // most ticks change none of them
+    m_describedCounts = counts;
+    // The same digits as the head-up line shows.
+    playArea->setAccessibleDescription(
+        QStringLiteral("Munições %1, tanques %2, destruídos %3")
+            .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2)));
 }
 
 void MainWindow::fire() {

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -31,8 +33,16 @@ public:
     explicit MainWindow(SoundFactory makeSound = defaultSound());
     ~MainWindow() override;
 
-    // Shows the window at its stored place (200, 108) and outer size 544 x 375.
+    // Shows the window at its stored place (200, 108) and outer size 544 x 375, or
+    // as near to it as keeps the whole window on its screen (placeOnScreen).
     void showAtStoredPlace();
+
+    // Where the outer frame `stored` goes on a screen whose free area is `available`:
+    // where it is, when it fits; otherwise moved the least distance that brings it
+    // fully on the screen. In a direction where the screen is smaller than the frame,
+    // the frame takes the screen's size at its top or left edge, and the window's own
+    // scroll bars reach the rest of the controls.
+    static QRect placeOnScreen(const QRect &available, const QRect &stored);
 
     // The controls, in the window's own order.
     QFrame *playPanel = nullptr;
@@ -71,6 +81,7 @@ private:
 
     void showErrorBox(const QString &message);
     void fitOuterSize();
+    void describeHeadUpCounts();
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
@@ -80,6 +91,7 @@ private:
     HandlerErrors m_errors;
     bool m_activated = false;
     bool m_sized = false;
+    std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
 };
 
 } // namespace morvane

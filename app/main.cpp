@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -38,26 +39,43 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     _exit(1);
 }
 
-// While the game runs, Qt's messages go where they always go, but for the one
-// that says the display has gone: Qt ends the program right after it, so the
-// sound output is released first and the player reads one line of ours instead.
+// When the display goes away, Qt (through xcb) or Xlib ends the program at once,
+// each with messages of its own. Either way the sound output is released first and
+// the player reads one line of ours.
 QtMessageHandler qtHandler = nullptr;
 morvane::MainWindow *runningWindow = nullptr;
 
+[[noreturn]] void endForLostDisplay() {
+    std::fprintf(stderr, "morvane: the connection to the display was lost\n");
+    std::fflush(stderr);
+    std::fflush(stdout);
+    if (runningWindow)
+        runningWindow->endNow();
+    _exit(1);
+}
+
 void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
                            const QString &message) {
-    if (message.contains(QLatin1String("X11 connection broke"))) {
-        static bool said = false;
-        if (!said) {
-            said = true;
-            std::fprintf(stderr, "morvane: the connection to the display was lost\n");
-            std::fflush(stderr);
-        }
-        if (runningWindow)
-            runningWindow->endNow();
-        return;
-    }
+    if (message.contains(QLatin1String("X11 connection broke")))
+        endForLostDisplay();
     qtHandler(type, context, message);
+}
+
+int xlibIoError(void *) {
+    endForLostDisplay();
+}
+
+// Qt's X11 backend also talks through Xlib, whose own handler would print its
+// complaint and exit first. It is replaced through the library Qt has already
+// loaded, so the game does not link Xlib itself.
+void watchXlibForLostDisplay() {
+    void *xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib)
+        return; // not on X11
+    using IoErrorHandler = int (*)(void *);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(xlibIoError);
 }
 
 bool displayNamed() {
@@ -124,6 +142,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
     qtHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(runningMessageHandler);
+    watchXlibForLostDisplay();
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     // The window's class (X11) and app id (Wayland) then match the launcher entry.

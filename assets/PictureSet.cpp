@@ -5,31 +5,70 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace morvane {
 
 namespace {
 
 // Qt's BMP reader accepts a file whose pixel rows stop short and leaves the
-// missing rows undefined, so a cut-off picture is caught here instead.
+// missing rows undefined, so a cut-off picture is caught here instead. The header's
+// fields are at most 32 bits wide and every size made from them is reckoned in 64
+// bits, bounded before it is multiplied, so no header, however made, overflows here.
 bool pixelDataComplete(const QByteArray &bmp) {
-    constexpr int kFileHeader = 14;
-    constexpr int kBiRgb = 0;
-    constexpr int kBiBitfields = 3;
-    if (bmp.size() < kFileHeader + 16)
+    constexpr qint64 kFileHeader = 14;
+    constexpr qint64 kCoreHeader = 12; // the oldest header: 16-bit sizes, 3-byte palette entries
+    constexpr qint64 kInfoHeader = 40; // and every later one, which starts with its fields
+    constexpr quint32 kBiRgb = 0;
+    constexpr quint32 kBiBitfields = 3;
+    const qint64 size = bmp.size();
+    if (size < kFileHeader + 4)
         return false;
     const auto *bytes = reinterpret_cast<const uchar *>(bmp.constData());
-    const qint64 pixelOffset = qFromLittleEndian<quint32>(bytes + 10);
-    const quint32 headerSize = qFromLittleEndian<quint32>(bytes + kFileHeader);
-    if (headerSize < 40 || bmp.size() < kFileHeader + 40)
-        return true; // an old-style header: leave it to the reader
-    const qint64 width = qFromLittleEndian<qint32>(bytes + kFileHeader + 4);
-    const qint64 height = qAbs(qFromLittleEndian<qint32>(bytes + kFileHeader + 8));
-    const qint64 bitsPerPixel = qFromLittleEndian<quint16>(bytes + kFileHeader + 14);
-    const quint32 compression = qFromLittleEndian<quint32>(bytes + kFileHeader + 16);
-    if (compression != kBiRgb && compression != kBiBitfields)
-        return true; // run-length data has no fixed size
-    const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4;
-    return bmp.size() >= pixelOffset + stride * height;
+    const auto u16 = [bytes](qint64 at) -> qint64 {
+        return qFromLittleEndian<quint16>(bytes + at);
+    };
+    const auto u32 = [bytes](qint64 at) -> qint64 {
+        return qFromLittleEndian<quint32>(bytes + at);
+    };
+    const auto i32 = [bytes](qint64 at) -> qint64 { return qFromLittleEndian<qint32>(bytes + at); };
+
+    const qint64 pixelOffset = u32(10);
+    const qint64 headerSize = u32(kFileHeader);
+    if ((headerSize != kCoreHeader && headerSize < kInfoHeader) || size < kFileHeader + headerSize)
+        return false; // no such header, or it is cut off
+    qint64 width, height, bitsPerPixel, colours, paletteEntry, masks = 0;
+    if (headerSize == kCoreHeader) {
+        width = u16(kFileHeader + 4);
+        height = u16(kFileHeader + 6);
+        bitsPerPixel = u16(kFileHeader + 10);
+        colours = bitsPerPixel <= 8 ? qint64(1) << bitsPerPixel : 0;
+        paletteEntry = 3;
+    } else {
+        width = i32(kFileHeader + 4);
+        height = qAbs(i32(kFileHeader + 8)); // negative: rows stored top-down
+        bitsPerPixel = u16(kFileHeader + 14);
+        const qint64 compression = u32(kFileHeader + 16);
+        // Run-length data has no fixed size, so a cut-off one could not be told
+        // apart; the game's pictures are all stored uncompressed.
+        if (compression != kBiRgb && compression != kBiBitfields)
+            return false;
+        if (compression == kBiBitfields && headerSize == kInfoHeader)
+            masks = 12; // the three colour masks follow the short header
+        const qint64 coloursUsed = u32(kFileHeader + 32);
+        colours = bitsPerPixel > 8 ? 0 : coloursUsed ? coloursUsed : qint64(1) << bitsPerPixel;
+        paletteEntry = 4;
+    }
+    if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
+        return false;
+    // The reader takes the rows from the stated offset, or right after the palette
+    // if the offset points back into the headers.
+    const qint64 pixelStart =
+        std::max(pixelOffset, kFileHeader + headerSize + masks + colours * paletteEntry);
+    if (pixelStart > size)
+        return false;
+    const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4; // below 2^47
+    return stride <= (size - pixelStart) / height;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace morvane {
@@ -42,9 +43,11 @@ sf_count_t memorySeek(sf_count_t offset, int whence, void *user) {
     default:
         return -1;
     }
-    const sf_count_t target = base + offset;
-    if (target < 0)
+    // The offsets come from the file's chunk sizes, 64-bit ones in some containers:
+    // refuse any target outside 0 .. INT64_MAX rather than let the sum wrap.
+    if (offset > std::numeric_limits<sf_count_t>::max() - base || base + offset < 0)
         return -1;
+    const sf_count_t target = base + offset;
     file->position = target;
     return target;
 }
@@ -95,7 +98,9 @@ Sound decodeSound(const QByteArray &wav, const SoundEntry &entry) {
     if (!file)
         fail(entry, QStringLiteral("not a readable sound file (%1)")
                         .arg(QString::fromUtf8(sf_strerror(nullptr))));
-    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    // WAVE_FORMAT_EXTENSIBLE is the same RIFF WAVE file with a longer format chunk.
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
         fail(entry, QStringLiteral("not a WAV file"));
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_U8)
         fail(entry,

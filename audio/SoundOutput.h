@@ -3,70 +3,81 @@
 #include "SoundPlayer.h"
 #include "SoundSet.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
+#include <QString>
 
-#include <array>
-#include <functional>
+#include <chrono>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <thread>
 
 namespace morvane {
 
 // Plays the sound set on OpenAL Soft: one buffer and one source a sound, so
 // different sounds mix while a sound restarted cuts itself off.
+//
+// Who owns what: every OpenAL call is made on the output's own worker thread,
+// which owns the device, the context, the buffers and the sources from opening
+// to closing. The game's thread only leaves requests in atomics and wakes the
+// worker; it never calls OpenAL, takes no lock and never waits. That matters
+// because OpenAL Soft waits for the sound server: with PulseAudio stopped,
+// opening a device takes 30 s or more, and destroying the context of a device
+// that still plays 30 s.
 class SoundOutput : public SoundPlayer {
 public:
-    // How the device is opened: the system's default output for the game, a
-    // loopback device for tests.
-    struct Backend {
-        std::function<ALCdevice *()> openDevice;
-        std::vector<ALCint> contextAttributes; // zero-terminated by SoundOutput
-    };
-    static Backend defaultBackend();
+    // How the device is opened (the system's default output for the game, a
+    // loopback device for tests) and the waits allowed: SoundBackend.h, the
+    // header that brings OpenAL's own headers with it.
+    struct Backend;
 
-    // Opens the output and makes the six buffers, in index order. Throws
-    // Error("SoundError", ...) on any failure, having released what it made.
-    SoundOutput(const SoundSet &set, Backend backend = defaultBackend());
+    // Opens the default output and makes the six buffers, in index order. Waits
+    // for that at most 5 s. Throws Error("SoundError", ...) when no output can
+    // be opened, when the sound server does not answer in time, or when a
+    // buffer is refused, having released what it made.
+    explicit SoundOutput(const SoundSet &set);
+    SoundOutput(const SoundSet &set, const Backend &backend);
+    // Stops the sounds and closes the output. Waits a bounded time for the
+    // worker; a worker held up in the sound server is left to close the output
+    // and end by itself.
     ~SoundOutput() override;
     SoundOutput(const SoundOutput &) = delete;
     SoundOutput &operator=(const SoundOutput &) = delete;
 
-    // Stops, rewinds and starts sound `index` once, and returns at once. An index
-    // outside the set is ignored. A lost output is made anew (this request then
-    // plays nothing); while it cannot be made anew the game stays silent and
-    // tries again on later requests. Throws Error when the output refuses a
-    // stop, rewind or play.
+    // Asks for sound `index` to be stopped, rewound and started once, and
+    // returns at once. An index outside the set is ignored. A lost output is
+    // made anew on the worker (this request then plays nothing); requests made
+    // while that goes on are dropped, and while it cannot be made anew the game
+    // stays silent and each later request tries again. Throws Error when the
+    // output refused an earlier stop, rewind or play (the worker reports it on
+    // the next request).
     void PlaySound(int index) override;
 
     // Sounds are heard only while the main window is the active window.
     void setAudible(bool audible) override;
-    bool audible() const { return m_audible; }
+    bool audible() const;
 
-    // Whether an output is open now (false after a loss it could not recover from).
-    bool isOpen() const { return m_device != nullptr; }
+    // What follows is for tests and benchmarks; the game uses none of it.
+
+    // Waits until the worker has handled every request made so far; false
+    // when it did not within `limit` (it is held up in the sound server).
+    bool settle(std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    // Whether an output is open now (false while it is made anew, and after a
+    // loss it could not recover from).
+    bool isOpen() const;
     // How many times the output has been made anew after a loss.
-    int rebuildCount() const { return m_rebuilds; }
+    int rebuildCount() const;
     // The output latency OpenAL reports (ALC_SOFT_device_clock), if it can tell.
     std::optional<double> latencyMs() const;
-    ALCdevice *device() const { return m_device; }
-    ALuint source(int index) const { return m_sources[size_t(index)]; }
+    // The name OpenAL gives the open device.
+    QString deviceName() const;
+    // Workers of outputs already destroyed that are still held up in the sound
+    // server (they close their output and end when it answers).
+    static int strandedWorkers();
 
 private:
-    void open();  // throws Error
-    void close(); // releases sources, buffers, context and device
-    bool connected() const;
-    bool reopenQuietly();
-
-    const SoundSet &m_set;
-    Backend m_backend;
-    ALCdevice *m_device = nullptr;
-    ALCcontext *m_context = nullptr;
-    std::array<ALuint, kSoundCount> m_buffers{};
-    std::array<ALuint, kSoundCount> m_sources{};
-    int m_made = 0; // buffers and sources made so far
-    bool m_audible = true;
-    int m_rebuilds = 0;
+    struct Worker;
+    std::shared_ptr<Worker> m_worker;
+    std::thread m_thread;
+    friend struct OpenAlAccess;
 };
 
 } // namespace morvane

@@ -30,7 +30,7 @@ int main(int argc, char *argv[]) {
     SoundOutput output(set);
     if (auto opened = output.latencyMs())
         std::printf("OpenAL reports, just opened: %.1f ms\n", *opened);
-    std::printf("device: %s\n", alcGetString(output.device(), ALC_ALL_DEVICES_SPECIFIER));
+    std::printf("device: %s\n", qPrintable(output.deviceName()));
 
     const std::string command = std::string("timeout 14 parec --raw --format=s16le --rate=44100 "
                                             "--channels=1 --latency-msec=2 -d ") +

@@ -9,30 +9,63 @@ FIND="$E2E_DIR/findsound.py" # finds a game sound in a recording
 WORK=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
 PIDS=()
 
+# In the sanitizer build (tools/sanitize.sh) any report from a program this test
+# starts fails the test, even one from a process whose exit code the test never
+# sees: AddressSanitizer and LeakSanitizer write theirs into a folder of the test's
+# own; UndefinedBehaviorSanitizer writes only to standard error, which the tests
+# keep in files under $WORK.
+SANITIZER_LOGS=
+if [ -n "${MORVANE_SANITIZER_LOGS:-}" ]; then
+    SANITIZER_LOGS="$WORK/sanitizer"
+    mkdir "$SANITIZER_LOGS"
+    for var in ASAN_OPTIONS LSAN_OPTIONS; do
+        export "$var=${!var:+${!var}:}log_path=$SANITIZER_LOGS/report"
+    done
+fi
+
+sanitizer_reports() {
+    local file
+    for file in "$SANITIZER_LOGS"/report.*; do [ -e "$file" ] && echo "$file"; done
+    for file in "$WORK"/*; do
+        [ -f "$file" ] && grep -aqF ': runtime error: ' "$file" && echo "$file"
+    done
+    return 0
+}
+
 cleanup() {
-    local pid
+    local code=$? pid report
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ -n "$SANITIZER_LOGS" ]; then
+        for report in $(sanitizer_reports); do
+            echo "FAIL: sanitizer report in $report:" >&2
+            grep -a . "$report" >&2
+            code=1
+        done
+    fi
     rm -rf "$WORK"
+    exit "$code"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
 
-# Starts Xvfb on a free display, and openbox on it.
+# Starts Xvfb on a free display, with a screen of SIZE (default 1024x768x24), and
+# openbox on it.
 start_desktop() {
+    local size=${1:-1024x768x24}
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
     local i
-    for i in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+    for i in $(seq 400); do [ -s "$WORK/display" ] && break; sleep 0.05; done
     exec 3>&-
     export DISPLAY=":$(head -n1 "$WORK/display")"
     openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
     PIDS+=($!)
     # openbox is up once it owns the window manager selection.
-    for i in $(seq 100); do
+    for i in $(seq 400); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.05
     done
@@ -85,10 +118,11 @@ stop_recording() {
     if [ -n "${MORVANE_SHOTS:-}" ]; then cp "$REC_FILE" "$MORVANE_SHOTS/"; fi
 }
 
-# Waits until a window named exactly NAME is mapped; prints its id.
+# Waits (up to 20 s: a loaded machine is slow to map) until a window named exactly
+# NAME is mapped; prints its id.
 wait_window() {
     local name=$1 i id
-    for i in $(seq 200); do
+    for i in $(seq 400); do
         id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.05

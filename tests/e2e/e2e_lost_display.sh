@@ -20,6 +20,6 @@ wait "$GAME" || code=$?
 note "exit $code, stderr: $(cat "$WORK/game.out")"
 [ "$code" = 1 ] || fail "exit code $code, not 1"
 grep -q "device not closed" "$WORK/game.out" && fail "the sound output was not released"
-[ "$(grep -vc '^AL lib' "$WORK/game.out")" = 1 ] || fail "standard error is not one line of ours"
+[ "$(grep -vc "^AL lib" "$WORK/game.out")" = 1 ] || { cat -A "$WORK/game.out"; fail "standard error is not one line of ours"; }
 grep -q "connection to the display was lost" "$WORK/game.out" || fail "the line does not name the cause"
 echo "PASS"

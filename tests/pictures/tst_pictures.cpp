@@ -276,6 +276,58 @@ void TestPictures::iconPicture() {
     QCOMPARE(qAlpha(image.pixel(tank.center())), 255);
 }
 
+// The icon theme's pictures, one row a size: a PNG of that size with an alpha
+// channel, cut to a rounded tile, with the dusk sky at the top, the teal tank
+// across the middle and the grey cannon rising at the bottom centre.
+void TestPictures::themeIcons_data() {
+    QTest::addColumn<int>("size");
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+void TestPictures::themeIcons() {
+    QFETCH(int, size);
+    QImageReader reader(
+        QStringLiteral(MORVANE_SOURCE_DIR "/data/icons/%1x%1/apps/org.morvane.Morvane.png")
+            .arg(size));
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(image.size(), QSize(size, size));
+
+    const int last = size - 1;
+    for (const QPoint &corner :
+         {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)})
+        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    // Opaque inside the tile's margin, which is a little wider on big icons.
+    const int inside = std::max(2, size / 16);
+    for (int i = inside; i < size - inside; ++i) {
+        QCOMPARE(qAlpha(image.pixel(i, size / 2)), 255);
+        QCOMPARE(qAlpha(image.pixel(size / 2, i)), 255);
+    }
+
+    const QRgb sky = image.pixel(size / 2, inside);
+    QVERIFY2(qBlue(sky) > qRed(sky) && maxChannel(sky) < 100,
+             qPrintable(QColor(sky).name() + " is no dusk sky"));
+
+    const QRect tank = boundingBox(image, image.rect(), [](QRgb c) {
+        return qAlpha(c) == 255 && qGreen(c) > qRed(c) + 50 && qBlue(c) > qRed(c) + 50;
+    });
+    QVERIFY2(!tank.isNull(), "no teal tank");
+    QVERIFY2(tank.width() >= size * 7 / 10, qPrintable(QString("tank %1 wide").arg(tank.width())));
+    QVERIFY(tank.top() > size / 4);
+    QVERIFY(tank.bottom() < size * 2 / 3);
+
+    const QRect cannon = boundingBox(image, QRect(0, size * 2 / 3, size, size / 3 - 1), [](QRgb c) {
+        return qAlpha(c) == 255 && maxChannel(c) >= 90 &&
+               maxChannel(c) - std::min({qRed(c), qGreen(c), qBlue(c)}) <= 12;
+    });
+    QVERIFY2(!cannon.isNull(), "no grey cannon at the bottom");
+    QVERIFY(cannon.left() < size / 2 && cannon.right() >= size / 2);
+    QVERIFY(cannon.width() < size / 2);
+    QVERIFY(cannon.top() > tank.bottom());
+}
+
 void TestPictures::regenerationIsByteExact() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -283,29 +335,34 @@ void TestPictures::regenerationIsByteExact() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     gen.setProcessEnvironment(env);
-    gen.start(GEN_PICTURES, {dir.path()});
+    gen.start(GEN_PICTURES, {dir.filePath("assets"), dir.filePath("icons")});
     QVERIFY2(gen.waitForFinished(120000), "gen_pictures did not finish");
     QCOMPARE(gen.exitStatus(), QProcess::NormalExit);
     QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
 
-    const QStringList files{"pictures/title.bmp",
-                            "pictures/ground.bmp",
-                            "pictures/cannon.bmp",
-                            "pictures/flash.bmp",
-                            "pictures/tank.bmp",
-                            "pictures/explosion.bmp",
-                            "icon.ico"};
+    // Each file the generator writes, under the folder it lives in in the source tree.
+    QStringList files{"assets/pictures/title.bmp",
+                      "assets/pictures/ground.bmp",
+                      "assets/pictures/cannon.bmp",
+                      "assets/pictures/flash.bmp",
+                      "assets/pictures/tank.bmp",
+                      "assets/pictures/explosion.bmp",
+                      "assets/icon.ico",
+                      "icons/scalable/apps/org.morvane.Morvane.svg"};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        files << QStringLiteral("icons/%1x%1/apps/org.morvane.Morvane.png").arg(size);
     for (const QString &name : files) {
         const QByteArray made = resourceBytes(dir.filePath(name));
-        const QByteArray committed =
-            resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/") + name);
+        const QString source = name.startsWith("icons/") ? "/data/" + name : "/" + name;
+        const QByteArray committed = resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR) + source);
         QVERIFY2(!made.isEmpty(), qPrintable(name + " was not written"));
+        QVERIFY2(!committed.isEmpty(), qPrintable(source + " is not committed"));
         if (made != committed) {
             qsizetype at = 0;
             while (at < made.size() && at < committed.size() && made[at] == committed[at])
                 ++at;
             QFAIL(qPrintable(
-                QString("%1 differs from the committed file from byte %2 on").arg(name).arg(at)));
+                QString("%1 differs from the committed file from byte %2 on").arg(source).arg(at)));
         }
     }
 }

@@ -20,6 +20,8 @@ private slots:
     void titleLayout();
     void iconFile();
     void iconPicture();
+    void themeIcons_data();
+    void themeIcons();
     void regenerationIsByteExact();
 
     // Cannon and muzzle flash (tst_sprites.cpp).

@@ -1,12 +1,21 @@
 // Playback through OpenAL itself, on its loopback device: what comes out is
-// compared sample by sample with the sounds' own samples.
+// compared sample by sample with the sounds' own samples. A fake backend stands
+// in for a sound server that refuses, hangs or comes back.
 
 #include "Error.h"
 #include "Loopback.h"
 #include "SoundSet.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QTest>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
 
 using namespace morvane;
 
@@ -31,6 +40,103 @@ float worstError(const std::vector<float> &out, int offset, const Sound &sound, 
 // Levels are exact to float rounding: no resampling at the sound's own rate.
 constexpr float Exact = 1e-5f;
 
+bool silent(const std::vector<float> &out) {
+    return std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; });
+}
+
+// Not a speed target: a call that waited for the blocked open would take as
+// long as the test holds it, which is far longer than this.
+constexpr qint64 ReturnsAtOnceNs = 50'000'000;
+
+// A sound server as the worker sees it: its device can be reported lost, and
+// each open returns null, blocks until released, or succeeds on a loopback
+// device, as the test says.
+class FakeServer {
+public:
+    enum class Open { Null, BlockUntilReleased, Succeed };
+
+    SoundOutput::Backend backend(int rate) {
+        SoundOutput::Backend backend = loopbackBackend(rate);
+        backend.openDevice = [state = m_state, open = backend.openDevice]() -> ALCdevice * {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->opens;
+            state->changed.notify_all();
+            if (state->mode == Open::BlockUntilReleased)
+                state->changed.wait(lock, [&] { return state->released; });
+            if (state->mode == Open::Null)
+                return nullptr;
+            state->lost = nullptr; // a new device (OpenAL may reuse the lost one's address)
+            return open();
+        };
+        backend.connected = [state = m_state](ALCdevice *device) {
+            return device != state->lost.load();
+        };
+        return backend;
+    }
+    void setOpen(Open mode) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->mode = mode;
+        m_state->released = false;
+    }
+    // The blocked open (and every later one) then succeeds.
+    void release() {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->mode = Open::Succeed;
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+    void lose(ALCdevice *device) { m_state->lost = device; }
+    int opens() const {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->opens;
+    }
+    bool waitForOpens(int count, int ms = 5000) const {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                         [&] { return m_state->opens >= count; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        Open mode = Open::Succeed;
+        bool released = false;
+        int opens = 0;
+        std::atomic<ALCdevice *> lost{nullptr};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// The slowest of `count` PlaySound calls, in nanoseconds, a few ms apart.
+qint64 slowestPlaySound(SoundOutput &output, int index, int count) {
+    qint64 slowest = 0;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        output.PlaySound(index);
+        slowest = std::max(slowest, timer.nsecsElapsed());
+        QTest::qSleep(5);
+    }
+    return slowest;
+}
+
+// What `what` writes to standard error, where OpenAL writes its warnings.
+template <typename F> QByteArray standardErrorOf(F what) {
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(file.handle(), 2);
+    what();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
 } // namespace
 
 class TestSoundOutput : public QObject {
@@ -49,24 +155,22 @@ private slots:
         QFETCH(int, index);
         const Sound &sound = m_set[size_t(index)];
         SoundOutput output(m_set, loopbackBackend(sound.sampleRate));
-        QVERIFY(render(output.device(), 256) == std::vector<float>(256, 0.0f));
+        QVERIFY(render(output, 256) == std::vector<float>(256, 0.0f));
         output.PlaySound(index);
         // Twice its length: the second half must be silence, nothing loops.
-        const auto out = render(output.device(), int(sound.samples.size()) * 2);
+        const auto out = render(output, int(sound.samples.size()) * 2);
         QCOMPARE_LE(worstError(out, 0, sound), Exact);
-        ALint state = 0;
-        alGetSourcei(output.source(index), AL_SOURCE_STATE, &state);
-        QCOMPARE(state, AL_STOPPED);
+        QCOMPARE(sourceState(output, index), AL_STOPPED);
     }
 
     void restartCutsOff() {
         const Sound &shot = m_set[0];
         SoundOutput output(m_set, loopbackBackend(shot.sampleRate));
         output.PlaySound(0);
-        const auto first = render(output.device(), 3000);
+        const auto first = render(output, 3000);
         QCOMPARE_LE(worstError(first, 0, shot), Exact);
         output.PlaySound(0); // while it still sounds: cut off, from the top again
-        const auto again = render(output.device(), int(shot.samples.size()) + 500);
+        const auto again = render(output, int(shot.samples.size()) + 500);
         QCOMPARE_LE(worstError(again, 0, shot), Exact);
     }
 
@@ -81,8 +185,8 @@ private slots:
         mixed.PlaySound(5);
         alone.PlaySound(1);
         const int n = int(boom.samples.size()) + 200;
-        const auto both = render(mixed.device(), n);
-        const auto hit = render(alone.device(), n);
+        const auto both = render(mixed, n);
+        const auto hit = render(alone, n);
         float worst = 0, hitEnergy = 0;
         for (int i = 0; i < n; ++i) {
             const float want = hit[size_t(i)] + (i < boom.samples.size() ? level(boom, i) : 0.0f);
@@ -98,11 +202,11 @@ private slots:
         const Sound &click = m_set[4];
         SoundOutput output(m_set, loopbackBackend(11025));
         output.PlaySound(2);
-        const auto start = render(output.device(), 1000);
+        const auto start = render(output, 1000);
         QCOMPARE_LE(worstError(start, 0, scream), Exact);
         output.PlaySound(4);
         output.PlaySound(4); // restarting one sound leaves the other alone
-        const auto out = render(output.device(), int(click.samples.size()));
+        const auto out = render(output, int(click.samples.size()));
         float worst = 0;
         for (int i = 0; i < int(out.size()); ++i)
             worst = std::max(worst,
@@ -114,7 +218,7 @@ private slots:
         SoundOutput output(m_set, loopbackBackend(11025));
         for (int index : {-1, 6, 1000})
             output.PlaySound(index);
-        QVERIFY(render(output.device(), 2000) == std::vector<float>(2000, 0.0f));
+        QVERIFY(render(output, 2000) == std::vector<float>(2000, 0.0f));
     }
 
     void silentWhileInactive() {
@@ -122,13 +226,13 @@ private slots:
         SoundOutput output(m_set, loopbackBackend(shot.sampleRate));
         output.setAudible(false);
         output.PlaySound(0);
-        QVERIFY(render(output.device(), 2000) == std::vector<float>(2000, 0.0f));
+        QVERIFY(render(output, 2000) == std::vector<float>(2000, 0.0f));
         output.setAudible(true); // the sound went on playing, unheard
         // OpenAL fades a gain change in over one mix, to keep it click-free; the
         // mix after that is the sound's own samples again.
-        const auto fading = render(output.device(), 256);
+        const auto fading = render(output, 256);
         QVERIFY(std::abs(fading.back()) > 0 || level(shot, 2255) == 0);
-        const auto out = render(output.device(), 2000);
+        const auto out = render(output, 2000);
         QCOMPARE_LE(worstError(out, 0, shot, 2256), Exact);
     }
 
@@ -159,7 +263,113 @@ private slots:
         // Whatever was made before the failure is gone: a fresh output still works.
         SoundOutput output(m_set, loopbackBackend(11025));
         output.PlaySound(4);
-        QCOMPARE_LE(worstError(render(output.device(), 4000), 0, m_set[4]), Exact);
+        QCOMPARE_LE(worstError(render(output, 4000), 0, m_set[4]), Exact);
+    }
+    // After a loss, the worker makes the output anew while the game goes on:
+    // PlaySound never waits for it, whatever the server does, and once an open
+    // succeeds sound comes back by itself.
+    void lossNeverHoldsUpTheCaller_data() {
+        QTest::addColumn<int>("open");
+        QTest::addColumn<bool>("heardMeanwhile");
+        QTest::newRow("open returns null") << int(FakeServer::Open::Null) << false;
+        QTest::newRow("open blocks until released")
+            << int(FakeServer::Open::BlockUntilReleased) << false;
+        QTest::newRow("open succeeds") << int(FakeServer::Open::Succeed) << true;
+    }
+    void lossNeverHoldsUpTheCaller() {
+        QFETCH(int, open);
+        QFETCH(bool, heardMeanwhile);
+        const auto mode = FakeServer::Open(open);
+        const Sound &click = m_set[4];
+        FakeServer server;
+        SoundOutput output(m_set, server.backend(11025));
+        output.PlaySound(4);
+        QCOMPARE_LE(worstError(render(output, 4000), 0, click), Exact);
+
+        server.setOpen(mode);
+        server.lose(OpenAlAccess::device(output));
+        const int opensBefore = server.opens();
+        qint64 slowest = slowestPlaySound(output, 0, 1); // finds the loss
+        QVERIFY(server.waitForOpens(opensBefore + 1));   // the worker is opening (or blocked)
+        slowest = std::max(slowest, slowestPlaySound(output, 0, 20));
+        QCOMPARE_LT(slowest, ReturnsAtOnceNs);
+        QVERIFY(!output.isOpen() || mode == FakeServer::Open::Succeed);
+
+        // The server answers again.
+        if (mode == FakeServer::Open::Null) {
+            QVERIFY(output.settle()); // every retry so far has failed
+            server.setOpen(FakeServer::Open::Succeed);
+            output.PlaySound(0); // tries again; plays nothing itself
+        } else if (mode == FakeServer::Open::BlockUntilReleased) {
+            server.release();
+        }
+        QTRY_VERIFY(output.isOpen());
+        QCOMPARE(output.rebuildCount(), 1);
+        // Requests dropped while the output was away do not play late; those made
+        // on the new output do.
+        QCOMPARE(silent(render(output, int(m_set[0].samples.size()) + 500)), !heardMeanwhile);
+        output.PlaySound(4);
+        QCOMPARE_LE(worstError(render(output, 4000), 0, click), Exact);
+    }
+
+    // A hung server at start-up: the constructor gives up after its bound with
+    // an error that names the cause; the worker left in the server ends by
+    // itself, closing what it opened, once the server answers.
+    void startupGivesUpOnAHungServer() {
+        FakeServer server;
+        server.setOpen(FakeServer::Open::BlockUntilReleased);
+        SoundOutput::Backend backend = server.backend(11025);
+        backend.startupWait = std::chrono::milliseconds(300);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            SoundOutput output(m_set, backend);
+            QFAIL("the output opened");
+        } catch (const Error &error) {
+            QCOMPARE(error.kind(), QStringLiteral("SoundError"));
+            QVERIFY2(error.message().contains("the sound server does not answer"),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains("0.3 s"), qPrintable(error.message()));
+        }
+        QCOMPARE_GE(timer.elapsed(), 300);
+        QCOMPARE_LT(timer.elapsed(), 300 + 2000); // gave up, did not wait for the server
+        QCOMPARE(SoundOutput::strandedWorkers(), 1);
+        server.release();
+        QTRY_COMPARE(SoundOutput::strandedWorkers(), 0);
+    }
+
+    // Destroying the output while its worker is held up in the server returns
+    // within the destructor's bound.
+    void destructorLeavesAHungWorkerBehind() {
+        FakeServer server;
+        SoundOutput::Backend backend = server.backend(11025);
+        backend.shutdownWait = std::chrono::milliseconds(200);
+        auto output = std::make_unique<SoundOutput>(m_set, backend);
+        server.setOpen(FakeServer::Open::BlockUntilReleased);
+        server.lose(OpenAlAccess::device(*output));
+        output->PlaySound(0);
+        QVERIFY(server.waitForOpens(2));
+        QElapsedTimer timer;
+        timer.start();
+        output.reset();
+        QCOMPARE_LT(timer.elapsed(), 200 + 2000);
+        QCOMPARE(SoundOutput::strandedWorkers(), 1);
+        server.release();
+        QTRY_COMPARE(SoundOutput::strandedWorkers(), 0);
+    }
+
+    // A failed open releases every buffer it made, also the one being filled:
+    // OpenAL, closing the device, finds none to delete itself.
+    void failedOpenLeavesNothingBehind() {
+        if (qgetenv("ALSOFT_LOGLEVEL").toInt() < 2)
+            QSKIP("needs OpenAL's warnings (ALSOFT_LOGLEVEL=2, as CTest sets it)");
+        SoundSet set = m_set;
+        set[3].sampleRate = 0; // OpenAL refuses to fill a buffer at 0 Hz
+        const QByteArray warnings = standardErrorOf([&] {
+            QVERIFY_THROWS_EXCEPTION(Error, (void)SoundOutput(set, loopbackBackend(11025)));
+        });
+        QVERIFY2(warnings.contains("Invalid sample rate 0"), warnings.constData());
+        QVERIFY2(!warnings.contains(" Deleted "), warnings.constData());
     }
 };
 

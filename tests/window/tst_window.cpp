@@ -6,6 +6,7 @@
 #include "PictureSet.h"
 #include "RecordingPlayer.h"
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +49,11 @@ private slots:
     void tankLayerMadeOnFirstRequest();
     void repeatedTickFaultShowsOneBox();
     void errorBoxThenTheGameGoesOn();
+    void accessible_data();
+    void accessible();
+    void headUpDescription_data();
+    void headUpDescription();
+    void headUpDescriptionFollowsTheGame();
 };
 
 void TestWindow::controls_data() {
@@ -283,6 +289,107 @@ void TestWindow::errorBoxThenTheGameGoesOn() {
     form.tick();
     QCOMPARE(form.game().vars.TankX, tankX + 2);
     QVERIFY(!form.handlerErrors().boxOpen());
+}
+
+void TestWindow::accessible_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QVariant>("value"); // none for controls without a value
+    QTest::newRow("mainWindow") << "mainWindow"
+                                << "Morvane" << QAccessible::Window << "" << QVariant();
+    QTest::newRow("playArea") << "playArea"
+                              << "Área de jogo" << QAccessible::Animation << "" << QVariant();
+    QTest::newRow("startButton") << "startButton"
+                                 << "Iniciar" << QAccessible::PushButton << "Começa um jogo novo"
+                                 << QVariant();
+    QTest::newRow("aimBar") << "aimBar"
+                            << "Mira" << QAccessible::ScrollBar
+                            << "Move o canhão para a esquerda e para a direita" << QVariant(245);
+    QTest::newRow("fireButton") << "fireButton"
+                                << "DISPARAR" << QAccessible::PushButton
+                                << "Dispara um tiro do canhão" << QVariant();
+}
+
+void TestWindow::accessible() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, description);
+    QFETCH(QVariant, value);
+    Window w;
+    QWidget *widget =
+        control == w.form.objectName() ? &w.form : w.form.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface && iface->isValid());
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Description), description);
+    QAccessibleValueInterface *valueIface = iface->valueInterface();
+    QCOMPARE(valueIface != nullptr, value.isValid());
+    if (valueIface) {
+        // The aim bar's value is the aim, wherever the bar is moved.
+        QCOMPARE(valueIface->currentValue(), value);
+        QCOMPARE(valueIface->minimumValue(), QVariant(0));
+        QCOMPARE(valueIface->maximumValue(), QVariant(500));
+        w.form.aimBar->setValue(500);
+        QCOMPARE(valueIface->currentValue(), QVariant(500));
+    }
+}
+
+void TestWindow::headUpDescription_data() {
+    QTest::addColumn<int>("ammo");
+    QTest::addColumn<int>("tanks");
+    QTest::addColumn<int>("kills");
+    QTest::addColumn<QString>("description");
+    // The head-up line's own digits: three for shells, two for tanks and kills.
+    QTest::newRow("a new game") << 15 << 1 << 0 << "Munições 015, tanques 01, destruídos 00";
+    QTest::newRow("none left") << 0 << 12 << 34 << "Munições 000, tanques 12, destruídos 34";
+    QTest::newRow("last digits") << 1005 << 100 << 107 << "Munições 005, tanques 00, destruídos 07";
+}
+
+void TestWindow::headUpDescription() {
+    QFETCH(int, ammo);
+    QFETCH(int, tanks);
+    QFETCH(int, kills);
+    QFETCH(QString, description);
+    Window w;
+    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
+    w.form.tick(); // set-up: the first tank
+    GameVars &vars = w.form.game().vars;
+    vars.Ammo = ammo;
+    vars.TankCount = tanks;
+    vars.Kills = kills;
+    w.form.tick();
+    QCOMPARE(w.form.playArea->accessibleDescription(), description);
+}
+
+void TestWindow::headUpDescriptionFollowsTheGame() {
+    Window w;
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.form.playArea);
+    const auto description = [area] { return area->text(QAccessible::Description); };
+
+    // Before the first game the title shows, and no counts.
+    for (int i = 0; i < 5; ++i)
+        w.form.tick();
+    QCOMPARE(description(), QString());
+
+    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
+    w.form.tick(); // set-up: the first tank
+    QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+
+    // A shot shows in the head-up line with the next frame, and so in the description.
+    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
+    w.form.tick();
+    QCOMPARE(description(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
+
+    // "Iniciar" again: full ammunition, and the tanks are counted from one again.
+    w.form.game().vars.Kills = 3;
+    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
+    w.form.tick();
+    QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 }
 
 QTEST_MAIN(TestWindow)

@@ -462,20 +462,34 @@ void ExplosionPainter::restoreUndisturbed(Frame &f, int k) const {
 }
 
 Frame ExplosionPainter::frame(int k) const {
-    // The seven stages of the explosion, in the order they are shown.
-    static constexpr void (ExplosionPainter::*kStages[kFrames])(Frame &) const = {
-        &ExplosionPainter::hatchPopsUp,
-        &ExplosionPainter::fireJet,
-        &ExplosionPainter::flamesOverTurret,
-        &ExplosionPainter::fireballAtLargest,
-        &ExplosionPainter::fireballRises,
-        &ExplosionPainter::cloudDrifts,
-        &ExplosionPainter::wreck,
-    };
     Frame f;
     tankTop(f, false);
-    if (k >= 1 && k <= kFrames)
-        (this->*kStages[k - 1])(f);
+    // The seven stages of the explosion, in the order they are shown.
+    switch (k) {
+    case 1:
+        hatchPopsUp(f);
+        break;
+    case 2:
+        fireJet(f);
+        break;
+    case 3:
+        flamesOverTurret(f);
+        break;
+    case 4:
+        fireballAtLargest(f);
+        break;
+    case 5:
+        fireballRises(f);
+        break;
+    case 6:
+        cloudDrifts(f);
+        break;
+    case 7:
+        wreck(f);
+        break;
+    default:
+        break;
+    }
     restoreUndisturbed(f, k);
     return f;
 }

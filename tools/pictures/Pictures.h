@@ -35,4 +35,9 @@ struct Icon {
 };
 Icon makeIcon();
 
+// The icon theme's pictures: the same scene drawn afresh at each size, and as SVG.
+constexpr int kThemeIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+QImage makeThemeIcon(int size);
+QByteArray makeThemeIconSvg();
+
 } // namespace morvane::art

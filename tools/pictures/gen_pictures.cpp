@@ -1,6 +1,8 @@
 // Writes the game's pictures and its icon under the assets folder given on the
-// command line: pictures/*.bmp and icon.ico.
+// command line: pictures/*.bmp and icon.ico. Given a second folder, writes the
+// icon theme's pictures there too, named by the application id.
 #include "Pictures.h"
+#include "Png.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,21 @@ void save(const QString &path, const QByteArray &bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+const QString kAppId = QStringLiteral("org.morvane.Morvane");
+
+void saveThemeIcons(const QDir &folder) {
+    using namespace morvane::art;
+    for (int size : kThemeIconSizes) {
+        const QString apps = QStringLiteral("%1x%1/apps").arg(size);
+        if (!folder.mkpath(apps))
+            throw std::runtime_error("cannot make the folder " + apps.toStdString());
+        save(folder.filePath(apps + "/" + kAppId + ".png"), writePng(makeThemeIcon(size)));
+    }
+    if (!folder.mkpath("scalable/apps"))
+        throw std::runtime_error("cannot make the folder scalable/apps");
+    save(folder.filePath("scalable/apps/" + kAppId + ".svg"), makeThemeIconSvg());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -25,8 +42,8 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: gen_pictures ASSETS_FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: gen_pictures ASSETS_FOLDER [THEME_ICONS_FOLDER]\n");
         return 2;
     }
     try {
@@ -44,6 +61,8 @@ int main(int argc, char **argv) {
         save(pictures + "/explosion.bmp", writeIndexedBmp(makeExplosion(tank), 8, 256));
         const Icon icon = makeIcon();
         save(assets.filePath("icon.ico"), writeIcon4(icon.image, icon.transparent));
+        if (argc == 3)
+            saveThemeIcons(QDir(QString::fromLocal8Bit(argv[2])));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "gen_pictures: %s\n", e.what());
         return 1;

@@ -1,0 +1,552 @@
+// The picture and sound loaders on crafted files: every header field pushed to its
+// edges (zero, negative, huge, INT32_MIN/INT32_MAX), sizes and bit depths that do
+// not agree, data cut off at many points. A file that is really valid must decode to
+// exactly what it holds; anything else must end in a clean Error of the loader's
+// kind, never in undefined behaviour (the sanitizer build runs this table too).
+
+#include "Error.h"
+#include "PictureSet.h"
+#include "SoundSet.h"
+
+#include <QDataStream>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+using namespace morvane;
+
+namespace {
+
+constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
+constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
+
+// Appends little-endian fields to a byte array, as every RIFF and BMP field is stored.
+struct Writer : QDataStream {
+    explicit Writer(QByteArray *out) : QDataStream(out, QIODevice::WriteOnly) {
+        setByteOrder(LittleEndian);
+    }
+};
+
+// ---- Pictures ----
+
+// The fields of a BMP file. Left alone, they describe the reference picture given to
+// bmpFile() at its own size and depth, complete; each case changes a few.
+struct BmpFields {
+    QByteArray magic = "BM";
+    quint32 headerSize = 40;
+    std::optional<qint32> width = std::nullopt;  // default: the picture's
+    std::optional<qint32> height = std::nullopt; // default: the picture's, rows stored bottom-up
+    bool topDown = false;                        // negative height, rows stored top-down
+    quint16 planes = 1;
+    quint16 bitsPerPixel = 8;
+    quint32 compression = 0;
+    quint32 coloursUsed = 0;
+    std::optional<int> paletteEntries = std::nullopt;  // written; default: what the header implies
+    std::optional<quint32> pixelOffset = std::nullopt; // default: right after the palette
+    int gapBeforeRows = 0;                             // bytes written between palette and rows
+    std::optional<qint64> pixelBytes = std::nullopt;   // default: the picture's rows, encoded
+    int trailingBytes = 0;
+    std::optional<int> cutTo = std::nullopt; // the file is cut to this many bytes
+};
+
+qint64 strideOf(qint64 width, int bitsPerPixel) {
+    return ((width * bitsPerPixel + 31) / 32) * 4;
+}
+
+// The rows of a picture, encoded at the given depth: palette indices packed from the
+// high bits for 1, 4 and 8 bits, blue-green-red (and a spare byte) for 24 and 32.
+QByteArray encodeRows(const QImage &picture, int bitsPerPixel, bool topDown) {
+    const qint64 stride = strideOf(picture.width(), bitsPerPixel);
+    QByteArray rows(stride * picture.height(), '\0');
+    for (int r = 0; r < picture.height(); ++r) {
+        const int y = topDown ? r : picture.height() - 1 - r;
+        auto *row = reinterpret_cast<uchar *>(rows.data() + r * stride);
+        for (int x = 0; x < picture.width(); ++x) {
+            if (bitsPerPixel <= 8) {
+                const int bit = x * bitsPerPixel;
+                const int shift = 8 - bitsPerPixel - bit % 8;
+                row[bit / 8] |= uchar(picture.pixelIndex(x, y) << shift);
+            } else {
+                const QRgb c = picture.pixel(x, y);
+                uchar *p = row + x * (bitsPerPixel / 8);
+                p[0] = uchar(qBlue(c));
+                p[1] = uchar(qGreen(c));
+                p[2] = uchar(qRed(c));
+            }
+        }
+    }
+    return rows;
+}
+
+QByteArray bmpFile(const BmpFields &f, const QImage &picture) {
+    const int paletteEntries = f.paletteEntries.value_or(f.bitsPerPixel > 8 ? 0
+                                                         : f.coloursUsed    ? int(f.coloursUsed)
+                                                                            : 1 << f.bitsPerPixel);
+    const int entrySize = f.headerSize == 12 ? 3 : 4;
+    const int masks = f.compression == 3 && f.headerSize == 40 ? 12 : 0; // red, green, blue
+    const quint32 rowsAt = 14 + f.headerSize + masks + paletteEntries * entrySize + f.gapBeforeRows;
+    const QByteArray rows = f.pixelBytes ? QByteArray(*f.pixelBytes, '\x5a')
+                                         : encodeRows(picture, f.bitsPerPixel, f.topDown);
+    const qint32 width = f.width.value_or(picture.width());
+    const qint32 height = f.height.value_or(f.topDown ? -picture.height() : picture.height());
+
+    QByteArray out;
+    Writer s(&out);
+    s.writeRawData(f.magic.constData(), int(f.magic.size()));
+    s << quint32(rowsAt + rows.size() + f.trailingBytes) << quint32(0)
+      << f.pixelOffset.value_or(rowsAt);
+    s << f.headerSize;
+    if (f.headerSize == 12) {
+        s << quint16(width) << quint16(height) << f.planes << f.bitsPerPixel;
+    } else {
+        s << width << height << f.planes << f.bitsPerPixel << f.compression << quint32(rows.size())
+          << qint32(2835) << qint32(2835) << f.coloursUsed << quint32(0);
+        // The later headers' extra fields, up to the largest there is (124 bytes).
+        for (quint32 i = 40; i < std::min(f.headerSize, 124u); ++i)
+            s << quint8(0);
+    }
+    if (masks)
+        s << quint32(0x00ff0000) << quint32(0x0000ff00) << quint32(0x000000ff);
+    for (int i = 0; i < paletteEntries; ++i) {
+        const QRgb c = i < picture.colorCount() ? picture.color(i) : qRgb(i, i, i);
+        s << quint8(qBlue(c)) << quint8(qGreen(c)) << quint8(qRed(c));
+        if (entrySize == 4)
+            s << quint8(0);
+    }
+    for (int i = 0; i < f.gapBeforeRows; ++i)
+        s << quint8(0xee);
+    s.writeRawData(rows.constData(), int(rows.size()));
+    for (int i = 0; i < f.trailingBytes; ++i)
+        s << quint8(0);
+    return f.cutTo ? out.left(*f.cutTo) : out;
+}
+
+// A reference picture in the flash picture's size: palette indices in a pattern that
+// differs in every row and column, or true colours for the deeper depths.
+QImage referencePicture(int bitsPerPixel, int colours = 0, QSize size = {20, 13}) {
+    if (bitsPerPixel > 8) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 12, y * 19, (x * y * 7) & 0xff));
+        return image;
+    }
+    if (colours == 0)
+        colours = 1 << bitsPerPixel;
+    QImage image(size, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i)
+        table << qRgb((i * 41) & 0xff, 255 - ((i * 17) & 0xff), (i * 93) & 0xff);
+    image.setColorTable(table);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, uint((x * 3 + y * 5) % colours));
+    return image;
+}
+
+} // namespace
+
+class TestDecoders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void craftedPicture_data();
+    void craftedPicture();
+    void picturesCutAnywhere_data();
+    void picturesCutAnywhere();
+    void craftedSound_data();
+    void craftedSound();
+    void soundsCutAnywhere_data();
+    void soundsCutAnywhere();
+};
+
+void TestDecoders::craftedPicture_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected"); // null: the file must be refused
+    QTest::addColumn<QString>("complaint");
+    const QString unreadable = QStringLiteral("not a readable BMP file");
+    const QImage p8 = referencePicture(8);
+    const QImage p4 = referencePicture(4);
+    const QImage p1 = referencePicture(1);
+    const QImage p24 = referencePicture(24);
+    const auto valid = [](const char *name, const BmpFields &f, const QImage &picture) {
+        QTest::newRow(name) << bmpFile(f, picture) << picture << QString();
+    };
+    const auto refused = [&](const char *name, const BmpFields &f, const QImage &picture,
+                             const QString &complaint) {
+        QTest::newRow(name) << bmpFile(f, picture) << QImage() << complaint;
+    };
+
+    // Files that are valid, if not the way the game stores its pictures, decode to
+    // exactly the picture they hold.
+    valid("8-bit", {}, p8);
+    valid("4-bit", {.bitsPerPixel = 4}, p4);
+    valid("1-bit, rows padded", {.bitsPerPixel = 1}, p1);
+    valid("24-bit where 8-bit is stored", {.bitsPerPixel = 24}, p24);
+    valid("32-bit", {.bitsPerPixel = 32}, p24);
+    valid("32-bit with colour masks", {.bitsPerPixel = 32, .compression = 3}, p24);
+    valid("rows top-down", {.topDown = true}, p8);
+    valid("7 colours used", {.coloursUsed = 7}, referencePicture(8, 7));
+    valid("a gap before the rows", {.gapBeforeRows = 37}, p8);
+    valid("bytes after the rows", {.trailingBytes = 300}, p8);
+    valid("pixel offset into the palette", {.pixelOffset = 54}, p8);
+    valid("old 12-byte header", {.headerSize = 12}, p8);
+    valid("124-byte header", {.headerSize = 124, .bitsPerPixel = 24}, p24);
+
+    // Sizes.
+    refused("wrong size", {}, referencePicture(8, 0, {20, 14}), "is 20 x 14 pixels");
+    refused("width 0", {.width = 0}, p8, unreadable);
+    refused("width -20", {.width = -20}, p8, unreadable);
+    refused("width INT32_MIN", {.width = kInt32Min}, p8, unreadable);
+    refused("width INT32_MAX", {.width = kInt32Max}, p8, unreadable);
+    refused("width 21, rows for 20", {.width = 21}, p8, unreadable);
+    refused("height 0", {.height = 0}, p8, unreadable);
+    refused("height INT32_MIN", {.height = kInt32Min}, p8, unreadable);
+    refused("height INT32_MAX", {.height = kInt32Max}, p8, unreadable);
+    refused("height -14, rows for 13", {.height = -14}, p8, unreadable);
+    refused("both INT32_MAX at 32 bits",
+            {.width = kInt32Max, .height = kInt32Max, .bitsPerPixel = 32, .pixelBytes = 4096}, p24,
+            unreadable);
+    // With 64-bit sizes the product of these fields is about 2^76: it must not wrap
+    // to a size the file seems to hold.
+    refused("INT32_MAX x INT32_MAX at 65535 bits",
+            {.width = kInt32Max, .height = kInt32Max, .bitsPerPixel = 65535, .pixelBytes = 4096},
+            p24, unreadable);
+    refused("INT32_MAX x INT32_MIN at 65535 bits",
+            {.width = kInt32Max, .height = kInt32Min, .bitsPerPixel = 65535, .pixelBytes = 4096},
+            p24, unreadable);
+    refused("old header 65535 x 65535", {.headerSize = 12, .width = 65535, .height = 65535}, p8,
+            unreadable);
+
+    // Depths that do not match the data, or exist nowhere.
+    refused("0 bits", {.bitsPerPixel = 0, .pixelBytes = 4096}, p8, unreadable);
+    refused("7 bits", {.bitsPerPixel = 7, .pixelBytes = 4096}, p8, unreadable);
+    refused("65535 bits", {.bitsPerPixel = 65535, .pixelBytes = 4096}, p8, unreadable);
+    refused("24 bits, rows for 8", {.bitsPerPixel = 24, .pixelBytes = 20 * 13}, p8, unreadable);
+    refused("8 bits, rows for 4", {.pixelBytes = 12 * 13}, p8, unreadable);
+    refused("2 planes", {.planes = 2}, p8, unreadable);
+
+    // Palettes.
+    refused("INT32_MAX colours", {.coloursUsed = quint32(kInt32Max), .paletteEntries = 256}, p8,
+            unreadable);
+    refused("2^32 - 1 colours", {.coloursUsed = 0xffffffff, .paletteEntries = 256}, p8, unreadable);
+    refused("palette cut short", {.paletteEntries = 100}, p8, unreadable);
+    refused("300 colours at 8 bits", {.coloursUsed = 300}, p8, unreadable);
+
+    // Headers and offsets.
+    refused("not BM", {.magic = "MB"}, p8, unreadable);
+    refused("header size 0", {.headerSize = 0}, p8, unreadable);
+    refused("header size 39", {.headerSize = 39}, p8, unreadable);
+    refused("header size 2^32 - 1", {.headerSize = 0xffffffff}, p8, unreadable);
+    refused("124-byte header cut off", {.headerSize = 124, .cutTo = 100}, p8, unreadable);
+    refused("colour masks cut off", {.bitsPerPixel = 32, .compression = 3, .cutTo = 60}, p24,
+            unreadable);
+    // The reader takes the rows after the masks or palette even when the offset
+    // points before them: the file must hold every row from there.
+    refused(
+        "colour masks, offset into them, rows one byte short",
+        {.bitsPerPixel = 32, .compression = 3, .pixelOffset = 54, .pixelBytes = 20 * 13 * 4 - 1},
+        p24, unreadable);
+    refused("offset into the palette, rows one byte short",
+            {.pixelOffset = 54, .pixelBytes = 20 * 13 - 1}, p8, unreadable);
+    refused("run-length compressed", {.compression = 1}, p8, unreadable);
+    refused("unknown compression", {.compression = 0x7fffffff}, p8, unreadable);
+    refused("pixel offset at the end", {.pixelOffset = 14 + 40 + 1024 + 260}, p8, unreadable);
+    refused("pixel offset past the end", {.pixelOffset = 0x10000}, p8, unreadable);
+    refused("pixel offset 2^32 - 1", {.pixelOffset = 0xffffffff}, p8, unreadable);
+}
+
+void TestDecoders::craftedPicture() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    QFETCH(QString, complaint);
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
+    try {
+        const QImage image = decodePicture(bytes, entry);
+        QVERIFY2(!expected.isNull(), "a bad picture was accepted");
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
+                 expected.convertToFormat(QImage::Format_RGB32));
+    } catch (const Error &e) {
+        QVERIFY2(expected.isNull(), qPrintable(e.message()));
+        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
+        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String(entry.name)), qPrintable(e.message()));
+    }
+}
+
+// Every cut through a valid file, of every stored depth: inside the file header, the
+// info header, the palette, the first, a middle and the last row.
+void TestDecoders::picturesCutAnywhere_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    for (const int bits : {1, 4, 8, 24}) {
+        const QByteArray whole = bmpFile({.bitsPerPixel = quint16(bits)}, referencePicture(bits));
+        const int rowsAt = bits > 8 ? 54 : 54 + 4 * (1 << bits);
+        const int stride = int(strideOf(20, bits));
+        for (const int cut : {0,
+                              1,
+                              2,
+                              6,
+                              10,
+                              13,
+                              14,
+                              15,
+                              17,
+                              18,
+                              22,
+                              26,
+                              30,
+                              34,
+                              46,
+                              50,
+                              53,
+                              rowsAt - 3,
+                              rowsAt,
+                              rowsAt + 1,
+                              rowsAt + stride - 1,
+                              rowsAt + stride * 6 + 1,
+                              int(whole.size()) - stride,
+                              int(whole.size()) - 1}) {
+            if (cut >= 0 && cut < whole.size())
+                QTest::addRow("%d-bit, %d of %d bytes", bits, cut, int(whole.size()))
+                    << whole.left(cut);
+        }
+    }
+}
+
+void TestDecoders::picturesCutAnywhere() {
+    QFETCH(QByteArray, bytes);
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
+    try {
+        decodePicture(bytes, entry);
+        QFAIL("a cut-off picture was accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
+        QVERIFY2(e.message().contains(QStringLiteral("not a readable BMP file")),
+                 qPrintable(e.message()));
+    }
+}
+
+// ---- Sounds ----
+
+namespace {
+
+// The entry the crafted sounds are decoded against: a short sound, so each case
+// is a small file.
+constexpr SoundEntry kProbe{"Probe", ":/sounds/probe.wav", "probe.wav", 11025, 64};
+
+QByteArray probeSamples(int count = kProbe.sampleCount) {
+    QByteArray samples(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        samples[i] = char(128 + (i * 29) % 97 - 48);
+    return samples;
+}
+
+// The fields of a RIFF WAV file. Left alone, they describe kProbe's sound: unsigned
+// 8-bit mono PCM at 11025 Hz, 64 samples, all present.
+struct WavFields {
+    QByteArray riffId = "RIFF";
+    std::optional<quint32> riffSize = std::nullopt; // default: the true size
+    QByteArray waveId = "WAVE";
+    bool extensible = false;                       // WAVE_FORMAT_EXTENSIBLE with a PCM sub-format
+    std::optional<quint32> fmtSize = std::nullopt; // default: what is written, 16 or 40
+    quint16 formatTag = 1;
+    quint16 channels = 1;
+    quint32 rate = 11025;
+    std::optional<quint32> byteRate = std::nullopt;
+    std::optional<quint16> blockAlign = std::nullopt;
+    quint16 bitsPerSample = 8;
+    QByteArray chunkBeforeData = {}; // a whole chunk, written as it is
+    bool dataChunk = true;
+    std::optional<quint32> dataSize = std::nullopt; // default: the bytes written
+    int dataBytes = kProbe.sampleCount;
+    std::optional<int> cutTo = std::nullopt;
+};
+
+QByteArray wavFile(const WavFields &f) {
+    const quint16 blockAlign =
+        f.blockAlign.value_or(quint16(f.channels * ((f.bitsPerSample + 7) / 8)));
+    QByteArray fmt;
+    {
+        Writer s(&fmt);
+        s << (f.extensible ? quint16(0xfffe) : f.formatTag) << f.channels << f.rate
+          << f.byteRate.value_or(f.rate * blockAlign) << blockAlign << f.bitsPerSample;
+        if (f.extensible) {
+            // cbSize, valid bits, channel mask, then the PCM sub-format's GUID.
+            s << quint16(22) << f.bitsPerSample << quint32(0x4) << quint32(f.formatTag)
+              << quint16(0x0000) << quint16(0x0010);
+            for (const quint8 b : {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71})
+                s << b;
+        }
+    }
+    const QByteArray samples = probeSamples(f.dataBytes);
+    QByteArray body;
+    {
+        Writer s(&body);
+        s.writeRawData(f.waveId.constData(), 4);
+        s.writeRawData("fmt ", 4);
+        s << f.fmtSize.value_or(quint32(fmt.size()));
+        s.writeRawData(fmt.constData(), int(fmt.size()));
+        s.writeRawData(f.chunkBeforeData.constData(), int(f.chunkBeforeData.size()));
+        if (f.dataChunk) {
+            s.writeRawData("data", 4);
+            s << f.dataSize.value_or(quint32(samples.size()));
+            s.writeRawData(samples.constData(), int(samples.size()));
+        }
+    }
+    QByteArray out;
+    Writer s(&out);
+    s.writeRawData(f.riffId.constData(), 4);
+    s << f.riffSize.value_or(quint32(body.size()));
+    s.writeRawData(body.constData(), int(body.size()));
+    return f.cutTo ? out.left(*f.cutTo) : out;
+}
+
+QByteArray chunk(const char *id, const QByteArray &payload, std::optional<quint32> size = {}) {
+    QByteArray out;
+    Writer s(&out);
+    s.writeRawData(id, 4);
+    s << size.value_or(quint32(payload.size()));
+    s.writeRawData(payload.constData(), int(payload.size()));
+    if (payload.size() % 2)
+        s << quint8(0); // chunks are padded to even sizes
+    return out;
+}
+
+// RF64: the RIFF layout with 64-bit sizes in a "ds64" chunk, here as large as they go.
+QByteArray rf64File(quint64 riffSize, quint64 dataSize, quint64 sampleCount) {
+    QByteArray out;
+    Writer s(&out);
+    s.writeRawData("RF64", 4);
+    s << quint32(0xffffffff);
+    s.writeRawData("WAVEds64", 8);
+    s << quint32(28) << riffSize << dataSize << sampleCount << quint32(0);
+    s.writeRawData("fmt ", 4);
+    s << quint32(16) << quint16(1) << quint16(1) << quint32(11025) << quint32(11025) << quint16(1)
+      << quint16(8);
+    s.writeRawData("data", 4);
+    s << quint32(0xffffffff);
+    const QByteArray samples = probeSamples();
+    s.writeRawData(samples.constData(), int(samples.size()));
+    return out;
+}
+
+} // namespace
+
+void TestDecoders::craftedSound_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected"); // empty: the file must be refused
+    QTest::addColumn<QString>("complaint");
+    const QString unreadable = QStringLiteral("not a readable sound file");
+    const auto valid = [](const char *name, const WavFields &f) {
+        QTest::newRow(name) << wavFile(f) << probeSamples() << QString();
+    };
+    const auto refused = [](const char *name, const QByteArray &bytes, const QString &complaint) {
+        QTest::newRow(name) << bytes << QByteArray() << complaint;
+    };
+
+    // Valid files, stored otherwise than the game's own, give exactly their samples.
+    valid("as the game stores it", {});
+    valid("extensible format, PCM inside", {.extensible = true});
+    valid("a chunk before the data", {.chunkBeforeData = chunk("LIST", QByteArray(26, 'i'))});
+    valid("an odd-sized chunk, padded", {.chunkBeforeData = chunk("note", QByteArray(7, 'n'))});
+    valid("RIFF size too small", {.riffSize = 20});
+    valid("RIFF size 2^32 - 1", {.riffSize = 0xffffffff});
+    valid("wrong byte rate", {.byteRate = 1});
+    valid("block align 0", {.blockAlign = 0}); // libsndfile works it out for PCM
+    // A data chunk claiming more than the file holds: libsndfile takes the samples
+    // that are there, and here they are all the game needs.
+    valid("data size past the end", {.dataSize = 100});
+    valid("data size 2^31 - 1", {.dataSize = 0x7fffffff});
+    valid("data size 2^32 - 1", {.dataSize = 0xffffffff});
+
+    // Sizes of the data chunk.
+    refused("data size 0", wavFile({.dataSize = 0}), "has 0 samples, not 64");
+    refused("data size half", wavFile({.dataSize = 32}), "has 32 samples, not 64");
+    refused("data cut short", wavFile({.dataBytes = 40}), "has 40 samples, not 64");
+    refused("data cut short, size 2^32 - 1", wavFile({.dataSize = 0xffffffff, .dataBytes = 40}),
+            "has 40 samples, not 64");
+    refused("no data chunk", wavFile({.dataChunk = false}), unreadable);
+    refused("a chunk claiming 2^32 - 1 bytes before the data",
+            wavFile({.chunkBeforeData = chunk("LIST", QByteArray(8, 'i'), 0xffffffff)}),
+            unreadable);
+    refused("RF64 with 64-bit sizes near 2^63",
+            rf64File(0x7fffffffffffffff, 0x7ffffffffffffff0, 0x7ffffffffffffff0), "not a WAV");
+    refused("RF64 with 64-bit sizes 2^64 - 1",
+            rf64File(0xffffffffffffffff, 0xffffffffffffffff, 0xffffffffffffffff), unreadable);
+
+    // The format chunk.
+    refused("fmt size 0", wavFile({.fmtSize = 0}), unreadable);
+    refused("fmt size 14", wavFile({.fmtSize = 14}), unreadable);
+    refused("fmt size 2^32 - 1", wavFile({.fmtSize = 0xffffffff}), unreadable);
+    refused("0 channels", wavFile({.channels = 0}), unreadable);
+    refused("2 channels", wavFile({.channels = 2}), "has 2 channels, not 1");
+    refused("65535 channels", wavFile({.channels = 65535}), unreadable);
+    refused("16-bit", wavFile({.bitsPerSample = 16, .dataBytes = 128}),
+            "holds Signed 16 bit PCM, not unsigned 8-bit PCM");
+    refused("16-bit stereo", wavFile({.channels = 2, .bitsPerSample = 16, .dataBytes = 256}),
+            "not unsigned 8-bit PCM");
+    refused("0 bits a sample", wavFile({.bitsPerSample = 0}), unreadable);
+    refused("65535 bits a sample", wavFile({.bitsPerSample = 65535}), unreadable);
+    refused("22050 Hz", wavFile({.rate = 22050}), "plays at 22050 Hz, not 11025 Hz");
+    refused("0 Hz", wavFile({.rate = 0}), unreadable);
+    refused("2^32 - 1 Hz", wavFile({.rate = 0xffffffff}), unreadable);
+    refused("floating point, 8 bits", wavFile({.formatTag = 3}), unreadable);
+    refused("unknown format tag", wavFile({.formatTag = 0x7777}), unreadable);
+
+    // Not RIFF WAV at all.
+    refused("RIFX on little-endian fields", wavFile({.riffId = "RIFX"}), unreadable);
+    refused("not RIFF", wavFile({.riffId = "RIFT"}), unreadable);
+    refused("not WAVE", wavFile({.waveId = "AVI "}), unreadable);
+    refused("empty", QByteArray(), unreadable);
+}
+
+void TestDecoders::craftedSound() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, complaint);
+    try {
+        const Sound sound = decodeSound(bytes, kProbe);
+        QVERIFY2(!expected.isEmpty(), "a bad sound was accepted");
+        QCOMPARE(sound.sampleRate, kProbe.sampleRate);
+        QCOMPARE(sound.samples, expected);
+    } catch (const Error &e) {
+        QVERIFY2(expected.isEmpty(), qPrintable(e.message()));
+        QCOMPARE(e.kind(), QStringLiteral("SoundError"));
+        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String(kProbe.name)), qPrintable(e.message()));
+    }
+}
+
+// Cuts through a valid file: in the RIFF header, the format chunk and the samples.
+// Within the samples the length the file claims no longer matches what is there.
+void TestDecoders::soundsCutAnywhere_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("complaint");
+    const QByteArray whole = wavFile({});
+    const QString unreadable = QStringLiteral("not a readable sound file");
+    for (const int cut : {0, 1, 4, 8, 11, 12, 16, 20, 22, 24, 28, 32, 34, 35, 36, 40})
+        QTest::addRow("%d of %d bytes", cut, int(whole.size())) << whole.left(cut) << unreadable;
+    // From the data chunk's size on (byte 40), what is left of the samples is taken.
+    for (const int cut : {43, 44, 45, 60, 107})
+        QTest::addRow("%d of %d bytes", cut, int(whole.size()))
+            << whole.left(cut)
+            << QStringLiteral("has %1 samples, not 64").arg(std::max(0, cut - 44));
+}
+
+void TestDecoders::soundsCutAnywhere() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, complaint);
+    try {
+        decodeSound(bytes, kProbe);
+        QFAIL("a cut-off sound was accepted");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), QStringLiteral("SoundError"));
+        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDecoders)
+#include "tst_decoders.moc"

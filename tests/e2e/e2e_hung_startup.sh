@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Start-up with a hung sound server (stopped with SIGSTOP): the game waits for the
+# sound output at most 5 s, then shows the error box instead of the main window;
+# after OK it ends with exit code 1, without waiting for the server either.
+# usage: e2e_hung_startup.sh BUILD_DIR
+BUILD=$1
+. "$(dirname "$0")/desktop.sh"
+# A stopped server ignores SIGTERM until it runs again.
+trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
+BOUND=5 # the sound output's start-up wait, in seconds
+
+start_desktop
+start_pulse
+kill -STOP "$PULSE_PID"
+
+START=$(date +%s.%N)
+"$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+GAME=$!
+PIDS+=($GAME)
+BOX=
+for i in $(seq 300); do # 15 s
+    BOX=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n1 || true)
+    [ -n "$BOX" ] && break
+    sleep 0.05
+done
+[ -n "$BOX" ] || fail "no window within 15 s"
+SHOWN=$(calc "$(date +%s.%N) - $START")
+note "a window appeared after $SHOWN s"
+[ "$(calc "$SHOWN < $BOUND + 3")" = 1 ] || fail "the box took $SHOWN s, the bound is $BOUND s"
+[ "$(calc "$SHOWN >= $BOUND - 0.5")" = 1 ] || fail "a window after $SHOWN s, before the bound: not the wait"
+sleep 0.5
+read -r X Y W H < <(client_geometry "$BOX")
+note "box at $X,$Y ${W}x$H"
+[ "$H" -lt 250 ] || fail "the window that appeared is ${W}x$H, not an error box"
+COUNT=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
+[ "$COUNT" = 1 ] || fail "$COUNT windows named Morvane are shown"
+[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/hung-startup.png"
+
+xdotool windowactivate --sync "$BOX" key Return
+OK=$(date +%s.%N)
+for i in $(seq 100); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$GAME" 2>/dev/null && fail "the program still runs 5 s after OK"
+note "ended $(calc "$(date +%s.%N) - $OK") s after OK"
+CODE=0
+wait "$GAME" || CODE=$?
+[ "$CODE" = 1 ] || fail "exit code $CODE after OK, not 1"
+echo "PASS"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real game on a desktop of a given screen size and scale factor: the window
+# manager's frame around the window lies wholly on the screen, at the stored place
+# where it fits. Sizes are device pixels, as xwininfo reports them. Qt keeps window
+# geometry in whole device-independent pixels, so at scale 2 a frame whose extents
+# are odd (openbox: 1, 1, 20, 5) can only come within a pixel of the expected edges.
+# usage: e2e_placement.sh BUILD_DIR SCREEN SCALE "X Y WIDTH HEIGHT"
+#   e.g. e2e_placement.sh build 800x600 2 "0 0 800 600"
+BUILD=$1 SCREEN=$2 SCALE=$3 EXPECTED=$4
+. "$(dirname "$0")/desktop.sh"
+
+# The window manager's frame: the client's ancestor that is a child of the root.
+frame_of() {
+    local id=$1 parent root
+    root=$(xwininfo -root | awk '/Window id:/{print $4}')
+    while :; do
+        parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/{print $4}')
+        [ "$parent" = "$root" ] && break
+        id=$parent
+    done
+    echo "$id"
+}
+
+# Absolute geometry "x y width height" of a window, its border included.
+outer_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width:/{w=$2} /Height:/{h=$2} /Border width:/{b=$3}
+        END{print x - b, y - b, w + 2 * b, h + 2 * b}'
+}
+
+start_desktop "${SCREEN}x24"
+start_pulse
+export QT_SCALE_FACTOR=$SCALE
+unset QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR
+
+launch_game
+FRAME=$(frame_of "$WIN")
+read -r X Y W H < <(outer_geometry "$FRAME")
+read -r FL FR FT FB < <(frame_extents "$WIN")
+note "screen $SCREEN at scale $SCALE: frame $X $Y ${W}x$H (extents $FL $FR $FT $FB)," \
+     "client $CX $CY ${CW}x$CH"
+[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/placement-$SCREEN-scale$SCALE.png"
+
+SW=${SCREEN%x*} SH=${SCREEN#*x}
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le "$SW" ] && [ $((Y + H)) -le "$SH" ] ||
+    fail "the frame $X $Y ${W}x$H runs off the $SCREEN screen"
+read -r EX EY EW EH <<<"$EXPECTED"
+# Each edge within SCALE - 1 pixels of where it is expected: none at scale 1.
+off() { local d=$(($1 - $2)); echo $((d < 0 ? -d : d)); }
+for d in "$(off "$X" "$EX")" "$(off "$Y" "$EY")" "$(off $((X + W)) $((EX + EW)))" \
+         "$(off $((Y + H)) $((EY + EH)))"; do
+    [ "$d" -lt "$SCALE" ] || fail "frame at $X $Y $W $H, not $EXPECTED"
+done
+# The client area and the frame extents make up the frame, to the pixel.
+[ "$((CX - FL)) $((CY - FT)) $((CW + FL + FR)) $((CH + FT + FB))" = "$X $Y $W $H" ] ||
+    fail "client and frame extents disagree with the frame window"
+
+close_game
+echo "PASS"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package with `dpkg-buildpackage -us -uc -b` from a copy of the
+# source tree (so nothing lands beside the repository), then checks it: lintian -I
+# --pedantic says nothing, the control fields name the games section and the
+# libraries and font it needs, and its files are files.table's "deb" rows under
+# /usr, each clean by its validator. Leaves the package in OUT_DIR for
+# deb_install.sh.
+# usage: deb_build.sh SOURCE_DIR OUT_DIR
+SOURCE=$1 OUT=$2
+. "$SOURCE/tests/e2e/desktop.sh"
+. "$SOURCE/tests/install/check_tree.sh"
+
+rm -rf "$OUT"
+mkdir -p "$WORK/src/morvane" "$OUT"
+tar -C "$SOURCE" --exclude=./.git --exclude=./build --exclude='./build-*' \
+    --exclude='./obj-*' -cf - . | tar -C "$WORK/src/morvane" -xf -
+T0=$(date +%s.%N)
+(cd "$WORK/src/morvane" && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc -b) \
+    >"$WORK/build.log" 2>&1 || { tail -n 60 "$WORK/build.log"; fail "dpkg-buildpackage failed"; }
+note "dpkg-buildpackage: $(calc "int($(date +%s.%N) - $T0)") s"
+
+ARCH=$(dpkg --print-architecture)
+VERSION=$(cd "$WORK/src/morvane" && dpkg-parsechangelog -S Version)
+DEB=$WORK/src/morvane_${VERSION}_$ARCH.deb
+CHANGES=$WORK/src/morvane_${VERSION}_$ARCH.changes
+[ -f "$DEB" ] || fail "no $(basename "$DEB") was built"
+
+# Tags that debian/morvane.lintian-overrides silences are listed in the README.
+LINTIAN=$(lintian -I --pedantic "$CHANGES" 2>/dev/null) || true
+[ -z "$LINTIAN" ] || fail "lintian: $LINTIAN"
+note "lintian -I --pedantic: clean"
+
+field() { dpkg-deb -f "$DEB" "$1"; }
+[ "$(field Section)" = games ] || fail "section $(field Section), not games"
+DEPENDS=$(field Depends)
+note "Depends: $DEPENDS"
+for needed in libqt6widgets6 libopenal1 libsndfile1 fonts-liberation2; do
+    grep -q "\b$needed\b" <<<"$DEPENDS" || fail "the package does not depend on $needed"
+done
+COPYRIGHT_FORMAT=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/morvane/copyright |
+    head -n1)
+[ "$COPYRIGHT_FORMAT" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "debian/copyright is not in the machine-readable format"
+
+dpkg-deb -x "$DEB" "$WORK/unpacked"
+[ "$(ls "$WORK/unpacked")" = usr ] || fail "the package installs outside /usr: $(ls "$WORK/unpacked")"
+check_tree "$WORK/unpacked/usr" deb games
+
+cp "$DEB" "$OUT/"
+echo "PASS"
