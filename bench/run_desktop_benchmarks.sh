@@ -1,44 +1,199 @@
 #!/usr/bin/env bash
-# Figures of the real game on a desktop: Xvfb with openbox and a PulseAudio null
-# sink, all started here and stopped at the end.
-#   - time from launch to the window on screen (5 launches)
-#   - CPU while idle for 10 s, peak memory
-#   - CPU of a running game over 20 s
-#   - the tick period over a whole crossing (330 ticks), with the worst gap
-#   - the sound output's latency, reported and measured
+# Figures of the real game on a desktop of its own: Xvfb on a display it picks itself
+# (-displayfd), openbox, and a PulseAudio null sink in a private runtime directory
+# (tests/e2e/desktop.sh), so it runs beside other displays on a shared machine.
+# Everything started here is stopped by its pid. Each figure is set against a
+# baseline measured in the same run, in interleaved rounds:
+#   - start-up: launch to the first painted frame, seen as X Damage events
+#     (first_frame), Morvane (its title picture shown) against baseline_window (a bare
+#     Qt window of the play area's size with an OpenAL device on OpenAL's defaults)
+#   - CPU of the program, the X server and the sound server (/proc/PID/stat) and
+#     their context switches (all threads), over IDLE_SECONDS idle for the baseline,
+#     Morvane's title screen and Morvane with OpenAL's defaults (ALSOFT_CONF=/dev/null),
+#     and over GAME_SECONDS of a game with a shot every 2 s
+#   - the tick period: gaps between frames of the play area reaching the screen
+#     (tick_period), in that game and in the same game with load on other cores
+#   - peak memory, and the sound output's latency (bench/latency)
+# Nothing here fails on a time; figures are printed as ratios and distributions.
+#
 # usage: bench/run_desktop_benchmarks.sh [BUILD_DIR]
+# settings (environment), with their defaults:
+#   ROUNDS=3 LAUNCHES=10 IDLE_SECONDS=20 GAME_SECONDS=60
+#   DESK_CPUS=0,1   the desktop and every program run pinned to these CPUs (empty: not pinned)
+#   LOAD_CPUS=2,3   the load: stress-ng, one busy CPU worker pinned to each of these
 HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=${1:-$HERE/../build}
-. "$HERE/../tests/e2e/desktop.sh"
+BUILD=$(cd "${1:-$HERE/../build}" && pwd)
+SOURCE=$HERE/..
+. "$SOURCE/tests/e2e/desktop.sh"
+
+ROUNDS=${ROUNDS:-3}
+LAUNCHES=${LAUNCHES:-10}
+IDLE_SECONDS=${IDLE_SECONDS:-20}
+GAME_SECONDS=${GAME_SECONDS:-60}
+DESK_CPUS=${DESK_CPUS-0,1}
+LOAD_CPUS=${LOAD_CPUS:-2,3}
+
+# Morvane's window: the play area within the client area, "x,y,width,height". The
+# buttons are clicked by click_start and click_fire (tests/e2e/desktop.sh).
+PLAY_AREA=6,6,524,254
+
+for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/latency; do
+    [ -x "$BUILD/$tool" ] || fail "$BUILD/$tool is not built (./test builds it)"
+done
+command -v stress-ng >/dev/null || fail "stress-ng is missing (./test installs it)"
+
+# Everything started from here on inherits the CPUs.
+[ -n "$DESK_CPUS" ] && taskset -pc "$DESK_CPUS" $$ >/dev/null
+
 start_desktop
+XSERVER=${PIDS[0]}
 start_pulse
-HZ=$(getconf CLK_TCK)
+SOUNDSERVER=$PULSE_PID
+crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
+SAMPLES=$WORK/samples
+LOG=$WORK/programs.log
+echo "hz $(getconf CLK_TCK)" >"$SAMPLES"
+machine() { echo "machine $(head -n1 /proc/stat) $(cut -d' ' -f1 /proc/loadavg)" >>"$SAMPLES"; }
+machine
+note "display $DISPLAY, desktop on CPUs ${DESK_CPUS:-any}, load on CPUs $LOAD_CPUS"
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
 
-for run in 1 2 3 4 5; do
-    T0=$(date +%s.%N)
-    "$BUILD/morvane" >/dev/null 2>&1 &
-    GAME=$!
-    WIN=$(wait_window Morvane) || fail "no window"
-    T1=$(date +%s.%N)
-    echo "launch to window on screen: $(calc "int(($T1 - $T0) * 1000)") ms"
-    if [ "$run" -lt 5 ]; then
-        kill "$GAME"; wait "$GAME" 2>/dev/null || true
+# launch NAME [first_frame options] -- PROGRAM...: starts the program through
+# first_frame and returns once its window is painted; sets APP (its pid), APP_WIN
+# (its window), CX CY CW CH (its client area). With COUNT_START=1 the start-up
+# times are recorded.
+COUNT_START=0
+launch() {
+    local name=$1 line fifo=$WORK/launch.fifo
+    shift
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$BUILD/bench/first_frame" "$@" >"$fifo" 2>>"$LOG" &
+    LAUNCHER=$!
+    PIDS+=("$LAUNCHER")
+    read -r line <"$fifo" || true
+    [ -n "$line" ] || { tail -n 20 "$LOG" >&2; fail "$name: no painted window"; }
+    APP=$(field pid "$line")
+    APP_WIN=$(field window "$line")
+    PIDS+=("$APP")
+    [ "$COUNT_START" = 1 ] && echo "start $name $(field painted_ms "$line") $(field mapped_ms "$line")" \
+        "$(field first_draw_ms "$line")" >>"$SAMPLES"
+    read -r CX CY CW CH < <(client_geometry "$APP_WIN")
+}
+launch_morvane() { launch morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" -- "$@"; }
+launch_baseline() { launch baseline -- "$BUILD/bench/baseline_window"; }
+
+# Stopped processes leave PIDS, so that the clean-up at exit never signals a pid
+# that has since gone to another process.
+forget() {
+    local pid gone kept=()
+    for pid in "${PIDS[@]}"; do
+        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
+        kept+=("$pid")
+    done
+    PIDS=("${kept[@]}")
+}
+
+stop_app() {
+    kill "$APP" 2>/dev/null || true
+    wait "$LAUNCHER" 2>/dev/null || true # first_frame ends once the program has
+    forget "$APP" "$LAUNCHER"
+}
+
+# The seconds on the clock, then CPU ticks and context switches (over all threads)
+# of the program, the X server and the sound server.
+snapshot() {
+    local pid out=$EPOCHREALTIME
+    for pid in "$APP" "$XSERVER" "$SOUNDSERVER"; do
+        out+=" $(awk '{print $14 + $15}' "/proc/$pid/stat")"
+        out+=" $(cat /proc/"$pid"/task/*/status 2>/dev/null |
+            awk '/^(nonv|v)oluntary_ctxt_switches/{s += $2} END{print s + 0}')"
+    done
+    echo "$out"
+}
+
+peak_memory() { echo "mem $1 $(awk '/VmHWM/{print $2}' "/proc/$APP/status")" >>"$SAMPLES"; }
+
+# idle SCENARIO ROUND LAUNCH...: the program idle for IDLE_SECONDS.
+idle() {
+    local scenario=$1 round=$2 before
+    shift 2
+    "$@"
+    sleep 2 # past start-up
+    before=$(snapshot)
+    sleep "$IDLE_SECONDS"
+    echo "cpu $scenario $round $before $(snapshot)" >>"$SAMPLES"
+    [ "$scenario" = baseline ] && peak_memory baseline
+    stop_app
+}
+
+# game SCENARIO ROUND: Morvane started, "Iniciar" clicked, then "DISPARAR" every 2 s
+# for GAME_SECONDS while tick_period times the frames.
+game() {
+    local scenario=$1 round=$2 before t0 i left watcher
+    launch_morvane "$BUILD/morvane"
+    "$BUILD/bench/tick_period" --window "$APP_WIN" --area "$PLAY_AREA" --seconds "$GAME_SECONDS" \
+        --label "  $scenario, round $round" --gaps "$WORK/gaps-$scenario-$round" &
+    watcher=$!
+    PIDS+=("$watcher")
+    sleep 0.5 # watching before the first frame
+    click_start
+    sleep 0.5
+    before=$(snapshot)
+    t0=$EPOCHREALTIME
+    for ((i = 1; i <= GAME_SECONDS / 2; i++)); do
+        click_fire
+        left=$(calc "$t0 + 2 * $i - $EPOCHREALTIME")
+        [ "$(calc "$left > 0")" = 1 ] && sleep "$left"
+    done
+    echo "cpu $scenario $round $before $(snapshot)" >>"$SAMPLES"
+    [ "$scenario" = game ] && peak_memory morvane
+    wait "$watcher" || note "tick_period failed in $scenario, round $round"
+    forget "$watcher"
+    stop_app
+}
+
+# Busy workers on LOAD_CPUS while a command runs.
+with_load() {
+    local workers load
+    workers=$(taskset -c "$LOAD_CPUS" nproc)
+    taskset -c "$LOAD_CPUS" stress-ng --cpu "$workers" --quiet &
+    load=$!
+    PIDS+=("$load")
+    sleep 1
+    "$@"
+    kill "$load"
+    wait "$load" 2>/dev/null || true
+    forget "$load"
+}
+
+note "start-up: $LAUNCHES launches each, interleaved"
+launch_morvane "$BUILD/morvane" && stop_app # warm caches, not counted
+launch_baseline && stop_app
+COUNT_START=1
+for ((i = 1; i <= LAUNCHES; i++)); do
+    if ((i % 2)); then
+        launch_morvane "$BUILD/morvane" && stop_app
+        launch_baseline && stop_app
+    else
+        launch_baseline && stop_app
+        launch_morvane "$BUILD/morvane" && stop_app
     fi
 done
-PIDS+=($GAME)
-sleep 1
-read -r CX CY CW CH < <(client_geometry "$WIN")
-C0=$(cpu_ticks "$GAME"); sleep 10; C1=$(cpu_ticks "$GAME")
-echo "CPU while idle for 10 s: $(calc "($C1 - $C0) * 100 / $HZ / 10") % of one core"
-click_at $((CX + 53)) $((CY + 282)) # Iniciar
-sleep 1
-C0=$(cpu_ticks "$GAME"); sleep 20; C1=$(cpu_ticks "$GAME")
-echo "CPU while playing for 20 s: $(calc "($C1 - $C0) * 100 / $HZ / 20") % of one core"
-echo "peak memory: $(awk '/VmHWM/{print $2, $3}' "/proc/$GAME/status")"
-echo "pulseaudio CPU is not counted above."
-kill "$GAME"; wait "$GAME" 2>/dev/null || true
+COUNT_START=0
 
-"$BUILD/bench/tick_period"
+for ((round = 1; round <= ROUNDS; round++)); do
+    note "round $round of $ROUNDS: idle ${IDLE_SECONDS} s x3, game ${GAME_SECONDS} s x2"
+    idle baseline "$round" launch_baseline
+    idle title "$round" launch_morvane "$BUILD/morvane"
+    idle title_defaults "$round" launch_morvane env ALSOFT_CONF=/dev/null "$BUILD/morvane"
+    game game "$round"
+    with_load game game_loaded "$round"
+done
+
+machine
+echo
+python3 "$HERE/desktop_report.py" "$SAMPLES" "$WORK"
+echo
 "$BUILD/bench/latency" morvane_sink.monitor

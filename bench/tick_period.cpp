@@ -1,49 +1,110 @@
-// The tick period of the real window over a whole crossing: starts a game and
-// times the 330 Running ticks of the first tank, on whatever display and sound
-// output it is given (bench/run_desktop_benchmarks.sh runs it under Xvfb).
+// The tick period as a player sees it: when each frame of the play area reaches the
+// screen, seen from outside the game through the Damage extension (the X server
+// reports a drawing once it is done), and the distribution of the gaps between
+// frames. It watches a window that is already shown, from its first frame for the
+// given time; bench/run_desktop_benchmarks.sh starts the game and fires meanwhile.
+//
+// usage: tick_period --window ID --area X,Y,W,H --seconds S [--label TEXT] [--gaps FILE]
+// prints: one line with the frame count, median, 95th and 99th percentile and worst
+// gap in ms, each also as a ratio to the game's 60 ms; FILE gets every gap, one a line.
 
-#include "MainWindow.h"
+#include "XWatch.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTest>
-
-#include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-using namespace morvane;
+using namespace xwatch;
+
+namespace {
+
+constexpr double kTickMs = 60;
+// One frame can arrive as several rectangles (a flush split into strips); pieces
+// closer together than this are one frame. Far below any tick gap.
+constexpr double kSameFrameMs = 4;
+constexpr double kFirstFrameTimeoutMs = 15000;
+
+int usage() {
+    std::fprintf(stderr, "usage: tick_period --window ID --area X,Y,W,H --seconds S "
+                         "[--label TEXT] [--gaps FILE]\n");
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    MainWindow form;
-    form.showAtStoredPlace();
-    if (!QTest::qWaitForWindowActive(&form, 5000))
-        std::fprintf(stderr, "the window was not activated\n");
+    Window window = 0;
+    std::optional<Area> area;
+    double seconds = 0;
+    std::string label = "frames", gapsFile;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--window")
+            window = Window(std::strtoul(value.c_str(), nullptr, 0));
+        else if (option == "--area")
+            area = parseArea(value);
+        else if (option == "--seconds")
+            seconds = std::atof(value.c_str());
+        else if (option == "--label")
+            label = value;
+        else if (option == "--gaps")
+            gapsFile = value;
+        else
+            return usage();
+    }
+    if (argc % 2 == 0 || !window || !area || seconds <= 0)
+        return usage();
 
-    QElapsedTimer clock;
-    std::vector<qint64> ticks; // nanoseconds, one per Running tick of tank 1
-    QObject::connect(form.tickTimer, &QTimer::timeout, &app, [&] {
-        const GameVars &v = form.game().vars;
-        if (v.TankCount == 1 || (v.TankCount == 2 && ticks.size() == 330))
-            ticks.push_back(clock.nsecsElapsed());
-        if (v.TankCount == 2)
-            app.quit();
-    });
-    clock.start();
-    form.startButton->click();
-    app.exec();
-
-    // The first recorded tick is the set-up tick; the next 330 are the crossing.
-    if (ticks.size() < 331) {
-        std::fprintf(stderr, "only %zu ticks recorded\n", ticks.size());
+    Connection x;
+    x.watch(window);
+    // A new watch reports the whole window at once; that is no frame.
+    XSync(x.display, False);
+    while (XPending(x.display)) {
+        XEvent ignored;
+        XNextEvent(x.display, &ignored);
+    }
+    std::vector<double> frames; // ms, when the first piece of each frame was reported
+    double last = -1e9;
+    const double began = nowMs();
+    for (;;) {
+        const double now = nowMs();
+        if (frames.empty() ? now - began > kFirstFrameTimeoutMs
+                           : now - frames.front() > seconds * 1000)
+            break;
+        XEvent event;
+        if (!x.nextEvent(event, 100) || event.type != x.damageEvent + XDamageNotify)
+            continue;
+        const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
+        if (!area->intersects(damage.area))
+            continue;
+        const double at = nowMs();
+        if (at - last > kSameFrameMs)
+            frames.push_back(at);
+        last = at;
+    }
+    if (frames.size() < 2) {
+        std::fprintf(stderr, "%s: %zu frames of the play area reached the screen\n", label.c_str(),
+                     frames.size());
         return 1;
     }
-    const double seconds = double(ticks[330] - ticks[0]) / 1e9;
-    qint64 worst = 0;
-    for (size_t i = 1; i <= 330; ++i)
-        worst = std::max(worst, ticks[i] - ticks[i - 1]);
-    std::printf("330 ticks took %.3f s (expected 19.800 s, off by %+.2f%%); worst gap %.1f ms\n",
-                seconds, (seconds / 19.8 - 1.0) * 100.0, double(worst) / 1e6);
+    // The last frame may lie past the end; the gaps are what counts.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < frames.size(); ++i)
+        gaps.push_back(frames[i] - frames[i - 1]);
+    if (!gapsFile.empty()) {
+        if (FILE *out = std::fopen(gapsFile.c_str(), "w")) {
+            for (double g : gaps)
+                std::fprintf(out, "%.3f\n", g);
+            std::fclose(out);
+        }
+    }
+    const Distribution d(gaps);
+    const double span = (frames.back() - frames.front()) / 1000;
+    std::printf("%s: %zu frames in %.1f s (%.3fx the ticks due); gap ms median %.1f, "
+                "95th %.1f, 99th %.1f, worst %.1f (x60 ms: %.2f, %.2f, %.2f, %.2f)\n",
+                label.c_str(), frames.size(), span, double(gaps.size()) * kTickMs / 1000 / span,
+                d.median(), d.percentile(95), d.percentile(99), d.worst(), d.median() / kTickMs,
+                d.percentile(95) / kTickMs, d.percentile(99) / kTickMs, d.worst() / kTickMs);
     return 0;
 }
