@@ -116,6 +116,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
 
 MainWindow::~MainWindow() {
     tickTimer->stop();
+    playArea->keepFrameCopy(); // the frame on screen lives in the game's buffers
     m_game.reset();
     m_soundOutput.reset(); // released with the window, before the sounds it plays
 }
@@ -179,8 +180,8 @@ void MainWindow::enableFire() {
     fireButton->setEnabled(true);
 }
 
-void MainWindow::presentFrame(const QImage &frame) {
-    playArea->showPicture(frame);
+void MainWindow::presentFrame(const QImage &frame, const QRegion &changed) {
+    playArea->showFrame(frame, changed);
 }
 
 void MainWindow::showErrorBox(const QString &message) {

@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cstring>
+#include <utility>
+
 namespace morvane {
 
 using namespace scene;
@@ -20,6 +23,7 @@ const QRect kFlashSprite(0, 0, 10, 13);
 const QRect kFlashMask(10, 0, 10, 13);
 const QRect kTankPicture(0, 0, 128, 32);
 const QRect kWholeTankLayer(0, 0, kTankLayerWidth, kTankLayerHeight);
+const QRect kFrame(0, 0, kWidth, kHeight);
 constexpr int kShellPixelX = 24;
 constexpr int kExplosionFrameRows = 50;
 constexpr int kTankPictureRow = 32;
@@ -43,8 +47,11 @@ Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
     : m_window(window), m_sound(sound), m_art(std::move(art)) {}
 
 void Game::activate() {
-    // A fresh back buffer per activation; every frame paints all of it before it shows.
-    m_backBuffer.emplace(kWidth, kHeight, QImage::Format_RGB32);
+    // Every frame paints all of its buffer before it shows, so what a buffer held
+    // before never matters; they are made once, as the window may be showing one.
+    if (m_frames[0].isNull())
+        for (QImage &frame : m_frames)
+            frame = QImage(kWidth, kHeight, QImage::Format_RGB32);
     m_font = hudFont();
     m_hud = {};
 }
@@ -76,8 +83,9 @@ void Game::tick() {
     if (!m_tankLayer) {
         m_tankLayer.emplace(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32);
         m_tankLayer->fill(Qt::white);
+        ++m_tankLayerVersion;
     }
-    if (!m_backBuffer)
+    if (!hasBackBuffer())
         return;
     if (vars.GameState == GamePhase::Running)
         advanceRunningGame();
@@ -86,6 +94,8 @@ void Game::tick() {
 }
 
 void Game::advanceRunningGame() {
+    m_latest = m_drawing;
+    m_overlay = {};
     DrawBackdrop();
     const int cannonRow = vars.ShellY == kShotRow ? kCannonRecoilRow : kCannonRow;
     DrawTankLayer();
@@ -145,7 +155,7 @@ void Game::playSound(SoundId id) {
 }
 
 void Game::DrawBackdrop() {
-    QImage &bb = *m_backBuffer;
+    QImage &bb = drawingBuffer();
     fill(bb, QRect(0, 0, kWidth, kSkyRows), kBlack);
     for (int i = 0; i < 4; ++i)
         blit(bb, i * kGroundTileWidth, kSkyRows, m_art.ground,
@@ -153,40 +163,48 @@ void Game::DrawBackdrop() {
 }
 
 void Game::DrawTankLayer() {
-    blit(*m_backBuffer, vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
+    blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
+    m_overlay.tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    m_overlay.tankLayerVersion = m_tankLayerVersion;
 }
 
 void Game::DrawCannon(int cannonRow) {
     const int x = m_window.aimPosition();
-    blit(*m_backBuffer, x, cannonRow, m_art.cannon, kCannonMask, Rop::And);
-    blit(*m_backBuffer, x, cannonRow, m_art.cannon, kCannonSprite, Rop::Or);
+    blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonMask, Rop::And);
+    blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonSprite, Rop::Or);
+    m_overlay.cannon = kFrame & kCannonSprite.translated(x, cannonRow);
 }
 
 void Game::DrawShell() {
     // Near the cannon the shell is two pixels tall.
     const int h = vars.ShellY >= kTallShellFrom ? 2 : 1;
-    blit(*m_backBuffer, vars.ShellX, vars.ShellY, m_art.cannon, QRect(kShellPixelX, 0, 1, h),
+    blit(drawingBuffer(), vars.ShellX, vars.ShellY, m_art.cannon, QRect(kShellPixelX, 0, 1, h),
          Rop::Copy);
+    m_overlay.shell = kFrame & QRect(vars.ShellX, vars.ShellY, 1, h);
 }
 
 void Game::DrawMuzzleFlash() {
     const int x = vars.ShellX - kFlashOffset;
-    blit(*m_backBuffer, x, kFlashRow, m_art.flash, kFlashMask, Rop::And);
-    blit(*m_backBuffer, x, kFlashRow, m_art.flash, kFlashSprite, Rop::Or);
+    blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashMask, Rop::And);
+    blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashSprite, Rop::Or);
+    m_overlay.flash = kFrame & kFlashSprite.translated(x, kFlashRow);
 }
 
 void Game::PunchHole(int column) {
     blit(*m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
+    ++m_tankLayerVersion;
 }
 
 void Game::DrawExplosionFrame(int frame) {
     blit(*m_tankLayer, 0, 0, m_art.explosion,
          QRect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
+    ++m_tankLayerVersion;
 }
 
 void Game::ResetTankLayer() {
     fill(*m_tankLayer, kWholeTankLayer, kBlack);
     blit(*m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
+    ++m_tankLayerVersion;
 }
 
 void Game::DrawHud() {
@@ -201,14 +219,22 @@ void Game::DrawHud() {
             slot.layout.setTextFormat(Qt::PlainText);
             slot.layout.prepare(QTransform(), m_font);
             slot.width = metrics.horizontalAdvance(slot.text);
+            // Glyphs may reach past their advance; a pixel of margin all round.
+            slot.glyphs = metrics.boundingRect(slot.text)
+                              .translated(0, metrics.ascent())
+                              .adjusted(-1, -1, 1, 1);
         }
     }
     // Opaque text: each cell is filled black, then the glyphs are drawn over it.
-    QImage &bb = *m_backBuffer;
+    QImage &bb = drawingBuffer();
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
-    for (size_t i = 0; i < 3; ++i)
-        fill(bb, QRect(x[i], 0, m_hud[i].width, kHudCellHeight), kBlack);
+    for (size_t i = 0; i < 3; ++i) {
+        const QRect cell(x[i], 0, m_hud[i].width, kHudCellHeight);
+        fill(bb, cell, kBlack);
+        m_overlay.hud[i] = kFrame & (cell | m_hud[i].glyphs.translated(x[i], 0));
+        m_overlay.hudText[i] = m_hud[i].text;
+    }
     QPainter painter(&bb);
     painter.setFont(m_font);
     for (size_t i = 0; i < 3; ++i) {
@@ -218,7 +244,68 @@ void Game::DrawHud() {
 }
 
 void Game::PresentFrame() {
-    m_window.presentFrame(*m_backBuffer);
+    const QRegion changed = m_shown ? changedSince(*m_shown) : QRegion(kFrame);
+    m_window.presentFrame(drawingBuffer(), changed);
+    m_shown = m_overlay;
+    m_drawing = 1 - m_drawing; // the next frame goes into the buffer no longer shown
+}
+
+namespace {
+// Adds to `region` the pixels of `area` where a and b differ, as one rectangle per
+// band of consecutive rows that differ, as wide as their differences.
+void addDifferences(QRegion &region, const QImage &a, const QImage &b, const QRect &area) {
+    const int left = area.left(), width = area.width();
+    QRect band;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *pa = reinterpret_cast<const quint32 *>(a.constScanLine(y)) + left;
+        const auto *pb = reinterpret_cast<const quint32 *>(b.constScanLine(y)) + left;
+        if (std::memcmp(pa, pb, size_t(width) * 4) == 0) {
+            if (!band.isNull())
+                region += std::exchange(band, QRect());
+            continue;
+        }
+        int first = 0, last = width - 1;
+        while (pa[first] == pb[first])
+            ++first;
+        while (pa[last] == pb[last])
+            --last;
+        band |= QRect(left + first, y, last - first + 1, 1);
+    }
+    if (!band.isNull())
+        region += band;
+}
+} // namespace
+
+// Where the frame just drawn differs from the one on screen: inside the items
+// that differ between the two, narrowed to the pixels that do.
+QRegion Game::changedSince(const Overlay &shown) const {
+    const Overlay &now = m_overlay;
+    std::array<QRect, 2 * 7> areas;
+    size_t n = 0;
+    auto unlessSame = [&](const QRect &was, const QRect &is, bool sameLook) {
+        if (sameLook && was == is)
+            return;
+        // A sprite that moved a little: one area for both places.
+        if (was.intersects(is)) {
+            areas[n++] = was | is;
+        } else {
+            areas[n++] = was;
+            areas[n++] = is;
+        }
+    };
+    unlessSame(shown.tank, now.tank, shown.tankLayerVersion == now.tankLayerVersion);
+    unlessSame(shown.cannon, now.cannon, true);
+    unlessSame(shown.shell, now.shell, true);
+    unlessSame(shown.flash, now.flash, true);
+    for (size_t i = 0; i < 3; ++i)
+        unlessSame(shown.hud[i], now.hud[i], shown.hudText[i] == now.hudText[i]);
+    const QImage &drawn = m_frames[size_t(m_drawing)];
+    const QImage &onScreen = m_frames[size_t(1 - m_drawing)];
+    QRegion changed;
+    for (size_t i = 0; i < n; ++i)
+        if (!areas[i].isEmpty())
+            addDifferences(changed, onScreen, drawn, areas[i]);
+    return changed;
 }
 
 } // namespace morvane

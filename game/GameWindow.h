@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 
 namespace morvane {
 
@@ -13,8 +14,11 @@ public:
     virtual int aimPosition() const = 0;
     // Lets the player press "DISPARAR" from now on.
     virtual void enableFire() = 0;
-    // Shows a finished frame in the play area before returning.
-    virtual void presentFrame(const QImage &frame) = 0;
+    // Shows a finished frame in the play area before returning. The game leaves
+    // the frame untouched and alive until its next call, so the window may paint
+    // from it at any time instead of copying it. `changed` holds every pixel where
+    // it differs from the frame given before (the whole frame the first time).
+    virtual void presentFrame(const QImage &frame, const QRegion &changed) = 0;
 };
 
 } // namespace morvane

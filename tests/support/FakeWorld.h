@@ -4,6 +4,7 @@
 #include "Scene.h"
 
 #include <QImage>
+#include <QRegion>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,9 @@ public:
 
     int aimPosition() const override { return aim; }
     void enableFire() override { fireEnabled = true; }
-    void presentFrame(const QImage &frame) override {
-        area = frame.copy();
+    void presentFrame(const QImage &frame, const QRegion &region) override {
+        previous = std::exchange(area, frame.copy());
+        changed = region;
         ++repaints;
     }
     void PlaySound(int index) override { sounds.push_back(index); }
@@ -33,6 +35,8 @@ public:
     bool fireEnabled = false;
     std::vector<int> sounds;
     QImage area;
+    QImage previous; // the area before the latest frame
+    QRegion changed; // where the latest frame said it differs from the one before
     int repaints = 0;
 };
 
