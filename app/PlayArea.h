@@ -29,8 +29,8 @@ public:
 
     // How a picture lands on the device pixels of this control.
     struct Placement {
-        int scale;      // device pixels per picture pixel, each way
-        QPoint origin;  // the picture's top-left corner in device pixels
+        int scale;     // device pixels per picture pixel, each way
+        QPoint origin; // the picture's top-left corner in device pixels
     };
     static Placement placement(QSize widgetSize, qreal devicePixelRatio, QSize pictureSize);
 
@@ -41,9 +41,9 @@ private:
     const QImage &shown() const { return m_frame ? *m_frame : m_own; }
     QRect logicalRect(const QRect &pictureRect) const;
 
-    QImage m_own;                     // the picture of our own, until the first frame
-    const QImage *m_frame = nullptr;  // the game's frame, painted from in place
-    QImage m_scaled;                  // the picture's pixels replicated, above scale 1
+    QImage m_own;                    // the picture of our own, until the first frame
+    const QImage *m_frame = nullptr; // the game's frame, painted from in place
+    QImage m_scaled;                 // the picture's pixels replicated, above scale 1
 };
 
 } // namespace morvane

@@ -272,8 +272,8 @@ void ChangedFloor(benchmark::State &state) {
     for (auto _ : state) {
         for (const Run &run : c.runs[t]) {
             const QImage &frame = c.frames[size_t(run.frame)];
-            std::memcpy(to + run.y * stride + run.x * 4,
-                        frame.constScanLine(run.y) + run.x * 4, size_t(run.width) * 4);
+            std::memcpy(to + run.y * stride + run.x * 4, frame.constScanLine(run.y) + run.x * 4,
+                        size_t(run.width) * 4);
         }
         benchmark::DoNotOptimize(area.constBits());
         benchmark::ClobberMemory();

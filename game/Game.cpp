@@ -47,8 +47,7 @@ Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
     : m_window(window), m_sound(sound), m_art(std::move(art)) {}
 
 void Game::activate() {
-    // Every frame paints all of its buffer before it shows, so what a buffer held
-    // before never matters; they are made once, as the window may be showing one.
+    // Made once: the window may be showing one of them.
     if (m_frames[0].isNull())
         for (QImage &frame : m_frames)
             frame = QImage(kWidth, kHeight, QImage::Format_RGB32);
@@ -83,7 +82,6 @@ void Game::tick() {
     if (!m_tankLayer) {
         m_tankLayer.emplace(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32);
         m_tankLayer->fill(Qt::white);
-        ++m_tankLayerVersion;
     }
     if (!hasBackBuffer())
         return;
@@ -95,7 +93,6 @@ void Game::tick() {
 
 void Game::advanceRunningGame() {
     m_latest = m_drawing;
-    m_overlay = {};
     DrawBackdrop();
     const int cannonRow = vars.ShellY == kShotRow ? kCannonRecoilRow : kCannonRow;
     DrawTankLayer();
@@ -154,25 +151,44 @@ void Game::playSound(SoundId id) {
     m_sound.PlaySound(int(id));
 }
 
+// The backdrop is the same in every frame, so a buffer that holds it needs it
+// back only where its latest frame drew over it; a new buffer needs all of it.
 void Game::DrawBackdrop() {
+    const size_t d = size_t(m_drawing);
+    if (!m_hasBackdrop[d]) {
+        drawBackdropIn(kFrame);
+        m_hasBackdrop[d] = true;
+    } else {
+        for (const QRect &area : m_overlays[d].areas())
+            drawBackdropIn(area);
+    }
+    m_overlays[d] = {};
+}
+
+// Black sky over four ground tiles, inside `area` only.
+void Game::drawBackdropIn(const QRect &area) {
+    if (area.isEmpty())
+        return;
     QImage &bb = drawingBuffer();
-    fill(bb, QRect(0, 0, kWidth, kSkyRows), kBlack);
-    for (int i = 0; i < 4; ++i)
-        blit(bb, i * kGroundTileWidth, kSkyRows, m_art.ground,
-             QRect(0, 0, kGroundTileWidth, kGroundTileHeight), Rop::Copy);
+    fill(bb, area & QRect(0, 0, kWidth, kSkyRows), kBlack);
+    for (int i = 0; i < 4; ++i) {
+        const QRect tile(i * kGroundTileWidth, kSkyRows, kGroundTileWidth, kGroundTileHeight);
+        const QRect part = tile & area;
+        if (!part.isEmpty())
+            blit(bb, part.x(), part.y(), m_art.ground, part.translated(-tile.topLeft()), Rop::Copy);
+    }
 }
 
 void Game::DrawTankLayer() {
     blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
-    m_overlay.tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
-    m_overlay.tankLayerVersion = m_tankLayerVersion;
+    drawingOverlay().tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
 }
 
 void Game::DrawCannon(int cannonRow) {
     const int x = m_window.aimPosition();
     blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonMask, Rop::And);
     blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonSprite, Rop::Or);
-    m_overlay.cannon = kFrame & kCannonSprite.translated(x, cannonRow);
+    drawingOverlay().cannon = kFrame & kCannonSprite.translated(x, cannonRow);
 }
 
 void Game::DrawShell() {
@@ -180,73 +196,93 @@ void Game::DrawShell() {
     const int h = vars.ShellY >= kTallShellFrom ? 2 : 1;
     blit(drawingBuffer(), vars.ShellX, vars.ShellY, m_art.cannon, QRect(kShellPixelX, 0, 1, h),
          Rop::Copy);
-    m_overlay.shell = kFrame & QRect(vars.ShellX, vars.ShellY, 1, h);
+    drawingOverlay().shell = kFrame & QRect(vars.ShellX, vars.ShellY, 1, h);
 }
 
 void Game::DrawMuzzleFlash() {
     const int x = vars.ShellX - kFlashOffset;
     blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashMask, Rop::And);
     blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashSprite, Rop::Or);
-    m_overlay.flash = kFrame & kFlashSprite.translated(x, kFlashRow);
+    drawingOverlay().flash = kFrame & kFlashSprite.translated(x, kFlashRow);
 }
 
 void Game::PunchHole(int column) {
     blit(*m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
-    ++m_tankLayerVersion;
 }
 
 void Game::DrawExplosionFrame(int frame) {
     blit(*m_tankLayer, 0, 0, m_art.explosion,
          QRect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
-    ++m_tankLayerVersion;
 }
 
 void Game::ResetTankLayer() {
     fill(*m_tankLayer, kWholeTankLayer, kBlack);
     blit(*m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
-    ++m_tankLayerVersion;
 }
 
 void Game::DrawHud() {
     const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
                               hudText(vars.Kills, 2)};
-    const QFontMetrics metrics(m_font);
-    for (size_t i = 0; i < 3; ++i) {
-        HudText &slot = m_hud[i];
-        if (slot.text != texts[i] || slot.layout.text().isEmpty()) {
-            slot.text = texts[i];
-            slot.layout.setText(slot.text);
-            slot.layout.setTextFormat(Qt::PlainText);
-            slot.layout.prepare(QTransform(), m_font);
-            slot.width = metrics.horizontalAdvance(slot.text);
-            // Glyphs may reach past their advance; a pixel of margin all round.
-            slot.glyphs = metrics.boundingRect(slot.text)
-                              .translated(0, metrics.ascent())
-                              .adjusted(-1, -1, 1, 1);
-        }
-    }
-    // Opaque text: each cell is filled black, then the glyphs are drawn over it.
-    QImage &bb = drawingBuffer();
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
+    Overlay &drawn = drawingOverlay();
     for (size_t i = 0; i < 3; ++i) {
-        const QRect cell(x[i], 0, m_hud[i].width, kHudCellHeight);
-        fill(bb, cell, kBlack);
-        m_overlay.hud[i] = kFrame & (cell | m_hud[i].glyphs.translated(x[i], 0));
-        m_overlay.hudText[i] = m_hud[i].text;
-    }
-    QPainter painter(&bb);
-    painter.setFont(m_font);
-    for (size_t i = 0; i < 3; ++i) {
-        painter.setPen(QColor::fromRgb(colour[i]));
-        painter.drawStaticText(QPoint(x[i], 0), m_hud[i].layout);
+        HudText &slot = m_hud[i];
+        if (slot.sprite.isNull() || slot.text != texts[i])
+            makeHudSprite(slot, texts[i], colour[i]);
+        const QPoint at = QPoint(x[i], 0) + slot.offset;
+        blit(drawingBuffer(), at.x(), at.y(), slot.mask, slot.mask.rect(), Rop::And);
+        blit(drawingBuffer(), at.x(), at.y(), slot.sprite, slot.sprite.rect(), Rop::Or);
+        drawn.hud[i] = kFrame & slot.sprite.rect().translated(at);
+        drawn.hudText[i] = slot.text;
     }
 }
 
+// Opaque text: the cell (ascent plus descent high, as wide as the text's advance)
+// filled black, the glyphs drawn over it. Drawn once over black and once over
+// white, the pixels that come out alike are the text's own; the others show what
+// lies below.
+void Game::makeHudSprite(HudText &slot, const QString &text, QRgb colour) const {
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.prepare(QTransform(), m_font);
+    const QFontMetrics metrics(m_font);
+    const QRect cell(0, 0, metrics.horizontalAdvance(text), kHudCellHeight);
+    // Glyphs may reach past the cell; a generous margin all round.
+    const QRect box =
+        (cell | metrics.boundingRect(text).translated(0, metrics.ascent())).adjusted(-4, -4, 4, 4);
+    QImage over[2] = {QImage(box.size(), QImage::Format_RGB32),
+                      QImage(box.size(), QImage::Format_RGB32)};
+    over[0].fill(kBlack);
+    over[1].fill(Qt::white);
+    for (QImage &image : over) {
+        fill(image, cell.translated(-box.topLeft()), kBlack);
+        QPainter painter(&image);
+        painter.setFont(m_font);
+        painter.setPen(QColor::fromRgb(colour));
+        painter.drawStaticText(-box.topLeft(), layout);
+    }
+    slot.sprite = QImage(box.size(), QImage::Format_RGB32);
+    slot.mask = QImage(box.size(), QImage::Format_RGB32);
+    for (int y = 0; y < box.height(); ++y) {
+        const auto *black = reinterpret_cast<const quint32 *>(over[0].constScanLine(y));
+        const auto *white = reinterpret_cast<const quint32 *>(over[1].constScanLine(y));
+        auto *sprite = reinterpret_cast<quint32 *>(slot.sprite.scanLine(y));
+        auto *mask = reinterpret_cast<quint32 *>(slot.mask.scanLine(y));
+        for (int x = 0; x < box.width(); ++x) {
+            const bool own = black[x] == white[x];
+            sprite[x] = own ? black[x] : 0u;
+            mask[x] = own ? 0u : 0xffffffffu;
+        }
+    }
+    slot.text = text;
+    slot.offset = box.topLeft();
+}
+
 void Game::PresentFrame() {
-    const QRegion changed = m_shown ? changedSince(*m_shown) : QRegion(kFrame);
+    const QRegion changed = m_shown ? changedSinceShown() : QRegion(kFrame);
     m_window.presentFrame(drawingBuffer(), changed);
-    m_shown = m_overlay;
+    m_shown = true;
     m_drawing = 1 - m_drawing; // the next frame goes into the buffer no longer shown
 }
 
@@ -278,8 +314,9 @@ void addDifferences(QRegion &region, const QImage &a, const QImage &b, const QRe
 
 // Where the frame just drawn differs from the one on screen: inside the items
 // that differ between the two, narrowed to the pixels that do.
-QRegion Game::changedSince(const Overlay &shown) const {
-    const Overlay &now = m_overlay;
+QRegion Game::changedSinceShown() const {
+    const Overlay &now = m_overlays[size_t(m_drawing)];
+    const Overlay &shown = m_overlays[size_t(1 - m_drawing)];
     std::array<QRect, 2 * 7> areas;
     size_t n = 0;
     auto unlessSame = [&](const QRect &was, const QRect &is, bool sameLook) {
@@ -293,7 +330,8 @@ QRegion Game::changedSince(const Overlay &shown) const {
             areas[n++] = is;
         }
     };
-    unlessSame(shown.tank, now.tank, shown.tankLayerVersion == now.tankLayerVersion);
+    // The tank moves every frame, and its layer changes under it.
+    unlessSame(shown.tank, now.tank, false);
     unlessSame(shown.cannon, now.cannon, true);
     unlessSame(shown.shell, now.shell, true);
     unlessSame(shown.flash, now.flash, true);

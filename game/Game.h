@@ -64,36 +64,42 @@ private:
     // lands and what decides its pixels. Two frames differ only inside the items
     // that differ between them, since the backdrop is the same in every frame.
     struct Overlay {
-        QRect tank;
-        quint64 tankLayerVersion = 0;
-        QRect cannon, shell, flash; // empty when not drawn
+        QRect tank, cannon, shell, flash; // empty when not drawn
         std::array<QRect, 3> hud;
         std::array<QString, 3> hudText;
+        std::array<QRect, 7> areas() const {
+            return {tank, cannon, shell, flash, hud[0], hud[1], hud[2]};
+        }
     };
+    void drawBackdropIn(const QRect &area);
     QImage &drawingBuffer() { return m_frames[size_t(m_drawing)]; }
-    QRegion changedSince(const Overlay &shown) const;
+    Overlay &drawingOverlay() { return m_overlays[size_t(m_drawing)]; }
+    QRegion changedSinceShown() const;
 
     GameWindow &m_window;
     SoundPlayer &m_sound;
     const GameArt m_art;
     // Frames are drawn in one back buffer while the window shows the other, so a
     // frame is handed over without a copy, and a tick that fails half way leaves
-    // the frame on screen whole.
+    // the frame on screen whole. A buffer holds the backdrop with its overlay on
+    // top: the next frame drawn in it puts the backdrop back only under that.
     std::array<QImage, 2> m_frames;
-    int m_drawing = 0; // the buffer the next frame is drawn in
-    int m_latest = 0;  // the buffer the latest frame was drawn in
-    Overlay m_overlay; // of the frame being drawn
-    std::optional<Overlay> m_shown; // of the frame on screen, if the window has one of ours
+    std::array<Overlay, 2> m_overlays;      // what each buffer's latest frame drew
+    std::array<bool, 2> m_hasBackdrop = {}; // whether a buffer was ever drawn whole
+    int m_drawing = 0;                      // the buffer the next frame is drawn in
+    int m_latest = 0;                       // the buffer the latest frame was drawn in
+    bool m_shown = false;                   // the window shows our other buffer
     std::optional<QImage> m_tankLayer;
-    quint64 m_tankLayerVersion = 0; // counts the changes to the tank layer
 
-    // One text of the head-up line, laid out again only when it changes.
+    // One text of the head-up line as a masked sprite, made again only when the
+    // text changes: drawn as (below AND mask) OR sprite, it gives the pixels of the
+    // opaque text drawn in place.
     struct HudText {
         QString text;
-        QStaticText layout;
-        int width = 0;
-        QRect glyphs; // what its glyphs may cover, from the cell's top-left corner
+        QImage sprite, mask;
+        QPoint offset; // of the sprite's corner from the cell's
     };
+    void makeHudSprite(HudText &slot, const QString &text, QRgb colour) const;
     QFont m_font;
     std::array<HudText, 3> m_hud;
 };

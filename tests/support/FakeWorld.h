@@ -23,6 +23,7 @@ public:
     void enableFire() override { fireEnabled = true; }
     void presentFrame(const QImage &frame, const QRegion &region) override {
         previous = std::exchange(area, frame.copy());
+        given = &frame;
         changed = region;
         ++repaints;
     }
@@ -35,8 +36,9 @@ public:
     bool fireEnabled = false;
     std::vector<int> sounds;
     QImage area;
-    QImage previous; // the area before the latest frame
-    QRegion changed; // where the latest frame said it differs from the one before
+    QImage previous;               // the area before the latest frame
+    QRegion changed;               // where the latest frame said it differs from the one before
+    const QImage *given = nullptr; // the latest frame itself, which a window paints from
     int repaints = 0;
 };
 
