@@ -11,34 +11,37 @@ namespace morvane {
 
 namespace {
 
-// Writes the pixels of `from` (a rectangle of src) into dst, each as a
-// scale x scale block: nearest neighbour at a whole factor, with no filtering.
+// Writes the pixels of `from` (a rectangle of src) into `to`, whose top-left
+// corner they fill, each as a scale x scale block: nearest neighbour at a whole
+// factor, with no filtering.
 template <int Scale>
-void replicateAt(const QImage &src, const QRect &from, QImage &dst, int scale = Scale) {
-    const size_t rowBytes = size_t(from.width()) * size_t(scale) * 4;
-    for (int y = from.top(); y <= from.bottom(); ++y) {
-        const auto *in = reinterpret_cast<const quint32 *>(src.constScanLine(y)) + from.left();
-        uchar *first = dst.scanLine(y * scale) + size_t(from.left()) * size_t(scale) * 4;
-        auto *out = reinterpret_cast<quint32 *>(first);
-        for (int x = 0; x < from.width(); ++x)
-            for (int i = 0; i < (Scale ? Scale : scale); ++i)
-                *out++ = in[x];
+void replicateRows(const quint32 *in, qsizetype inStride, int width, int rows, quint32 *to,
+                   qsizetype toStride, int scale) {
+    if constexpr (Scale != 0)
+        scale = Scale;
+    for (int y = 0; y < rows; ++y, in += inStride, to += scale * toStride) {
+        quint32 *out = to;
+        for (int x = 0; x < width; ++x, out += scale)
+            for (int i = 0; i < scale; ++i)
+                out[i] = in[x];
         for (int i = 1; i < scale; ++i)
-            std::memcpy(dst.scanLine(y * scale + i) + size_t(from.left()) * size_t(scale) * 4,
-                        first, rowBytes);
+            std::copy_n(to, width * scale, to + i * toStride);
     }
 }
 
-void replicate(const QImage &src, const QRect &from, QImage &dst, int scale) {
+__attribute__((target_clones("avx2", "default")))
+void replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toStride, int scale) {
+    const auto *in = reinterpret_cast<const quint32 *>(src.constScanLine(from.top())) + from.left();
+    const qsizetype inStride = src.bytesPerLine() / 4;
     switch (scale) {
     case 2:
-        replicateAt<2>(src, from, dst);
+        replicateRows<2>(in, inStride, from.width(), from.height(), to, toStride, 2);
         break;
     case 3:
-        replicateAt<3>(src, from, dst);
+        replicateRows<3>(in, inStride, from.width(), from.height(), to, toStride, 3);
         break;
     default:
-        replicateAt<0>(src, from, dst, scale);
+        replicateRows<0>(in, inStride, from.width(), from.height(), to, toStride, scale);
     }
 }
 
@@ -116,8 +119,6 @@ void PlayArea::paintEvent(QPaintEvent *event) {
     const qreal ratio = devicePixelRatioF();
     const Placement at = placement(size(), ratio, picture.size());
     const QRect drawn(at.origin, picture.size() * at.scale);
-    if (at.scale > 1 && m_scaled.size() != drawn.size())
-        m_scaled = QImage(drawn.size(), QImage::Format_RGB32);
     // From here on in device pixels: every copy below is 1:1, never resampled.
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -134,12 +135,18 @@ void PlayArea::paintEvent(QPaintEvent *event) {
             painter.drawImage(inside.topLeft(), picture, from);
             continue;
         }
+        // The picture pixels under it, replicated into a block of their own: small
+        // and contiguous, so it stays in the cache between the two copies.
         const int s = at.scale;
-        replicate(picture,
-                  QRect(QPoint(from.left() / s, from.top() / s),
-                        QPoint(from.right() / s, from.bottom() / s)),
-                  m_scaled, s);
-        painter.drawImage(inside.topLeft(), m_scaled, from);
+        const QRect source(QPoint(from.left() / s, from.top() / s),
+                           QPoint(from.right() / s, from.bottom() / s));
+        const QSize blocks = source.size() * s;
+        m_scaled.resize(size_t(blocks.width()) * size_t(blocks.height()));
+        replicate(picture, source, m_scaled.data(), blocks.width(), s);
+        const QImage scaled(reinterpret_cast<const uchar *>(m_scaled.data()), blocks.width(),
+                            blocks.height(), blocks.width() * 4, QImage::Format_RGB32);
+        painter.drawImage(inside.topLeft(), scaled,
+                          QRect(from.topLeft() - source.topLeft() * s, inside.size()));
     }
 }
 

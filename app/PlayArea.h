@@ -4,6 +4,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <vector>
+
 namespace morvane {
 
 // The play area: shows a picture with every picture pixel as an equal square
@@ -43,7 +45,7 @@ private:
 
     QImage m_own;                    // the picture of our own, until the first frame
     const QImage *m_frame = nullptr; // the game's frame, painted from in place
-    QImage m_scaled;                 // the picture's pixels replicated, above scale 1
+    std::vector<quint32> m_scaled;   // picture pixels replicated, above scale 1
 };
 
 } // namespace morvane
