@@ -180,8 +180,8 @@ void MainWindow::enableFire() {
     fireButton->setEnabled(true);
 }
 
-void MainWindow::presentFrame(const QImage &frame, const QRegion &changed) {
-    playArea->showFrame(frame, changed);
+void MainWindow::presentFrame(const QImage &frame, const FrameChange &change) {
+    playArea->showFrame(frame, change);
 }
 
 void MainWindow::showErrorBox(const QString &message) {

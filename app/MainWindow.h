@@ -62,7 +62,7 @@ private:
     // GameWindow
     int aimPosition() const override;
     void enableFire() override;
-    void presentFrame(const QImage &frame, const QRegion &changed) override;
+    void presentFrame(const QImage &frame, const FrameChange &change) override;
 
     void showErrorBox(const QString &message);
     void fitOuterSize();

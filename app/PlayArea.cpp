@@ -29,8 +29,8 @@ void replicateRows(const quint32 *in, qsizetype inStride, int width, int rows, q
     }
 }
 
-__attribute__((target_clones("avx2", "default")))
-void replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toStride, int scale) {
+__attribute__((target_clones("avx2", "default"))) void
+replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toStride, int scale) {
     const auto *in = reinterpret_cast<const quint32 *>(src.constScanLine(from.top())) + from.left();
     const qsizetype inStride = src.bytesPerLine() / 4;
     switch (scale) {
@@ -51,6 +51,11 @@ QRect toDevice(const QRect &logical, qreal ratio) {
 }
 
 } // namespace
+
+void sendFramesOverTheSocket() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
 
 PlayArea::PlayArea(QWidget *parent, QRect geometry) : QWidget(parent) {
     setGeometry(geometry);
@@ -75,7 +80,7 @@ void PlayArea::showPicture(const QImage &picture) {
     repaint();
 }
 
-void PlayArea::showFrame(const QImage &frame, const QRegion &changed) {
+void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
     const bool hadFrame = m_frame && m_frame->size() == frame.size();
     m_frame = &frame;
     if (!hadFrame) {
@@ -83,12 +88,16 @@ void PlayArea::showFrame(const QImage &frame, const QRegion &changed) {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    if (ratio == 1.0) {
-        repaint(changed);
+    if (ratio == std::floor(ratio)) {
+        // A picture pixel is a whole number of device pixels from the corner: the
+        // window system moves what slid, and our pixels are the control's.
+        if (!change.scrolled.isEmpty())
+            scroll(change.by.x(), change.by.y(), change.scrolled);
+        repaint(change.changed); // also paints what the scroll uncovered
         return;
     }
-    QRegion logical;
-    for (const QRect &r : changed)
+    QRegion logical = logicalRect(change.scrolled);
+    for (const QRect &r : change.changed)
         logical += logicalRect(r);
     repaint(logical);
 }
@@ -131,6 +140,9 @@ void PlayArea::paintEvent(QPaintEvent *event) {
         if (inside.isEmpty())
             continue;
         const QRect from = inside.translated(-at.origin);
+        // A clip of one rectangle keeps Qt on its plain row copy; the region's
+        // own clip would send every pixel through its general path.
+        painter.setClipRect(inside);
         if (at.scale == 1) {
             painter.drawImage(inside.topLeft(), picture, from);
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GameWindow.h"
+
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -22,9 +24,9 @@ public:
     void showPicture(const QImage &picture);
     // Shows the game's frame without copying it: paints from `frame`, which must
     // stay unchanged and alive until the next showFrame, showPicture or
-    // keepFrameCopy. Repaints `changed` (in frame pixels) before returning, or all
-    // of it when the play area showed something else.
-    void showFrame(const QImage &frame, const QRegion &changed);
+    // keepFrameCopy. Scrolls and repaints as `change` says (in frame pixels)
+    // before returning, or repaints all of it when it showed something else.
+    void showFrame(const QImage &frame, const FrameChange &change);
     // Goes on showing the frame from a copy of its own: for when the game's
     // buffers go away.
     void keepFrameCopy();
@@ -47,5 +49,12 @@ private:
     const QImage *m_frame = nullptr; // the game's frame, painted from in place
     std::vector<quint32> m_scaled;   // picture pixels replicated, above scale 1
 };
+
+// Call before the application object exists. On X, frames then reach the server
+// as requests on its socket rather than through shared memory: a frame changes a
+// few hundred pixels, and shared memory costs a round trip to the server before
+// every paint that touches what the last one showed (bench_tick measures both).
+// A choice already made in the environment stands.
+void sendFramesOverTheSocket();
 
 } // namespace morvane

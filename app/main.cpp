@@ -49,6 +49,7 @@ int main(int argc, char *argv[]) {
     }
 
     int qtArgc = argc > 0 ? 1 : 0; // no command line: not even Qt's own options
+    morvane::sendFramesOverTheSocket();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(qtArgc, argv);
     qInstallMessageHandler(nullptr);

@@ -2,15 +2,18 @@
 // against what the same work costs at its floor and in a plain Qt loop.
 //
 // Run without arguments it is a driver: it starts an Xvfb display of its own
-// (-displayfd), runs itself once per platform (offscreen, xcb on that display)
-// and scale factor (QT_SCALE_FACTOR 1, 2, 3) in rounds, each run a Google
-// Benchmark with repetitions, and prints medians, spreads and ratios from the
-// same run. --before=OTHER_BENCH_TICK interleaves another build's bench_tick
-// (an older tree) run for run, for before/after figures; --rounds=N,
-// --repetitions=N, --min-time=SECONDS, --scales=1,2,3 and
-// --platforms=offscreen,xcb narrow or widen it. --child runs the benchmarks of
-// one configuration in this process (platform and scale from the environment),
-// passing the remaining arguments to Google Benchmark.
+// (-displayfd, stopped by its pid at the end), runs itself once per platform
+// (offscreen, xcb on that display) and scale factor (QT_SCALE_FACTOR 1, 1.5, 2,
+// 3) in rounds, each run a Google Benchmark with repetitions, and prints medians,
+// spreads and ratios from the same run. The game's figures run with the game's
+// own way to the screen (sendFramesOverTheSocket), the baseline with Qt's
+// default; on X the game is timed with Qt's default as well. --before=OTHER
+// interleaves another build's bench_tick (an older tree) run for run, for
+// before/after figures; --rounds=N, --repetitions=N, --min-time=SECONDS,
+// --scales=1,2,3 and --platforms=offscreen,xcb narrow or widen it.
+// --child [--transport=game|qt] runs benchmarks of one configuration in this
+// process (platform and scale from the environment), passing the remaining
+// arguments to Google Benchmark.
 //
 // The benchmarks of one configuration:
 //   Tick            one tick of a running game in the real, shown main window,
@@ -283,10 +286,20 @@ void ChangedFloor(benchmark::State &state) {
 }
 
 int runChild(int argc, char **argv) {
+    // The game's own way to the screen, or Qt's default one.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--transport=game") == 0)
+            sendFramesOverTheSocket();
     QApplication app(argc, argv);
     Shown shownWindows;
     g_shown = &shownWindows;
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i)
+        if (std::strncmp(argv[i], "--transport=", 12) != 0)
+            args.push_back(argv[i]);
+    int n = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&n, args.data());
     for (auto *b : {benchmark::RegisterBenchmark("Tick", Tick),
                     benchmark::RegisterBenchmark("FillAndRepaint", FillAndRepaint),
                     benchmark::RegisterBenchmark("MemoryFloor", MemoryFloor),
@@ -302,7 +315,8 @@ int runChild(int argc, char **argv) {
 
 struct Options {
     QStringList platforms{QStringLiteral("offscreen"), QStringLiteral("xcb")};
-    QStringList scales{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    QStringList scales{QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2"),
+                       QStringLiteral("3")};
     int rounds = 3;
     int repetitions = 5;
     QString minTime = QStringLiteral("0.2");
@@ -327,7 +341,7 @@ QString spread(const Samples &s) {
     if (s.empty())
         return QStringLiteral("-");
     const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
-    return QStringLiteral("%1 [%2-%3]")
+    return QStringLiteral("%1 [%2 - %3]")
         .arg(median(s), 0, 'f', 1)
         .arg(*lo, 0, 'f', 1)
         .arg(*hi, 0, 'f', 1);
@@ -342,7 +356,7 @@ public:
                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                 QStringLiteral("4096x2048x24"), QStringLiteral("-nolisten"),
                                 QStringLiteral("tcp")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
@@ -364,12 +378,19 @@ private:
     QProcess m_process;
 };
 
+// One child run: `filter` of the benchmarks with one way to the screen; each
+// figure it prints is stored under its benchmark's name and `suffix`.
+struct ChildRun {
+    QString transport, filter, suffix;
+};
+
 bool runOnce(const QString &program, const QString &platform, const QString &scale,
-             const XServer *x, const Options &o, std::map<QString, Samples> &into) {
+             const XServer *x, const Options &o, const ChildRun &what,
+             std::map<QString, Samples> &into) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-    env.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
+    env.remove(QStringLiteral("QT_XCB_NO_MITSHM"));
     if (x) {
         env.insert(QStringLiteral("DISPLAY"), x->display);
         env.insert(QStringLiteral("MORVANE_XSERVER_PID"), QString::number(x->pid()));
@@ -377,7 +398,10 @@ bool runOnce(const QString &program, const QString &platform, const QString &sca
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{QStringLiteral("--child"), QStringLiteral("--benchmark_format=json"),
+    QStringList args{QStringLiteral("--child"),
+                     QStringLiteral("--transport=") + what.transport,
+                     QStringLiteral("--benchmark_filter=") + what.filter,
+                     QStringLiteral("--benchmark_format=json"),
                      QStringLiteral("--benchmark_repetitions=%1").arg(o.repetitions),
                      QStringLiteral("--benchmark_min_time=%1").arg(o.minTime)};
     args += o.benchmarkArgs;
@@ -398,18 +422,34 @@ bool runOnce(const QString &program, const QString &platform, const QString &sca
             const QString key = it.key();
             if (key == QLatin1String("cpu_time") || key == QLatin1String("real_time") ||
                 key.endsWith(QLatin1String("_us")) || key == QLatin1String("pixels"))
-                into[name + QLatin1Char('.') + key].push_back(it.value().toDouble());
+                into[name + what.suffix + QLatin1Char('.') + key].push_back(it.value().toDouble());
         }
     }
     return true;
 }
 
-void printResults(const Results &results, const Options &o, const QStringList &builds) {
-    auto get = [&](const QString &b, const QString &p, const QString &s,
-                   const QString &figure) -> const Samples & {
+class Report {
+public:
+    Report(const Results &results, const Options &o, const QStringList &builds)
+        : m_results(results), m_options(o), m_builds(builds) {}
+
+    void print() const {
+        std::printf("\nmicroseconds per iteration (pixels for ChangedFloor.pixels), median "
+                    "[min - max] over %d rounds x %d repetitions; CPU is the GUI thread's "
+                    "unless named\n",
+                    m_options.rounds, m_options.repetitions);
+        for (const QString &p : m_options.platforms)
+            for (const QString &s : m_options.scales)
+                printConfiguration(p, s);
+        printTargets();
+    }
+
+private:
+    const Samples &get(const QString &b, const QString &p, const QString &s,
+                       const QString &figure) const {
         static const Samples none;
-        auto bi = results.find(b);
-        if (bi == results.end())
+        auto bi = m_results.find(b);
+        if (bi == m_results.end())
             return none;
         auto pi = bi->second.find(p);
         if (pi == bi->second.end())
@@ -419,52 +459,79 @@ void printResults(const Results &results, const Options &o, const QStringList &b
             return none;
         auto fi = si->second.find(figure);
         return fi == si->second.end() ? none : fi->second;
-    };
-    auto ratio = [](const Samples &a, const Samples &b) {
-        const double mb = median(b);
-        return mb > 0 ? QString::number(median(a) / mb, 'f', 3) : QStringLiteral("-");
-    };
-    std::printf("\nmicroseconds per iteration, median [min-max] over %d rounds x %d repetitions\n",
-                o.rounds, o.repetitions);
-    for (const QString &p : o.platforms) {
-        for (const QString &s : o.scales) {
-            for (const QString &b : builds) {
-                std::printf("\n== %s, platform %s, scale %s\n", qPrintable(b), qPrintable(p),
-                            qPrintable(s));
-                for (const char *figure :
-                     {"Tick.cpu_time", "Tick.real_time", "Tick.process_us", "Tick.xserver_us",
-                      "FillAndRepaint.cpu_time", "FillAndRepaint.real_time",
-                      "FillAndRepaint.process_us", "FillAndRepaint.xserver_us",
-                      "MemoryFloor.cpu_time", "ChangedFloor.cpu_time", "ChangedFloor.pixels"}) {
-                    const Samples &v = get(b, p, s, QString::fromLatin1(figure));
-                    if (!v.empty())
-                        std::printf("  %-28s %s\n", figure, qPrintable(spread(v)));
-                }
-                const Samples &tick = get(b, p, s, QStringLiteral("Tick.cpu_time"));
-                std::printf("  ratio Tick / FillAndRepaint (GUI thread CPU) = %s\n",
-                            qPrintable(ratio(tick, get(b, p, s, "FillAndRepaint.cpu_time"))));
-                std::printf("  ratio Tick / FillAndRepaint (wall time)      = %s\n",
-                            qPrintable(ratio(get(b, p, s, "Tick.real_time"),
-                                             get(b, p, s, "FillAndRepaint.real_time"))));
-                const Samples &tx = get(b, p, s, QStringLiteral("Tick.xserver_us"));
-                if (!tx.empty())
-                    std::printf("  ratio X server CPU, Tick / FillAndRepaint  = %s\n",
-                                qPrintable(ratio(tx, get(b, p, s, "FillAndRepaint.xserver_us"))));
-                std::printf("  ratio Tick / MemoryFloor = %s, Tick / ChangedFloor = %s\n",
-                            qPrintable(ratio(tick, get(b, p, s, "MemoryFloor.cpu_time"))),
-                            qPrintable(ratio(tick, get(b, p, s, "ChangedFloor.cpu_time"))));
-                if (s != QLatin1String("1"))
-                    std::printf("  ratio Tick at scale %s / at scale 1 (GUI thread CPU) = %s\n",
-                                qPrintable(s),
-                                qPrintable(ratio(tick, get(b, p, "1", "Tick.cpu_time"))));
-            }
-            if (builds.size() == 2)
-                std::printf("  ratio Tick after / before (GUI thread CPU) = %s\n",
-                            qPrintable(ratio(get(builds[0], p, s, "Tick.cpu_time"),
-                                             get(builds[1], p, s, "Tick.cpu_time"))));
-        }
     }
-}
+    static QString ratio(const Samples &a, const Samples &b) {
+        const double mb = median(b);
+        return !a.empty() && mb > 0 ? QString::number(median(a) / mb, 'f', 3) : QStringLiteral("-");
+    }
+
+    void printConfiguration(const QString &p, const QString &s) const {
+        static const std::pair<const char *, const char *> figures[] = {
+            {"Tick.cpu_time", "Tick, GUI thread CPU"},
+            {"Tick.real_time", "Tick, wall time"},
+            {"Tick.process_us", "Tick, whole process CPU"},
+            {"Tick.xserver_us", "Tick, X server CPU"},
+            {"Tick@qt.cpu_time", "Tick over shared memory, GUI thread CPU"},
+            {"Tick@qt.xserver_us", "Tick over shared memory, X server CPU"},
+            {"FillAndRepaint.cpu_time", "FillAndRepaint, GUI thread CPU"},
+            {"FillAndRepaint.real_time", "FillAndRepaint, wall time"},
+            {"FillAndRepaint.xserver_us", "FillAndRepaint, X server CPU"},
+            {"MemoryFloor.cpu_time", "MemoryFloor"},
+            {"ChangedFloor.cpu_time", "ChangedFloor"},
+            {"ChangedFloor.pixels", "ChangedFloor.pixels (changed per tick)"},
+        };
+        for (const QString &b : m_builds) {
+            std::printf("\n== %s: platform %s, scale %s\n", qPrintable(b), qPrintable(p),
+                        qPrintable(s));
+            for (const auto &[key, label] : figures) {
+                const Samples &v = get(b, p, s, QString::fromLatin1(key));
+                if (!v.empty())
+                    std::printf("  %-44s %s\n", label, qPrintable(spread(v)));
+            }
+            const Samples &tick = get(b, p, s, QStringLiteral("Tick.cpu_time"));
+            std::printf("  ratio Tick / FillAndRepaint: GUI thread CPU %s, wall %s",
+                        qPrintable(ratio(tick, get(b, p, s, "FillAndRepaint.cpu_time"))),
+                        qPrintable(ratio(get(b, p, s, "Tick.real_time"),
+                                         get(b, p, s, "FillAndRepaint.real_time"))));
+            if (p == QLatin1String("xcb"))
+                std::printf(", X server CPU %s",
+                            qPrintable(ratio(get(b, p, s, "Tick.xserver_us"),
+                                             get(b, p, s, "FillAndRepaint.xserver_us"))));
+            std::printf("\n  ratio Tick / MemoryFloor %s, Tick / ChangedFloor %s\n",
+                        qPrintable(ratio(tick, get(b, p, s, "MemoryFloor.cpu_time"))),
+                        qPrintable(ratio(tick, get(b, p, s, "ChangedFloor.cpu_time"))));
+            if (s != QLatin1String("1"))
+                std::printf("  ratio Tick at scale %s / at scale 1, GUI thread CPU %s\n",
+                            qPrintable(s),
+                            qPrintable(ratio(tick, get(b, p, "1", "Tick.cpu_time"))));
+        }
+        if (m_builds.size() == 2)
+            std::printf("  ratio Tick %s / %s, GUI thread CPU %s\n", qPrintable(m_builds[0]),
+                        qPrintable(m_builds[1]),
+                        qPrintable(ratio(get(m_builds[0], p, s, "Tick.cpu_time"),
+                                         get(m_builds[1], p, s, "Tick.cpu_time"))));
+    }
+
+    void printTargets() const {
+        std::printf("\n== targets, GUI thread CPU per tick, ratios of medians\n");
+        for (const QString &b : m_builds)
+            for (const QString &p : m_options.platforms) {
+                const Samples &one = get(b, p, "1", QStringLiteral("Tick.cpu_time"));
+                std::printf("  %s, %s: Tick / FillAndRepaint at scale 1 = %s (target <= 0.5)",
+                            qPrintable(b), qPrintable(p),
+                            qPrintable(ratio(one, get(b, p, "1", "FillAndRepaint.cpu_time"))));
+                for (const char *s : {"2", "3"})
+                    if (m_options.scales.contains(QLatin1String(s)))
+                        std::printf("; scale %s / scale 1 = %s", s,
+                                    qPrintable(ratio(get(b, p, s, "Tick.cpu_time"), one)));
+                std::printf(" (target <= 1.5)\n");
+            }
+    }
+
+    const Results &m_results;
+    const Options &m_options;
+    const QStringList &m_builds;
+};
 
 int runDriver(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -486,32 +553,44 @@ int runDriver(int argc, char **argv) {
         else
             o.benchmarkArgs << arg;
     }
+    const bool onX = o.platforms.contains(QLatin1String("xcb"));
     XServer x;
-    if (o.platforms.contains(QLatin1String("xcb")) && !x.start()) {
+    if (onX && !x.start()) {
         std::fprintf(stderr, "bench_tick: Xvfb did not start\n");
         return 1;
     }
-    if (o.platforms.contains(QLatin1String("xcb")))
+    if (onX)
         std::printf("Xvfb on %s, pid %lld\n", qPrintable(x.display), x.pid());
-    const QString self = QCoreApplication::applicationFilePath();
     QStringList builds{QStringLiteral("this build")};
-    std::map<QString, QString> program{{builds.front(), self}};
+    std::map<QString, QString> program{{builds.front(), QCoreApplication::applicationFilePath()}};
     if (!o.before.isEmpty()) {
         builds << QStringLiteral("before");
         program[builds.back()] = o.before;
     }
+    // The game's figures with its own way to the screen, the baseline with Qt's.
+    const ChildRun game{QStringLiteral("game"), QStringLiteral("^(Tick|MemoryFloor|ChangedFloor)$"),
+                        QString()};
+    const ChildRun baseline{QStringLiteral("qt"), QStringLiteral("^FillAndRepaint$"), QString()};
+    const ChildRun gameOverQt{QStringLiteral("qt"), QStringLiteral("^Tick$"),
+                              QStringLiteral("@qt")};
     Results results;
     for (int r = 0; r < o.rounds; ++r)
         for (const QString &p : o.platforms)
             for (const QString &s : o.scales)
                 for (const QString &b : builds) {
-                    std::fprintf(stderr, "round %d: %s, %s, scale %s\n", r + 1, qPrintable(b),
-                                 qPrintable(p), qPrintable(s));
-                    if (!runOnce(program[b], p, s, p == QLatin1String("xcb") ? &x : nullptr, o,
-                                 results[b][p][s]))
-                        return 1;
+                    std::vector<ChildRun> runs{game, baseline};
+                    if (p == QLatin1String("xcb") && b == builds.front())
+                        runs.push_back(gameOverQt);
+                    for (const ChildRun &run : runs) {
+                        std::fprintf(stderr, "round %d: %s, %s, scale %s, %s\n", r + 1,
+                                     qPrintable(b), qPrintable(p), qPrintable(s),
+                                     qPrintable(run.filter));
+                        if (!runOnce(program[b], p, s, p == QLatin1String("xcb") ? &x : nullptr, o,
+                                     run, results[b][p][s]))
+                            return 1;
+                    }
                 }
-    printResults(results, o, builds);
+    Report(results, o, builds).print();
     return 0;
 }
 

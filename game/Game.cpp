@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -182,6 +183,7 @@ void Game::drawBackdropIn(const QRect &area) {
 void Game::DrawTankLayer() {
     blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
     drawingOverlay().tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
 }
 
 void Game::DrawCannon(int cannonRow) {
@@ -280,43 +282,88 @@ void Game::makeHudSprite(HudText &slot, const QString &text, QRgb colour) const 
 }
 
 void Game::PresentFrame() {
-    const QRegion changed = m_shown ? changedSinceShown() : QRegion(kFrame);
-    m_window.presentFrame(drawingBuffer(), changed);
+    m_window.presentFrame(drawingBuffer(),
+                          m_shown ? changeSinceShown() : FrameChange{QRegion(kFrame), {}, {}});
     m_shown = true;
     m_drawing = 1 - m_drawing; // the next frame goes into the buffer no longer shown
 }
 
 namespace {
-// Adds to `region` the pixels of `area` where a and b differ, as one rectangle per
-// band of consecutive rows that differ, as wide as their differences.
-void addDifferences(QRegion &region, const QImage &a, const QImage &b, const QRect &area) {
-    const int left = area.left(), width = area.width();
+
+// The screen after a scroll of `area` by `by`: the pixels of `moved` come from
+// `by` back; the rest of `area` is uncovered, to be drawn again anyway.
+struct AfterScroll {
+    QRect area, moved;
+    QPoint by;
+};
+
+// Adds to `region` the pixels of `area` where `drawn` differs from `shown` after
+// the scroll (what it uncovers left out), as one rectangle per band of
+// consecutive rows that differ, as wide as their differences.
+void addDifferences(QRegion &region, const QImage &shown, const AfterScroll &scroll,
+                    const QImage &drawn, const QRect &area) {
+    struct Run {
+        int x0, x1; // [x0, x1)
+        const quint32 *was;
+    };
     QRect band;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *pa = reinterpret_cast<const quint32 *>(a.constScanLine(y)) + left;
-        const auto *pb = reinterpret_cast<const quint32 *>(b.constScanLine(y)) + left;
-        if (std::memcmp(pa, pb, size_t(width) * 4) == 0) {
+        const auto *now = reinterpret_cast<const quint32 *>(drawn.constScanLine(y));
+        const auto *was = reinterpret_cast<const quint32 *>(shown.constScanLine(y));
+        const int left = area.left(), right = area.right() + 1;
+        Run runs[3] = {{left, right, was}, {0, 0, was}, {0, 0, was}};
+        if (y >= scroll.area.top() && y <= scroll.area.bottom()) {
+            auto clip = [&](int x) { return std::clamp(x, left, right); };
+            runs[0] = {left, clip(scroll.area.left()), was};
+            runs[2] = {clip(scroll.area.right() + 1), right, was};
+            if (y >= scroll.moved.top() && y <= scroll.moved.bottom())
+                runs[1] = {
+                    clip(scroll.moved.left()), clip(scroll.moved.right() + 1),
+                    reinterpret_cast<const quint32 *>(shown.constScanLine(y - scroll.by.y())) -
+                        scroll.by.x()};
+        }
+        int first = -1, last = -1;
+        for (const Run &run : runs) {
+            if (run.x0 >= run.x1 ||
+                std::memcmp(run.was + run.x0, now + run.x0, size_t(run.x1 - run.x0) * 4) == 0)
+                continue;
+            int f = run.x0, l = run.x1 - 1;
+            while (run.was[f] == now[f])
+                ++f;
+            while (run.was[l] == now[l])
+                --l;
+            first = first < 0 ? f : std::min(first, f);
+            last = std::max(last, l);
+        }
+        if (first < 0) {
             if (!band.isNull())
                 region += std::exchange(band, QRect());
             continue;
         }
-        int first = 0, last = width - 1;
-        while (pa[first] == pb[first])
-            ++first;
-        while (pa[last] == pb[last])
-            --last;
-        band |= QRect(left + first, y, last - first + 1, 1);
+        band |= QRect(first, y, last - first + 1, 1);
     }
     if (!band.isNull())
         region += band;
 }
+
 } // namespace
 
-// Where the frame just drawn differs from the one on screen: inside the items
-// that differ between the two, narrowed to the pixels that do.
-QRegion Game::changedSinceShown() const {
+// How the frame just drawn differs from the one on screen: the tank slides, as
+// a scroll of the area it covers in both, then inside the items that differ
+// between the two frames, narrowed to the pixels that do.
+FrameChange Game::changeSinceShown() const {
     const Overlay &now = m_overlays[size_t(m_drawing)];
     const Overlay &shown = m_overlays[size_t(1 - m_drawing)];
+    FrameChange change;
+    AfterScroll scroll;
+    if (shown.tank.intersects(now.tank) && shown.tankAt != now.tankAt) {
+        change.scrolled = shown.tank | now.tank;
+        change.by = now.tankAt - shown.tankAt;
+        scroll = {change.scrolled, change.scrolled & change.scrolled.translated(change.by),
+                  change.by};
+        // What the scroll uncovers is drawn again.
+        change.changed = QRegion(change.scrolled) - scroll.moved;
+    }
     std::array<QRect, 2 * 7> areas;
     size_t n = 0;
     auto unlessSame = [&](const QRect &was, const QRect &is, bool sameLook) {
@@ -339,11 +386,10 @@ QRegion Game::changedSinceShown() const {
         unlessSame(shown.hud[i], now.hud[i], shown.hudText[i] == now.hudText[i]);
     const QImage &drawn = m_frames[size_t(m_drawing)];
     const QImage &onScreen = m_frames[size_t(1 - m_drawing)];
-    QRegion changed;
     for (size_t i = 0; i < n; ++i)
         if (!areas[i].isEmpty())
-            addDifferences(changed, onScreen, drawn, areas[i]);
-    return changed;
+            addDifferences(change.changed, onScreen, scroll, drawn, areas[i]);
+    return change;
 }
 
 } // namespace morvane

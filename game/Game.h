@@ -64,7 +64,8 @@ private:
     // lands and what decides its pixels. Two frames differ only inside the items
     // that differ between them, since the backdrop is the same in every frame.
     struct Overlay {
-        QRect tank, cannon, shell, flash; // empty when not drawn
+        QRect tank, cannon, shell, flash; // where drawn, clipped; empty when not drawn
+        QPoint tankAt;                    // the tank layer's corner, unclipped
         std::array<QRect, 3> hud;
         std::array<QString, 3> hudText;
         std::array<QRect, 7> areas() const {
@@ -74,7 +75,7 @@ private:
     void drawBackdropIn(const QRect &area);
     QImage &drawingBuffer() { return m_frames[size_t(m_drawing)]; }
     Overlay &drawingOverlay() { return m_overlays[size_t(m_drawing)]; }
-    QRegion changedSinceShown() const;
+    FrameChange changeSinceShown() const;
 
     GameWindow &m_window;
     SoundPlayer &m_sound;

@@ -856,17 +856,17 @@ void TestGame::wholeFramesAndTheirChanges() {
                                       [&](int x, int y) { return expected.pixel(x, y); }),
                  at);
         if (f.world.previous.pixel(0, 0) == FakeWorld::Marker) {
-            QCOMPARE(f.world.changed, QRegion(f.frame().rect()));
+            QCOMPARE(f.world.change.changed, QRegion(f.frame().rect()));
             continue;
         }
         QCOMPARE(at + firstDifference(f.frame(), f.frame().rect(),
                                       [&](int x, int y) {
-                                          return f.world.changed.contains(QPoint(x, y))
+                                          return f.world.change.changed.contains(QPoint(x, y))
                                                      ? f.frame().pixel(x, y)
                                                      : f.world.previous.pixel(x, y);
                                       }),
                  at);
-        for (const QRect &r : f.world.changed)
+        for (const QRect &r : f.world.change.changed)
             changedPixels += qint64(r.width()) * r.height();
         ++frames;
     }
