@@ -1,13 +1,15 @@
 // The play area of the real main window at the scale factor CTest runs this test
-// with (QT_SCALE_FACTOR 1, 1.5, 2 and 3, offscreen platform): the pixels it
-// shows, read both from its own grab and from the window's backing store, which
-// holds what the platform puts on the screen and is painted only where a frame
-// changed.
+// with (QT_SCALE_FACTOR 1, 1.5, 2 and 3): the pixels it shows, read both from its
+// own grab and from what reaches the screen, which is painted only where a frame
+// changed and scrolled where the tank slid. On the offscreen platform that is the
+// window's backing store; on an X display (on_xvfb.sh) the server's own pixels.
 
 #include "MainWindow.h"
 #include "RecordingPlayer.h"
 
+#include <QApplication>
 #include <QBackingStore>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -76,16 +78,26 @@ QImage rgb(const QImage &image) {
     return plain;
 }
 
-// The play area's pixels in the window's backing store.
-QImage onScreen(MainWindow &form) {
-    auto *store = dynamic_cast<QImage *>(form.backingStore()->paintDevice());
-    if (!store)
-        return QImage();
-    const qreal ratio = form.playArea->devicePixelRatioF();
-    const QPoint at = form.playArea->mapTo(&form, QPoint(0, 0));
+// The play area's pixels on the screen: the backing store on the offscreen
+// platform, the server's own pixels on X (where a scroll is done by the server,
+// so the backing store holds less than the screen).
+QImage onScreen(QWidget &window, PlayArea &playArea) {
+    QImage pixels;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (auto *store = dynamic_cast<QImage *>(window.backingStore()->paintDevice()))
+            pixels = *store;
+    } else {
+        pixels = window.screen()->grabWindow(window.winId()).toImage();
+    }
+    const qreal ratio = playArea.devicePixelRatioF();
+    const QPoint at = playArea.mapTo(&window, QPoint(0, 0));
     const QSize size =
-        expectedPixels(QImage(1, 1, QImage::Format_RGB32), ratio, form.playArea->size()).size();
-    return rgb(store->copy(QRect((QPointF(at) * ratio).toPoint(), size)));
+        expectedPixels(QImage(1, 1, QImage::Format_RGB32), ratio, playArea.size()).size();
+    return rgb(pixels.copy(QRect((QPointF(at) * ratio).toPoint(), size)));
+}
+
+QImage onScreen(MainWindow &form) {
+    return onScreen(form, *form.playArea);
 }
 
 QImage grabbed(MainWindow &form) {
@@ -184,5 +196,11 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
              expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size()));
 }
 
-QTEST_MAIN(TestPlayArea)
+int main(int argc, char *argv[]) {
+    sendFramesOverTheSocket(); // as the game starts
+    QApplication app(argc, argv);
+    TestPlayArea test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_playarea.moc"
