@@ -29,8 +29,13 @@ void replicateRows(const quint32 *in, qsizetype inStride, int width, int rows, q
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toStride, int scale) {
+// Built for AVX2 as well and picked at run time: code before it in this process
+// can leave the upper halves of the vector registers in use, and then the plain
+// SSE build of this loop ran ten times slower (measured at scale factor 3).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toStride, int scale) {
     const auto *in = reinterpret_cast<const quint32 *>(src.constScanLine(from.top())) + from.left();
     const qsizetype inStride = src.bytesPerLine() / 4;
     switch (scale) {

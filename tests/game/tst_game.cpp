@@ -870,8 +870,9 @@ void TestGame::wholeFramesAndTheirChanges() {
             changedPixels += qint64(r.width()) * r.height();
         ++frames;
     }
-    // A tick changes a few thousand pixels of the 133,096.
-    QVERIFY2(changedPixels / frames < 8000, qPrintable(QString::number(changedPixels / frames)));
+    // The tank slides rather than being drawn again: a tick repaints a few hundred
+    // of the 133,096 pixels.
+    QVERIFY2(changedPixels / frames < 1000, qPrintable(QString::number(changedPixels / frames)));
 }
 
 // The sound output fails in the middle of a tick, after part of the next frame is
