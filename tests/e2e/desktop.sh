@@ -20,10 +20,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
 
-# Starts Xvfb on a free display, and openbox on it.
+# Starts Xvfb on a free display, and openbox on it. usage: start_desktop [WIDTHxHEIGHT]
 start_desktop() {
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
     local i
     for i in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done

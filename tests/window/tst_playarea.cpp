@@ -6,6 +6,7 @@
 
 #include "MainWindow.h"
 #include "RecordingPlayer.h"
+#include "ShownWindow.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -33,21 +34,7 @@ public:
     int refuse = -1;
 };
 
-struct Window {
-    Window()
-        : form([this](const SoundSet &) {
-              auto recorder = std::make_unique<RefusingOnce>();
-              player = recorder.get();
-              return recorder;
-          }) {
-        form.tickTimer->stop(); // the test runs the handler itself
-        form.showAtStoredPlace();
-        activated = QTest::qWaitForWindowActive(&form);
-    }
-    RefusingOnce *player = nullptr;
-    MainWindow form;
-    bool activated = false;
-};
+using Window = ShownWindow<RefusingOnce>;
 
 // What the device pixels of a control of `logical` size must show for `picture`:
 // each picture pixel an n x n block, n the largest whole number not above the
