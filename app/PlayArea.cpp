@@ -1,5 +1,6 @@
 #include "PlayArea.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -48,6 +49,26 @@ void replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toSt
     default:
         replicateRows<0>(in, inStride, from.width(), from.height(), to, toStride, scale);
     }
+}
+
+// The 32-bit image being painted (the window's backing store), when the painter
+// reaches it in whole device pixels: replicated pixels can go straight there
+// instead of through a second copy. Null otherwise (a grab paints a pixmap).
+QImage *directTarget(QPainter &painter) {
+    QPaintEngine *engine = painter.paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+        f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    return image;
 }
 
 QRect toDevice(const QRect &logical, qreal ratio) {
@@ -136,6 +157,8 @@ void PlayArea::paintEvent(QPaintEvent *event) {
     // From here on in device pixels: every copy below is 1:1, never resampled.
     painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QImage *direct = at.scale > 1 ? directTarget(painter) : nullptr;
+    const QPoint directOffset = direct ? painter.deviceTransform().map(QPoint(0, 0)) : QPoint();
     for (const QRect &logical : event->region()) {
         const QRect device = toDevice(logical, ratio);
         if (!drawn.contains(device)) // the border at a fractional ratio
@@ -152,11 +175,21 @@ void PlayArea::paintEvent(QPaintEvent *event) {
             painter.drawImage(inside.topLeft(), picture, from);
             continue;
         }
-        // The picture pixels under it, replicated into a block of their own: small
-        // and contiguous, so it stays in the cache between the two copies.
         const int s = at.scale;
         const QRect source(QPoint(from.left() / s, from.top() / s),
                            QPoint(from.right() / s, from.bottom() / s));
+        if (direct && direct->rect().contains(inside.translated(directOffset)) &&
+            (from.left() % s | from.top() % s | (from.right() + 1) % s | (from.bottom() + 1) % s) ==
+                0) {
+            // Whole blocks: replicated straight into the pixels being painted.
+            const QPoint to = inside.topLeft() + directOffset;
+            replicate(picture, source,
+                      reinterpret_cast<quint32 *>(direct->scanLine(to.y())) + to.x(),
+                      direct->bytesPerLine() / 4, s);
+            continue;
+        }
+        // The picture pixels under it, replicated into a block of their own: small
+        // and contiguous, so it stays in the cache between the two copies.
         const QSize blocks = source.size() * s;
         m_scaled.resize(size_t(blocks.width()) * size_t(blocks.height()));
         replicate(picture, source, m_scaled.data(), blocks.width(), s);
