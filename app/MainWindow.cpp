@@ -161,6 +161,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::endNow() {
     tickTimer->stop();
+    playArea->keepFrameCopy(); // the frame on screen lives in the game's buffers
     m_game.reset();
     m_soundOutput.reset(); // before the sounds it plays
 }
@@ -264,8 +265,8 @@ void MainWindow::enableFire() {
     fireButton->setEnabled(true);
 }
 
-void MainWindow::presentFrame(const QImage &frame) {
-    playArea->showPicture(frame);
+void MainWindow::presentFrame(const QImage &frame, const FrameChange &change) {
+    playArea->showFrame(frame, change);
 }
 
 void MainWindow::showErrorBox(const QString &message) {

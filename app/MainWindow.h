@@ -77,7 +77,7 @@ private:
     // GameWindow
     int aimPosition() const override;
     void enableFire() override;
-    void presentFrame(const QImage &frame) override;
+    void presentFrame(const QImage &frame, const FrameChange &change) override;
 
     void showErrorBox(const QString &message);
     void fitOuterSize();

@@ -1,36 +1,203 @@
 #include "PlayArea.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace morvane {
 
+namespace {
+
+// Writes the pixels of `from` (a rectangle of src) into `to`, whose top-left
+// corner they fill, each as a scale x scale block: nearest neighbour at a whole
+// factor, with no filtering.
+template <int Scale>
+void replicateRows(const quint32 *in, qsizetype inStride, int width, int rows, quint32 *to,
+                   qsizetype toStride, int scale) {
+    if constexpr (Scale != 0)
+        scale = Scale;
+    for (int y = 0; y < rows; ++y, in += inStride, to += scale * toStride) {
+        quint32 *out = to;
+        for (int x = 0; x < width; ++x, out += scale)
+            for (int i = 0; i < scale; ++i)
+                out[i] = in[x];
+        for (int i = 1; i < scale; ++i)
+            std::copy_n(to, width * scale, to + i * toStride);
+    }
+}
+
+// Built for AVX2 as well and picked at run time: code before it in this process
+// can leave the upper halves of the vector registers in use, and then the plain
+// SSE build of this loop ran ten times slower (measured at scale factor 3).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void replicate(const QImage &src, const QRect &from, quint32 *to, qsizetype toStride, int scale) {
+    const auto *in = reinterpret_cast<const quint32 *>(src.constScanLine(from.top())) + from.left();
+    const qsizetype inStride = src.bytesPerLine() / 4;
+    switch (scale) {
+    case 2:
+        replicateRows<2>(in, inStride, from.width(), from.height(), to, toStride, 2);
+        break;
+    case 3:
+        replicateRows<3>(in, inStride, from.width(), from.height(), to, toStride, 3);
+        break;
+    default:
+        replicateRows<0>(in, inStride, from.width(), from.height(), to, toStride, scale);
+    }
+}
+
+// The 32-bit image being painted (the window's backing store), when the painter
+// reaches it in whole device pixels: replicated pixels can go straight there
+// instead of through a second copy. Null otherwise (a grab paints a pixmap).
+QImage *directTarget(QPainter &painter) {
+    QPaintEngine *engine = painter.paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+        f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()))
+        return nullptr;
+    return image;
+}
+
+QRect toDevice(const QRect &logical, qreal ratio) {
+    return QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio)
+        .toAlignedRect();
+}
+
+} // namespace
+
+void sendFramesOverTheSocket() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 PlayArea::PlayArea(QWidget *parent, QRect geometry) : QWidget(parent) {
     setGeometry(geometry);
-    // The picture covers the control, so nothing is cleared before it is drawn.
+    // The picture and its border cover the control, so nothing is cleared first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PlayArea::Placement PlayArea::placement(QSize widgetSize, qreal ratio, QSize pictureSize) {
+    const int whole = int(std::floor(ratio + 1e-6));
+    const int scale = std::max(1, whole);
+    if (std::abs(ratio - whole) < 1e-6)
+        return {scale, QPoint(0, 0)};
+    const QSize device = toDevice(QRect(QPoint(0, 0), widgetSize), ratio).size();
+    const QSize drawn = pictureSize * scale;
+    return {scale, QPoint(std::max(0, (device.width() - drawn.width()) / 2),
+                          std::max(0, (device.height() - drawn.height()) / 2))};
+}
+
 void PlayArea::showPicture(const QImage &picture) {
-    if (picture.format() == QImage::Format_RGB32 && m_picture.size() == picture.size() &&
-        m_picture.format() == picture.format() && m_picture.isDetached())
-        // Frames come every tick at the same size: reuse our own pixels.
-        std::memcpy(m_picture.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
-    else
-        m_picture = picture.convertToFormat(QImage::Format_RGB32).copy();
+    m_own = picture.convertToFormat(QImage::Format_RGB32).copy();
+    m_frame = nullptr;
     repaint();
+}
+
+void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
+    const bool hadFrame = m_frame && m_frame->size() == frame.size();
+    m_frame = &frame;
+    if (!hadFrame) {
+        repaint();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        // A picture pixel is a whole number of device pixels from the corner: the
+        // window system moves what slid, and our pixels are the control's.
+        if (!change.scrolled.isEmpty())
+            scroll(change.by.x(), change.by.y(), change.scrolled);
+        repaint(change.changed); // also paints what the scroll uncovered
+        return;
+    }
+    QRegion logical = logicalRect(change.scrolled);
+    for (const QRect &r : change.changed)
+        logical += logicalRect(r);
+    repaint(logical);
+}
+
+void PlayArea::keepFrameCopy() {
+    if (!m_frame)
+        return;
+    m_own = m_frame->copy();
+    m_frame = nullptr;
+}
+
+// The control's pixels, in its own coordinates, that show `pictureRect`.
+QRect PlayArea::logicalRect(const QRect &pictureRect) const {
+    const qreal ratio = devicePixelRatioF();
+    const Placement at = placement(size(), ratio, shown().size());
+    const QRectF device(QPointF(at.origin + pictureRect.topLeft() * at.scale),
+                        QSizeF(pictureRect.size() * at.scale));
+    return QRectF(device.topLeft() / ratio, device.size() / ratio).toAlignedRect();
 }
 
 void PlayArea::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
-    if (m_picture.isNull()) {
+    const QImage &picture = shown();
+    if (picture.isNull()) {
         painter.fillRect(event->rect(), palette().window());
         return;
     }
+    const qreal ratio = devicePixelRatioF();
+    const Placement at = placement(size(), ratio, picture.size());
+    const QRect drawn(at.origin, picture.size() * at.scale);
+    // From here on in device pixels: every copy below is 1:1, never resampled.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect().topLeft(), m_picture, event->rect());
+    QImage *direct = at.scale > 1 ? directTarget(painter) : nullptr;
+    const QPoint directOffset = direct ? painter.deviceTransform().map(QPoint(0, 0)) : QPoint();
+    for (const QRect &logical : event->region()) {
+        const QRect device = toDevice(logical, ratio);
+        if (!drawn.contains(device)) // the border at a fractional ratio
+            for (const QRect &border : QRegion(device).subtracted(drawn))
+                painter.fillRect(border, Qt::black);
+        const QRect inside = device & drawn;
+        if (inside.isEmpty())
+            continue;
+        const QRect from = inside.translated(-at.origin);
+        // A clip of one rectangle keeps Qt on its plain row copy; the region's
+        // own clip would send every pixel through its general path.
+        painter.setClipRect(inside);
+        if (at.scale == 1) {
+            painter.drawImage(inside.topLeft(), picture, from);
+            continue;
+        }
+        const int s = at.scale;
+        const QRect source(QPoint(from.left() / s, from.top() / s),
+                           QPoint(from.right() / s, from.bottom() / s));
+        if (direct && direct->rect().contains(inside.translated(directOffset)) &&
+            (from.left() % s | from.top() % s | (from.right() + 1) % s | (from.bottom() + 1) % s) ==
+                0) {
+            // Whole blocks: replicated straight into the pixels being painted.
+            const QPoint to = inside.topLeft() + directOffset;
+            replicate(picture, source,
+                      reinterpret_cast<quint32 *>(direct->scanLine(to.y())) + to.x(),
+                      direct->bytesPerLine() / 4, s);
+            continue;
+        }
+        // The picture pixels under it, replicated into a block of their own: small
+        // and contiguous, so it stays in the cache between the two copies.
+        const QSize blocks = source.size() * s;
+        m_scaled.resize(size_t(blocks.width()) * size_t(blocks.height()));
+        replicate(picture, source, m_scaled.data(), blocks.width(), s);
+        const QImage scaled(reinterpret_cast<const uchar *>(m_scaled.data()), blocks.width(),
+                            blocks.height(), blocks.width() * 4, QImage::Format_RGB32);
+        painter.drawImage(inside.topLeft(), scaled,
+                          QRect(from.topLeft() - source.topLeft() * s, inside.size()));
+    }
 }
 
 } // namespace morvane

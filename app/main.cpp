@@ -138,6 +138,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    morvane::sendFramesOverTheSocket();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
     qtHandler = qInstallMessageHandler(nullptr);

@@ -7,6 +7,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace morvane {
 
 using namespace scene;
@@ -20,6 +24,7 @@ const QRect kFlashSprite(0, 0, 10, 13);
 const QRect kFlashMask(10, 0, 10, 13);
 const QRect kTankPicture(0, 0, 128, 32);
 const QRect kWholeTankLayer(0, 0, kTankLayerWidth, kTankLayerHeight);
+const QRect kFrame(0, 0, kWidth, kHeight);
 constexpr int kShellPixelX = 24;
 constexpr int kExplosionFrameRows = 50;
 constexpr int kTankPictureRow = 32;
@@ -43,8 +48,10 @@ Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
     : m_window(window), m_sound(sound), m_art(std::move(art)) {}
 
 void Game::activate() {
-    // A fresh back buffer per activation; every frame paints all of it before it shows.
-    m_backBuffer.emplace(kWidth, kHeight, QImage::Format_RGB32);
+    // Made once: the window may be showing one of them.
+    if (m_frames[0].isNull())
+        for (QImage &frame : m_frames)
+            frame = QImage(kWidth, kHeight, QImage::Format_RGB32);
     m_font = hudFont();
     m_hud = {};
 }
@@ -77,7 +84,7 @@ void Game::tick() {
         m_tankLayer.emplace(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32);
         m_tankLayer->fill(Qt::white);
     }
-    if (!m_backBuffer)
+    if (!hasBackBuffer())
         return;
     if (vars.GameState == GamePhase::Running)
         advanceRunningGame();
@@ -86,6 +93,7 @@ void Game::tick() {
 }
 
 void Game::advanceRunningGame() {
+    m_latest = m_drawing;
     DrawBackdrop();
     const int cannonRow = vars.ShellY == kShotRow ? kCannonRecoilRow : kCannonRow;
     DrawTankLayer();
@@ -144,35 +152,60 @@ void Game::playSound(SoundId id) {
     m_sound.PlaySound(int(id));
 }
 
+// The backdrop is the same in every frame, so a buffer that holds it needs it
+// back only where its latest frame drew over it; a new buffer needs all of it.
 void Game::DrawBackdrop() {
-    QImage &bb = *m_backBuffer;
-    fill(bb, QRect(0, 0, kWidth, kSkyRows), kBlack);
-    for (int i = 0; i < 4; ++i)
-        blit(bb, i * kGroundTileWidth, kSkyRows, m_art.ground,
-             QRect(0, 0, kGroundTileWidth, kGroundTileHeight), Rop::Copy);
+    const size_t d = size_t(m_drawing);
+    if (!m_hasBackdrop[d]) {
+        drawBackdropIn(kFrame);
+        m_hasBackdrop[d] = true;
+    } else {
+        for (const QRect &area : m_overlays[d].areas())
+            drawBackdropIn(area);
+    }
+    m_overlays[d] = {};
+}
+
+// Black sky over four ground tiles, inside `area` only.
+void Game::drawBackdropIn(const QRect &area) {
+    if (area.isEmpty())
+        return;
+    QImage &bb = drawingBuffer();
+    fill(bb, area & QRect(0, 0, kWidth, kSkyRows), kBlack);
+    for (int i = 0; i < 4; ++i) {
+        const QRect tile(i * kGroundTileWidth, kSkyRows, kGroundTileWidth, kGroundTileHeight);
+        const QRect part = tile & area;
+        if (!part.isEmpty())
+            blit(bb, part.x(), part.y(), m_art.ground, part.translated(-tile.topLeft()), Rop::Copy);
+    }
 }
 
 void Game::DrawTankLayer() {
-    blit(*m_backBuffer, vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
+    blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
+    drawingOverlay().tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
 }
 
 void Game::DrawCannon(int cannonRow) {
     const int x = m_window.aimPosition();
-    blit(*m_backBuffer, x, cannonRow, m_art.cannon, kCannonMask, Rop::And);
-    blit(*m_backBuffer, x, cannonRow, m_art.cannon, kCannonSprite, Rop::Or);
+    blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonMask, Rop::And);
+    blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonSprite, Rop::Or);
+    drawingOverlay().cannon = kFrame & kCannonSprite.translated(x, cannonRow);
 }
 
 void Game::DrawShell() {
     // Near the cannon the shell is two pixels tall.
     const int h = vars.ShellY >= kTallShellFrom ? 2 : 1;
-    blit(*m_backBuffer, vars.ShellX, vars.ShellY, m_art.cannon, QRect(kShellPixelX, 0, 1, h),
+    blit(drawingBuffer(), vars.ShellX, vars.ShellY, m_art.cannon, QRect(kShellPixelX, 0, 1, h),
          Rop::Copy);
+    drawingOverlay().shell = kFrame & QRect(vars.ShellX, vars.ShellY, 1, h);
 }
 
 void Game::DrawMuzzleFlash() {
     const int x = vars.ShellX - kFlashOffset;
-    blit(*m_backBuffer, x, kFlashRow, m_art.flash, kFlashMask, Rop::And);
-    blit(*m_backBuffer, x, kFlashRow, m_art.flash, kFlashSprite, Rop::Or);
+    blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashMask, Rop::And);
+    blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashSprite, Rop::Or);
+    drawingOverlay().flash = kFrame & kFlashSprite.translated(x, kFlashRow);
 }
 
 void Game::PunchHole(int column) {
@@ -192,33 +225,171 @@ void Game::ResetTankLayer() {
 void Game::DrawHud() {
     const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
                               hudText(vars.Kills, 2)};
-    const QFontMetrics metrics(m_font);
-    for (size_t i = 0; i < 3; ++i) {
-        HudText &slot = m_hud[i];
-        if (slot.text != texts[i] || slot.layout.text().isEmpty()) {
-            slot.text = texts[i];
-            slot.layout.setText(slot.text);
-            slot.layout.setTextFormat(Qt::PlainText);
-            slot.layout.prepare(QTransform(), m_font);
-            slot.width = metrics.horizontalAdvance(slot.text);
-        }
-    }
-    // Opaque text: each cell is filled black, then the glyphs are drawn over it.
-    QImage &bb = *m_backBuffer;
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
-    for (size_t i = 0; i < 3; ++i)
-        fill(bb, QRect(x[i], 0, m_hud[i].width, kHudCellHeight), kBlack);
-    QPainter painter(&bb);
-    painter.setFont(m_font);
+    Overlay &drawn = drawingOverlay();
     for (size_t i = 0; i < 3; ++i) {
-        painter.setPen(QColor::fromRgb(colour[i]));
-        painter.drawStaticText(QPoint(x[i], 0), m_hud[i].layout);
+        HudText &slot = m_hud[i];
+        if (slot.sprite.isNull() || slot.text != texts[i])
+            makeHudSprite(slot, texts[i], colour[i]);
+        const QPoint at = QPoint(x[i], 0) + slot.offset;
+        blit(drawingBuffer(), at.x(), at.y(), slot.mask, slot.mask.rect(), Rop::And);
+        blit(drawingBuffer(), at.x(), at.y(), slot.sprite, slot.sprite.rect(), Rop::Or);
+        drawn.hud[i] = kFrame & slot.sprite.rect().translated(at);
+        drawn.hudText[i] = slot.text;
     }
 }
 
+// Opaque text: the cell (ascent plus descent high, as wide as the text's advance)
+// filled black, the glyphs drawn over it. Drawn once over black and once over
+// white, the pixels that come out alike are the text's own; the others show what
+// lies below.
+void Game::makeHudSprite(HudText &slot, const QString &text, QRgb colour) const {
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.prepare(QTransform(), m_font);
+    const QFontMetrics metrics(m_font);
+    const QRect cell(0, 0, metrics.horizontalAdvance(text), kHudCellHeight);
+    // Glyphs may reach past the cell; a generous margin all round.
+    const QRect box =
+        (cell | metrics.boundingRect(text).translated(0, metrics.ascent())).adjusted(-4, -4, 4, 4);
+    QImage over[2] = {QImage(box.size(), QImage::Format_RGB32),
+                      QImage(box.size(), QImage::Format_RGB32)};
+    over[0].fill(kBlack);
+    over[1].fill(Qt::white);
+    for (QImage &image : over) {
+        fill(image, cell.translated(-box.topLeft()), kBlack);
+        QPainter painter(&image);
+        painter.setFont(m_font);
+        painter.setPen(QColor::fromRgb(colour));
+        painter.drawStaticText(-box.topLeft(), layout);
+    }
+    slot.sprite = QImage(box.size(), QImage::Format_RGB32);
+    slot.mask = QImage(box.size(), QImage::Format_RGB32);
+    for (int y = 0; y < box.height(); ++y) {
+        const auto *black = reinterpret_cast<const quint32 *>(over[0].constScanLine(y));
+        const auto *white = reinterpret_cast<const quint32 *>(over[1].constScanLine(y));
+        auto *sprite = reinterpret_cast<quint32 *>(slot.sprite.scanLine(y));
+        auto *mask = reinterpret_cast<quint32 *>(slot.mask.scanLine(y));
+        for (int x = 0; x < box.width(); ++x) {
+            const bool own = black[x] == white[x];
+            sprite[x] = own ? black[x] : 0u;
+            mask[x] = own ? 0u : 0xffffffffu;
+        }
+    }
+    slot.text = text;
+    slot.offset = box.topLeft();
+}
+
 void Game::PresentFrame() {
-    m_window.presentFrame(*m_backBuffer);
+    m_window.presentFrame(drawingBuffer(),
+                          m_shown ? changeSinceShown() : FrameChange{QRegion(kFrame), {}, {}});
+    m_shown = true;
+    m_drawing = 1 - m_drawing; // the next frame goes into the buffer no longer shown
+}
+
+namespace {
+
+// The screen after a scroll of `area` by `by`: the pixels of `moved` come from
+// `by` back; the rest of `area` is uncovered, to be drawn again anyway.
+struct AfterScroll {
+    QRect area, moved;
+    QPoint by;
+};
+
+// Adds to `region` the pixels of `area` where `drawn` differs from `shown` after
+// the scroll (what it uncovers left out), as one rectangle per band of
+// consecutive rows that differ, as wide as their differences.
+void addDifferences(QRegion &region, const QImage &shown, const AfterScroll &scroll,
+                    const QImage &drawn, const QRect &area) {
+    struct Run {
+        int x0, x1; // [x0, x1)
+        const quint32 *was;
+    };
+    QRect band;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *now = reinterpret_cast<const quint32 *>(drawn.constScanLine(y));
+        const auto *was = reinterpret_cast<const quint32 *>(shown.constScanLine(y));
+        const int left = area.left(), right = area.right() + 1;
+        Run runs[3] = {{left, right, was}, {0, 0, was}, {0, 0, was}};
+        if (y >= scroll.area.top() && y <= scroll.area.bottom()) {
+            auto clip = [&](int x) { return std::clamp(x, left, right); };
+            runs[0] = {left, clip(scroll.area.left()), was};
+            runs[2] = {clip(scroll.area.right() + 1), right, was};
+            if (y >= scroll.moved.top() && y <= scroll.moved.bottom())
+                runs[1] = {
+                    clip(scroll.moved.left()), clip(scroll.moved.right() + 1),
+                    reinterpret_cast<const quint32 *>(shown.constScanLine(y - scroll.by.y())) -
+                        scroll.by.x()};
+        }
+        int first = -1, last = -1;
+        for (const Run &run : runs) {
+            if (run.x0 >= run.x1 ||
+                std::memcmp(run.was + run.x0, now + run.x0, size_t(run.x1 - run.x0) * 4) == 0)
+                continue;
+            int f = run.x0, l = run.x1 - 1;
+            while (run.was[f] == now[f])
+                ++f;
+            while (run.was[l] == now[l])
+                --l;
+            first = first < 0 ? f : std::min(first, f);
+            last = std::max(last, l);
+        }
+        if (first < 0) {
+            if (!band.isNull())
+                region += std::exchange(band, QRect());
+            continue;
+        }
+        band |= QRect(first, y, last - first + 1, 1);
+    }
+    if (!band.isNull())
+        region += band;
+}
+
+} // namespace
+
+// How the frame just drawn differs from the one on screen: the tank slides, as
+// a scroll of the area it covers in both, then inside the items that differ
+// between the two frames, narrowed to the pixels that do.
+FrameChange Game::changeSinceShown() const {
+    const Overlay &now = m_overlays[size_t(m_drawing)];
+    const Overlay &shown = m_overlays[size_t(1 - m_drawing)];
+    FrameChange change;
+    AfterScroll scroll;
+    if (shown.tank.intersects(now.tank) && shown.tankAt != now.tankAt) {
+        change.scrolled = shown.tank | now.tank;
+        change.by = now.tankAt - shown.tankAt;
+        scroll = {change.scrolled, change.scrolled & change.scrolled.translated(change.by),
+                  change.by};
+        // What the scroll uncovers is drawn again.
+        change.changed = QRegion(change.scrolled) - scroll.moved;
+    }
+    std::array<QRect, 2 * 7> areas;
+    size_t n = 0;
+    auto unlessSame = [&](const QRect &was, const QRect &is, bool sameLook) {
+        if (sameLook && was == is)
+            return;
+        // A sprite that moved a little: one area for both places.
+        if (was.intersects(is)) {
+            areas[n++] = was | is;
+        } else {
+            areas[n++] = was;
+            areas[n++] = is;
+        }
+    };
+    // The tank moves every frame, and its layer changes under it.
+    unlessSame(shown.tank, now.tank, false);
+    unlessSame(shown.cannon, now.cannon, true);
+    unlessSame(shown.shell, now.shell, true);
+    unlessSame(shown.flash, now.flash, true);
+    for (size_t i = 0; i < 3; ++i)
+        unlessSame(shown.hud[i], now.hud[i], shown.hudText[i] == now.hudText[i]);
+    const QImage &drawn = m_frames[size_t(m_drawing)];
+    const QImage &onScreen = m_frames[size_t(1 - m_drawing)];
+    for (size_t i = 0; i < n; ++i)
+        if (!areas[i].isEmpty())
+            addDifferences(change.changed, onScreen, scroll, drawn, areas[i]);
+    return change;
 }
 
 } // namespace morvane

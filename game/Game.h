@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QStaticText>
 #include <QString>
 #include <array>
@@ -23,7 +24,8 @@ public:
 
     GameVars vars;
 
-    // The main window's first activation: makes the back buffer frames are built in.
+    // The main window's activation: makes the two back buffers frames are built in
+    // (the first time only: the window may be painting from one of them).
     void activate();
     // "Iniciar": a new game with full ammunition; the next tick sends the first tank.
     void start();
@@ -33,8 +35,9 @@ public:
     void tick();
 
     const GameArt &art() const { return m_art; }
-    bool hasBackBuffer() const { return m_backBuffer.has_value(); }
-    const QImage &backBuffer() const { return *m_backBuffer; }
+    bool hasBackBuffer() const { return !m_frames[0].isNull(); }
+    // The back buffer the latest frame was drawn in; on screen once presented.
+    const QImage &backBuffer() const { return m_frames[size_t(m_latest)]; }
     // The tank with its holes and explosion, made pure white on the first tick.
     bool hasTankLayer() const { return m_tankLayer.has_value(); }
     const QImage &tankLayer() const { return *m_tankLayer; }
@@ -57,18 +60,47 @@ private:
     void DrawHud();
     void PresentFrame();
 
+    // What a frame draws over the backdrop, item by item, each with where it
+    // lands and what decides its pixels. Two frames differ only inside the items
+    // that differ between them, since the backdrop is the same in every frame.
+    struct Overlay {
+        QRect tank, cannon, shell, flash; // where drawn, clipped; empty when not drawn
+        QPoint tankAt;                    // the tank layer's corner, unclipped
+        std::array<QRect, 3> hud;
+        std::array<QString, 3> hudText;
+        std::array<QRect, 7> areas() const {
+            return {tank, cannon, shell, flash, hud[0], hud[1], hud[2]};
+        }
+    };
+    void drawBackdropIn(const QRect &area);
+    QImage &drawingBuffer() { return m_frames[size_t(m_drawing)]; }
+    Overlay &drawingOverlay() { return m_overlays[size_t(m_drawing)]; }
+    FrameChange changeSinceShown() const;
+
     GameWindow &m_window;
     SoundPlayer &m_sound;
     const GameArt m_art;
-    std::optional<QImage> m_backBuffer;
+    // Frames are drawn in one back buffer while the window shows the other, so a
+    // frame is handed over without a copy, and a tick that fails half way leaves
+    // the frame on screen whole. A buffer holds the backdrop with its overlay on
+    // top: the next frame drawn in it puts the backdrop back only under that.
+    std::array<QImage, 2> m_frames;
+    std::array<Overlay, 2> m_overlays;      // what each buffer's latest frame drew
+    std::array<bool, 2> m_hasBackdrop = {}; // whether a buffer was ever drawn whole
+    int m_drawing = 0;                      // the buffer the next frame is drawn in
+    int m_latest = 0;                       // the buffer the latest frame was drawn in
+    bool m_shown = false;                   // the window shows our other buffer
     std::optional<QImage> m_tankLayer;
 
-    // One text of the head-up line, laid out again only when it changes.
+    // One text of the head-up line as a masked sprite, made again only when the
+    // text changes: drawn as (below AND mask) OR sprite, it gives the pixels of the
+    // opaque text drawn in place.
     struct HudText {
         QString text;
-        QStaticText layout;
-        int width = 0;
+        QImage sprite, mask;
+        QPoint offset; // of the sprite's corner from the cell's
     };
+    void makeHudSprite(HudText &slot, const QString &text, QRgb colour) const;
     QFont m_font;
     std::array<HudText, 3> m_hud;
 };

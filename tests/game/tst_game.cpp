@@ -10,6 +10,8 @@
 #include <QFontMetrics>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace morvane;
 using namespace morvane::scene;
 using enum morvane::GamePhase;
@@ -67,6 +69,50 @@ QImage hudReference(const QString &ammo, const QString &tanks, const QString &ki
     return expected;
 }
 
+// The whole frame a tick must show, drawn plainly from scratch: the backdrop, the
+// tank layer as the tick found it, the cannon, shell and flame where the tick
+// started from (`before`), and the head-up line it ends with (`after`, but the
+// tank count of `before`: a tank sent in the same tick counts from the next frame).
+QImage plainFrame(const GameArt &art, const GameVars &before, const QImage &layerBefore, int aim,
+                  const GameVars &after) {
+    QImage f(kWidth, kHeight, QImage::Format_RGB32);
+    fill(f, QRect(0, 0, kWidth, kSkyRows), kBlack);
+    for (int x = 0; x < kWidth; x += kGroundTileWidth)
+        blit(f, x, kSkyRows, art.ground, art.ground.rect(), Rop::Copy);
+    blit(f, before.TankX, before.TankY, layerBefore, layerBefore.rect(), Rop::Copy);
+    const int row = before.ShellY == kShotRow ? kCannonRecoilRow : kCannonRow;
+    blit(f, aim, row, art.cannon, QRect(24, 0, 24, 32), Rop::And);
+    blit(f, aim, row, art.cannon, QRect(0, 0, 24, 32), Rop::Or);
+    if (before.ShellY != 0) {
+        fill(f, QRect(before.ShellX, before.ShellY, 1, before.ShellY >= kTallShellFrom ? 2 : 1),
+             kWhite);
+        if (before.ShellY == kShotRow) {
+            const int x = before.ShellX - kFlashOffset;
+            blit(f, x, kFlashRow, art.flash, QRect(10, 0, 10, 13), Rop::And);
+            blit(f, x, kFlashRow, art.flash, QRect(0, 0, 10, 13), Rop::Or);
+        }
+    }
+    static const QFont font = hudFont();
+    drawOpaqueText(f, font, kHudAmmoX, 0, hudText(after.Ammo, 3), kLime);
+    drawOpaqueText(f, font, kHudTanksX, 0, hudText(before.TankCount, 2), kLime);
+    drawOpaqueText(f, font, kHudKillsX, 0, hudText(after.Kills, 2), kRed);
+    return f;
+}
+
+// A sound player that refuses the first request for one sound.
+class RefusingOnce : public SoundPlayer {
+public:
+    explicit RefusingOnce(SoundId id) : refuse(int(id)) {}
+    void PlaySound(int index) override {
+        if (index != refuse)
+            return;
+        refuse = -1;
+        throw std::runtime_error("the sound output refused");
+    }
+    void setAudible(bool) override {}
+    int refuse;
+};
+
 } // namespace
 
 class TestGame : public QObject {
@@ -102,6 +148,9 @@ private slots:
     void cannonEdges_data();
     void cannonEdges();
     void recoilFrame();
+    void wholeFramesAndTheirChanges_data();
+    void wholeFramesAndTheirChanges();
+    void failedTickKeepsTheFrameShown();
 };
 
 // ---- The two commands ---------------------------------------------------------
@@ -750,6 +799,110 @@ void TestGame::recoilFrame() {
                                  return Fixture::masked(m_art.cannon, x - 100, y - kCannonRecoilRow,
                                                         24, below);
                              }),
+             QString());
+}
+
+// ---- Whole frames, and where they change ---------------------------------------------
+
+void TestGame::wholeFramesAndTheirChanges_data() {
+    // What the player does before a tick: "T:aimN", "T:fire", "T:start".
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("shots at both edges and the next tank")
+        << "30:aim0 30:fire 80:aim500 80:fire 200:aim300 200:fire" << 345;
+    QTest::newRow("a kill, its explosion and a shot into the wreck")
+        << "164:aim245 164:fire 176:fire" << 200;
+    QTest::newRow("restart during the explosion") << "164:aim245 164:fire 168:start" << 190;
+    QTest::newRow("the cannon moves while its shell climbs")
+        << "50:aim100 50:fire 51:aim110 52:aim400 53:aim0" << 70;
+    QTest::newRow("the last shells, then clicks")
+        << "10:fire 20:fire 30:fire 40:fire 50:fire 60:fire 70:fire 80:fire 90:fire 100:fire "
+           "110:fire 120:fire 130:fire 140:fire 150:fire 160:fire 170:fire"
+        << 180;
+}
+
+// Every frame is whole (equal to one drawn from scratch, though the game only
+// redraws what its buffer's last frame covered), and the region it says changed
+// holds every pixel that differs from the frame before, and little more.
+void TestGame::wholeFramesAndTheirChanges() {
+    QFETCH(QString, moves);
+    QFETCH(int, ticks);
+    Fixture f(m_art);
+    f.startRunning();
+    qint64 changedPixels = 0;
+    int frames = 0;
+    for (int t = 1; t <= ticks; ++t) {
+        for (const QString &move : moves.split(QLatin1Char(' '))) {
+            const QString when = move.section(QLatin1Char(':'), 0, 0);
+            const QString what = move.section(QLatin1Char(':'), 1);
+            if (when.toInt() != t)
+                continue;
+            if (what == QLatin1String("fire"))
+                f.game.fire();
+            else if (what == QLatin1String("start"))
+                f.game.start();
+            else
+                f.world.aim = what.mid(3).toInt();
+        }
+        const GameVars before = f.v();
+        const QImage layer = f.game.tankLayer().copy();
+        const int repaints = f.world.repaints;
+        f.tick();
+        if (f.world.repaints == repaints)
+            continue; // a set-up tick shows nothing
+        const QString at = QStringLiteral("tick %1: ").arg(t);
+        const QImage expected = plainFrame(m_art, before, layer, f.world.aim, f.v());
+        QCOMPARE(at + firstDifference(f.frame(), f.frame().rect(),
+                                      [&](int x, int y) { return expected.pixel(x, y); }),
+                 at);
+        if (f.world.previous.pixel(0, 0) == FakeWorld::Marker) {
+            QCOMPARE(f.world.change.changed, QRegion(f.frame().rect()));
+            continue;
+        }
+        QCOMPARE(at + firstDifference(f.frame(), f.frame().rect(),
+                                      [&](int x, int y) {
+                                          return f.world.change.changed.contains(QPoint(x, y))
+                                                     ? f.frame().pixel(x, y)
+                                                     : f.world.previous.pixel(x, y);
+                                      }),
+                 at);
+        for (const QRect &r : f.world.change.changed)
+            changedPixels += qint64(r.width()) * r.height();
+        ++frames;
+    }
+    // The tank slides rather than being drawn again: a tick repaints a few hundred
+    // of the 133,096 pixels.
+    QVERIFY2(changedPixels / frames < 1000, qPrintable(QString::number(changedPixels / frames)));
+}
+
+// The sound output fails in the middle of a tick, after part of the next frame is
+// drawn: the frame the window was given stays untouched, and the next frame is
+// whole, without the shell the failed one had drawn.
+void TestGame::failedTickKeepsTheFrameShown() {
+    FakeWorld world;
+    RefusingOnce player(SoundId::Hit);
+    Game game(world, player, m_art);
+    game.activate();
+    game.start();
+    for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
+        game.tick();
+    game.fire();
+    for (int i = 0; i < 6; ++i) // the shell climbs to row 143
+        game.tick();
+    QCOMPARE(int(game.vars.ShellY), 143);
+    const QImage shown = world.area;
+    const int repaints = world.repaints;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, game.tick()); // it strikes the hull
+    QCOMPARE(world.repaints, repaints);
+    QCOMPARE(*world.given, shown);
+
+    const GameVars before = game.vars;
+    const QImage layer = game.tankLayer().copy();
+    game.tick();
+    QCOMPARE(world.repaints, repaints + 1);
+    const QImage expected = plainFrame(m_art, before, layer, world.aim, game.vars);
+    QCOMPARE(firstDifference(world.area, world.area.rect(),
+                             [&](int x, int y) { return expected.pixel(x, y); }),
              QString());
 }
 

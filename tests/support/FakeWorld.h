@@ -4,6 +4,7 @@
 #include "Scene.h"
 
 #include <QImage>
+#include <QRegion>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,18 @@ public:
 
     int aimPosition() const override { return aim; }
     void enableFire() override { fireEnabled = true; }
-    void presentFrame(const QImage &frame) override {
-        area = frame.copy();
+    void presentFrame(const QImage &frame, const FrameChange &frameChange) override {
+        previous = std::exchange(area, frame.copy());
+        // The scroll, as a window would do it: what leaves the rectangle is dropped.
+        const QRect &r = frameChange.scrolled;
+        const QImage before = previous.copy();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (r.contains(x - frameChange.by.x(), y - frameChange.by.y()))
+                    previous.setPixel(x, y,
+                                      before.pixel(x - frameChange.by.x(), y - frameChange.by.y()));
+        given = &frame;
+        change = frameChange;
         ++repaints;
     }
     void PlaySound(int index) override { sounds.push_back(index); }
@@ -33,6 +44,9 @@ public:
     bool fireEnabled = false;
     std::vector<int> sounds;
     QImage area;
+    QImage previous;               // the area before the latest frame, after its scroll
+    FrameChange change;            // how the latest frame said it differs from the one before
+    const QImage *given = nullptr; // the latest frame itself, which a window paints from
     int repaints = 0;
 };
 

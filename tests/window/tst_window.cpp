@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "PictureSet.h"
 #include "RecordingPlayer.h"
+#include "ShownWindow.h"
 
 #include <QAccessible>
 #include <QMessageBox>
@@ -16,21 +17,7 @@ using namespace morvane;
 
 namespace {
 
-struct Window {
-    Window()
-        : form([this](const SoundSet &) {
-              auto recorder = std::make_unique<RecordingPlayer>();
-              player = recorder.get();
-              return recorder;
-          }) {
-        form.tickTimer->stop(); // the test runs the handler itself
-        form.showAtStoredPlace();
-        activated = QTest::qWaitForWindowActive(&form);
-    }
-    RecordingPlayer *player = nullptr;
-    MainWindow form;
-    bool activated = false;
-};
+using Window = ShownWindow<>;
 
 } // namespace
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "MainWindow.h"
+#include "RecordingPlayer.h"
+
+#include <QTest>
+#include <memory>
+
+namespace morvane {
+
+// The real main window shown at its stored place, with a sound player that
+// records (Player, a RecordingPlayer or one derived from it) and its tick timer
+// stopped: the test runs the handler itself.
+template <class Player = RecordingPlayer> struct ShownWindow {
+    ShownWindow()
+        : form([this](const SoundSet &) {
+              auto recorder = std::make_unique<Player>();
+              player = recorder.get();
+              return recorder;
+          }) {
+        form.tickTimer->stop();
+        form.showAtStoredPlace();
+        activated = QTest::qWaitForWindowActive(&form);
+    }
+    Player *player = nullptr;
+    MainWindow form;
+    bool activated = false;
+};
+
+} // namespace morvane

@@ -1,0 +1,193 @@
+// The play area of the real main window at the scale factor CTest runs this test
+// with (QT_SCALE_FACTOR 1, 1.5, 2 and 3): the pixels it shows, read both from its
+// own grab and from what reaches the screen, which is painted only where a frame
+// changed and scrolled where the tank slid. On the offscreen platform that is the
+// window's backing store; on an X display (on_xvfb.sh) the server's own pixels.
+
+#include "MainWindow.h"
+#include "RecordingPlayer.h"
+#include "ShownWindow.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace morvane;
+
+namespace {
+
+// A recording player that refuses the first request for one sound, as a sound
+// output that fails now and then would.
+class RefusingOnce : public RecordingPlayer {
+public:
+    void PlaySound(int index) override {
+        if (index == refuse) {
+            refuse = -1;
+            throw std::runtime_error("the sound output refused");
+        }
+        RecordingPlayer::PlaySound(index);
+    }
+    int refuse = -1;
+};
+
+using Window = ShownWindow<RefusingOnce>;
+
+// What the device pixels of a control of `logical` size must show for `picture`:
+// each picture pixel an n x n block, n the largest whole number not above the
+// ratio (at least 1). At a whole ratio the picture starts at the control's
+// corner; at a fractional one it is centred, black around it.
+QImage expectedPixels(const QImage &picture, qreal ratio, QSize logical) {
+    const int n = std::max(1, int(std::floor(ratio + 1e-9)));
+    const QSize device(int(std::ceil(logical.width() * ratio - 1e-9)),
+                       int(std::ceil(logical.height() * ratio - 1e-9)));
+    QPoint origin(0, 0);
+    if (std::abs(ratio - std::round(ratio)) > 1e-9)
+        origin = QPoint((device.width() - n * picture.width()) / 2,
+                        (device.height() - n * picture.height()) / 2);
+    QImage expected(device, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    for (int y = 0; y < device.height(); ++y)
+        for (int x = 0; x < device.width(); ++x) {
+            const int px = (x - origin.x()) / n, py = (y - origin.y()) / n;
+            if (x >= origin.x() && y >= origin.y() && px < picture.width() && py < picture.height())
+                expected.setPixel(x, y, picture.pixel(px, py));
+        }
+    return expected;
+}
+
+QImage rgb(const QImage &image) {
+    QImage plain = image.convertToFormat(QImage::Format_RGB32);
+    plain.setDevicePixelRatio(1);
+    return plain;
+}
+
+// The play area's pixels on the screen: the backing store on the offscreen
+// platform, the server's own pixels on X (where a scroll is done by the server,
+// so the backing store holds less than the screen).
+QImage onScreen(QWidget &window, PlayArea &playArea) {
+    QImage pixels;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (auto *store = dynamic_cast<QImage *>(window.backingStore()->paintDevice()))
+            pixels = *store;
+    } else {
+        pixels = window.screen()->grabWindow(window.winId()).toImage();
+    }
+    const qreal ratio = playArea.devicePixelRatioF();
+    const QPoint at = playArea.mapTo(&window, QPoint(0, 0));
+    const QSize size =
+        expectedPixels(QImage(1, 1, QImage::Format_RGB32), ratio, playArea.size()).size();
+    return rgb(pixels.copy(QRect((QPointF(at) * ratio).toPoint(), size)));
+}
+
+QImage onScreen(MainWindow &form) {
+    return onScreen(form, *form.playArea);
+}
+
+QImage grabbed(MainWindow &form) {
+    return rgb(form.playArea->grab().toImage());
+}
+
+} // namespace
+
+class TestPlayArea : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void titleInEvenBlocks();
+    void everyFrameReachesTheScreen();
+    void failedTickLeavesTheLastFrame();
+
+private:
+    qreal m_ratio = 1;
+};
+
+void TestPlayArea::initTestCase() {
+    // The run must be at the ratio CTest asked for, or it tests scale 1 again.
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    Window w;
+    QVERIFY(w.activated);
+    m_ratio = w.form.playArea->devicePixelRatioF();
+    if (!factor.isEmpty())
+        QCOMPARE(m_ratio, factor.toDouble());
+    qInfo("device pixel ratio %g", m_ratio);
+}
+
+void TestPlayArea::titleInEvenBlocks() {
+    Window w;
+    const QImage expected =
+        expectedPixels(w.form.game().art().title, m_ratio, w.form.playArea->size());
+    for (int i = 0; i < 5; ++i)
+        w.form.tick(); // idle ticks leave the title up
+    QCOMPARE(grabbed(w.form), expected);
+    QCOMPARE(onScreen(w.form), expected);
+}
+
+// A game with shots at both edges, a kill with its explosion and the next tank:
+// after every tick the screen shows the frame just made, in whole blocks.
+void TestPlayArea::everyFrameReachesTheScreen() {
+    Window w;
+    MainWindow &form = w.form;
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    form.tick(); // set-up
+    struct Shot {
+        int tick, aim;
+    };
+    const Shot shots[] = {{30, 0}, {80, 500}, {164, 245}, {200, 300}, {260, 120}};
+    for (int t = 1; t <= 345; ++t) {
+        for (const Shot &shot : shots)
+            if (shot.tick == t) {
+                form.aimBar->setValue(shot.aim);
+                QTest::mouseClick(form.fireButton, Qt::LeftButton);
+            }
+        form.tick();
+        const QImage expected =
+            expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size());
+        QVERIFY2(onScreen(form) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
+        if (t % 50 == 0)
+            QVERIFY2(grabbed(form) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
+    }
+    QCOMPARE(form.game().vars.Kills, 1);
+    QCOMPARE(form.game().vars.TankCount, 2);
+}
+
+// The sound output fails in the middle of a tick, after part of the next frame
+// is drawn: the screen, and any repaint of it, keeps the last whole frame.
+void TestPlayArea::failedTickLeavesTheLastFrame() {
+    Window w;
+    MainWindow &form = w.form;
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
+        form.tick();
+    form.aimBar->setValue(245);
+    QTest::mouseClick(form.fireButton, Qt::LeftButton);
+    w.player->refuse = int(SoundId::Hit);
+    for (int i = 0; i < 6; ++i)
+        form.tick();
+    const QImage last = form.game().backBuffer().copy();
+    const QImage expected = expectedPixels(last, m_ratio, form.playArea->size());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.game().tick()); // the shell strikes
+    QCOMPARE(int(form.game().vars.ShellY), 0);
+    QCOMPARE(onScreen(form), expected);
+    form.playArea->repaint(); // as the window system asks when it uncovers the window
+    QCOMPARE(onScreen(form), expected);
+    QCOMPARE(grabbed(form), expected);
+    // The game goes on to the next frame.
+    form.tick();
+    QVERIFY(form.game().backBuffer() != last);
+    QCOMPARE(onScreen(form),
+             expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size()));
+}
+
+int main(int argc, char *argv[]) {
+    sendFramesOverTheSocket(); // as the game starts
+    QApplication app(argc, argv);
+    TestPlayArea test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_playarea.moc"
