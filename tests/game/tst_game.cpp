@@ -855,7 +855,7 @@ void TestGame::wholeFramesAndTheirChanges() {
         QCOMPARE(at + firstDifference(f.frame(), f.frame().rect(),
                                       [&](int x, int y) { return expected.pixel(x, y); }),
                  at);
-        if (f.world.previous.pixel(0, 0) == FakeWorld::Marker) {
+        if (f.world.previous.pixel(0, 0) == FakeWorld::kMarker) {
             QCOMPARE(f.world.change.changed, QRegion(f.frame().rect()));
             continue;
         }
