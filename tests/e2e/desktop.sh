@@ -62,13 +62,21 @@ start_desktop() {
     for i in $(seq 400); do [ -s "$WORK/display" ] && break; sleep 0.05; done
     exec 3>&-
     export DISPLAY=":$(head -n1 "$WORK/display")"
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-    PIDS+=($!)
-    # openbox is up once it owns the window manager selection.
-    for i in $(seq 400); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
+    # openbox is up once it owns the window manager selection. On a loaded machine
+    # it has been seen to stall at start; a second one is given a chance.
+    local try
+    for try in 1 2; do
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        local wm=$!
+        PIDS+=($wm)
+        for i in $(seq 200); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            sleep 0.05
+        done
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
     done
+    cat "$WORK/openbox.log" >&2
     fail "openbox did not start"
 }
 
