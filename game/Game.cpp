@@ -83,6 +83,7 @@ void Game::tick() {
     if (!m_tankLayer) {
         m_tankLayer.emplace(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32);
         m_tankLayer->fill(Qt::white);
+        m_tankDrawn = kWholeTankLayer;
     }
     if (!hasBackBuffer())
         return;
@@ -184,6 +185,7 @@ void Game::DrawTankLayer() {
     blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
     drawingOverlay().tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
     drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
+    drawingOverlay().tankDrawn = kFrame & m_tankDrawn.translated(vars.TankX, vars.TankY);
 }
 
 void Game::DrawCannon(int cannonRow) {
@@ -210,16 +212,19 @@ void Game::DrawMuzzleFlash() {
 
 void Game::PunchHole(int column) {
     blit(*m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
+    m_tankDrawn |= kWholeTankLayer & QRect(QPoint(column, kHoleRow), kHoleBlock.size());
 }
 
 void Game::DrawExplosionFrame(int frame) {
     blit(*m_tankLayer, 0, 0, m_art.explosion,
          QRect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
+    m_tankDrawn |= QRect(0, 0, 128, kExplosionFrameRows);
 }
 
 void Game::ResetTankLayer() {
     fill(*m_tankLayer, kWholeTankLayer, kBlack);
     blit(*m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
+    m_tankDrawn = kTankPicture.translated(0, kTankPictureRow);
 }
 
 void Game::DrawHud() {
@@ -349,15 +354,17 @@ void addDifferences(QRegion &region, const QImage &shown, const AfterScroll &scr
 } // namespace
 
 // How the frame just drawn differs from the one on screen: the tank slides, as
-// a scroll of the area it covers in both, then inside the items that differ
-// between the two frames, narrowed to the pixels that do.
+// a scroll of the part of its layer drawn on (the rest is black, like the sky it
+// crosses) in both places, then inside the items that differ between the two
+// frames, narrowed to the pixels that do. What the scroll does not cover is
+// compared as it is, so the scroll only saves work, never hides a change.
 FrameChange Game::changeSinceShown() const {
     const Overlay &now = m_overlays[size_t(m_drawing)];
     const Overlay &shown = m_overlays[size_t(1 - m_drawing)];
     FrameChange change;
     AfterScroll scroll;
-    if (shown.tank.intersects(now.tank) && shown.tankAt != now.tankAt) {
-        change.scrolled = shown.tank | now.tank;
+    if (shown.tankDrawn.intersects(now.tankDrawn) && shown.tankAt != now.tankAt) {
+        change.scrolled = shown.tankDrawn | now.tankDrawn;
         change.by = now.tankAt - shown.tankAt;
         scroll = {change.scrolled, change.scrolled & change.scrolled.translated(change.by),
                   change.by};

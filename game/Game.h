@@ -66,6 +66,7 @@ private:
     struct Overlay {
         QRect tank, cannon, shell, flash; // where drawn, clipped; empty when not drawn
         QPoint tankAt;                    // the tank layer's corner, unclipped
+        QRect tankDrawn;                  // where its drawn-on part landed, clipped
         std::array<QRect, 3> hud;
         std::array<QString, 3> hudText;
         std::array<QRect, 7> areas() const {
@@ -91,6 +92,7 @@ private:
     int m_latest = 0;                       // the buffer the latest frame was drawn in
     bool m_shown = false;                   // the window shows our other buffer
     std::optional<QImage> m_tankLayer;
+    QRect m_tankDrawn; // the part of the layer not plain black since its reset
 
     // One text of the head-up line as a masked sprite, made again only when the
     // text changes: drawn as (below AND mask) OR sprite, it gives the pixels of the
