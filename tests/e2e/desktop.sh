@@ -138,6 +138,22 @@ wait_window() {
     return 1
 }
 
+# Checks that BOX, a window titled "Morvane", is the start-up error box and the only
+# window shown: the main window never appears. Keeps a screenshot as SHOT.png when
+# MORVANE_SHOTS is set.
+expect_only_error_box() {
+    local box=$1 shot=$2 x y w h
+    sleep 0.5
+    read -r x y w h < <(client_geometry "$box")
+    note "box at $x,$y ${w}x$h"
+    # The main window's client area is 542 x 350 or so; the box is far lower.
+    [ "$h" -lt 250 ] || fail "the window that appeared is ${w}x$h, not an error box"
+    local count
+    count=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
+    [ "$count" = 1 ] || fail "$count windows named Morvane are shown"
+    if [ -n "${MORVANE_SHOTS:-}" ]; then screenshot "$MORVANE_SHOTS/$shot.png"; fi
+}
+
 # Client geometry of a window: "x y width height" on the screen.
 client_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}

@@ -28,13 +28,7 @@ SHOWN=$(calc "$(date +%s.%N) - $START")
 note "a window appeared after $SHOWN s"
 [ "$(calc "$SHOWN < $BOUND + 3")" = 1 ] || fail "the box took $SHOWN s, the bound is $BOUND s"
 [ "$(calc "$SHOWN >= $BOUND - 0.5")" = 1 ] || fail "a window after $SHOWN s, before the bound: not the wait"
-sleep 0.5
-read -r X Y W H < <(client_geometry "$BOX")
-note "box at $X,$Y ${W}x$H"
-[ "$H" -lt 250 ] || fail "the window that appeared is ${W}x$H, not an error box"
-COUNT=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
-[ "$COUNT" = 1 ] || fail "$COUNT windows named Morvane are shown"
-[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/hung-startup.png"
+expect_only_error_box "$BOX" hung-startup
 
 xdotool windowactivate --sync "$BOX" key Return
 OK=$(date +%s.%N)
@@ -44,4 +38,7 @@ note "ended $(calc "$(date +%s.%N) - $OK") s after OK"
 CODE=0
 wait "$GAME" || CODE=$?
 [ "$CODE" = 1 ] || fail "exit code $CODE after OK, not 1"
+note "stderr: $(cat "$WORK/game.out")"
+grep -q "^morvane: The sound server does not answer" "$WORK/game.out" ||
+    fail "the line does not name the cause"
 echo "PASS"

@@ -22,15 +22,7 @@ export PULSE_SERVER="unix:$WORK/no-such-server"
 GAME=$!
 PIDS+=($GAME)
 BOX=$(wait_window Morvane) || fail "no error box"
-sleep 0.5
-read -r X Y W H < <(client_geometry "$BOX")
-note "box at $X,$Y ${W}x$H"
-# The main window's client area is 542 x 350 or so; the box is far lower.
-[ "$H" -lt 250 ] || fail "the window that appeared is ${W}x$H, not an error box"
-# Exactly one window is shown: the box, never the main window.
-COUNT=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
-[ "$COUNT" = 1 ] || fail "$COUNT windows named Morvane are shown"
-[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/startup-error.png"
+expect_only_error_box "$BOX" startup-error
 kill -0 "$GAME" || fail "the program ended before OK"
 
 xdotool windowactivate --sync "$BOX" key Return
