@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "OpenAlConfig.h"
 #include "PictureSet.h"
+#include "SoundOutput.h"
 #include "StartupError.h"
 
 #include <QApplication>
@@ -139,6 +140,11 @@ int main(int argc, char *argv[]) {
     }
 
     morvane::sendFramesOverTheSocket();
+    // The sound output starts opening now, on a thread of its own, while Qt and
+    // the window are set up: it is the slowest step of start-up.
+    morvane::quietSoundLibraries();
+    morvane::applyOpenAlDefaults();
+    morvane::SoundOutput::openDefaultAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
     qtHandler = qInstallMessageHandler(nullptr);
@@ -152,8 +158,6 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<morvane::MainWindow> window;
     try {
         QApplication::setWindowIcon(morvane::loadIcon());
-        morvane::quietSoundLibraries();
-        morvane::applyOpenAlDefaults();
         window = std::make_unique<morvane::MainWindow>();
     } catch (const std::exception &error) {
         return failAtStartup(error);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <sys/mman.h>
@@ -11,10 +12,13 @@
 namespace morvane {
 
 QByteArray gameOpenAlDefaults() {
+    // 7 periods of 128 frames: about 13 ms from a request to the sound, with half
+    // of that in hand against a late mixer. Never 2 periods: PulseAudio then gives
+    // the sink no latency of its own and wakes 2,000 times a second (see the README).
     return QByteArrayLiteral("[general]\n"
                              "drivers = pulse,alsa,\n"
-                             "periods = 2\n"
-                             "period_size = 256\n");
+                             "periods = 7\n"
+                             "period_size = 128\n");
 }
 
 QStringList openAlConfigFiles(const QProcessEnvironment &env, const QString &programDir) {
@@ -53,8 +57,12 @@ QByteArray composeOpenAlConfig(const QList<QByteArray> &userFiles) {
 bool applyOpenAlDefaults() {
     if (qEnvironmentVariableIsSet("ALSOFT_CONF"))
         return false;
+    // Before the application object exists (the game applies these first thing,
+    // to open its output ahead), the program's folder comes from the kernel.
     const QString programDir =
-        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
     QList<QByteArray> userFiles;
     for (const QString &path :
          openAlConfigFiles(QProcessEnvironment::systemEnvironment(), programDir)) {

@@ -8,7 +8,8 @@
 namespace morvane {
 
 // The game's own OpenAL Soft defaults: PulseAudio first (OpenAL Soft 1.19 would
-// otherwise try JACK first), and a short buffer so a shot is heard promptly.
+// otherwise try JACK first), and a short buffer in small periods so a shot is
+// heard promptly.
 QByteArray gameOpenAlDefaults();
 
 // The files OpenAL Soft reads its settings from, in the order it reads them

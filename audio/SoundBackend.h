@@ -24,8 +24,15 @@ struct SoundOutput::Backend {
     // the sound server makes it.
     std::function<ALCdevice *()> openDevice;
     std::vector<ALCint> contextAttributes; // zero-terminated by SoundOutput
+    // Whether the first open takes the output SoundOutput::openDefaultAhead
+    // began, when there is one, instead of calling openDevice.
+    bool takesOpenedAhead = false;
     // Whether the device still plays; empty: ALC_CONNECTED (ALC_EXT_disconnect).
     std::function<bool(ALCdevice *)> connected;
+    // Pause the device while all six sounds are silent (ALC_SOFT_pause_device),
+    // so neither OpenAL's mixer nor the sound server runs for nothing. A
+    // loopback device mixes only on request and cannot be paused.
+    bool pauseWhileSilent = true;
     // How long the constructor waits for the first open. A healthy PulseAudio
     // opens in well under 100 ms; a hung one keeps OpenAL waiting 30 to 60 s.
     std::chrono::milliseconds startupWait{5000};

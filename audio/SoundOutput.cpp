@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace morvane {
 
@@ -23,8 +24,33 @@ using namespace std::chrono_literals;
 // behind a call into a hung sound server, and a shot heard that late belongs
 // to nothing on the screen any more (a shell flies 420 ms).
 constexpr auto StaleAfter = 250ms;
+// How long all six sounds stay silent before the device is paused. Longer than
+// the stream still holds after a sound's last sample is mixed (about 20 ms), so
+// the pause cuts nothing off and the paused stream holds only silence.
+constexpr auto PauseAfterSilence = 100ms;
+// While a source still plays past its computed end (the output's clock runs a
+// little slow), look again this much later.
+constexpr auto PauseRecheck = 20ms;
 
 std::atomic<int> strandedCount{0};
+
+// The default output opened ahead of its SoundOutput (openDefaultAhead). The
+// thread that opens it holds it too: with a hung server that thread stays in
+// OpenAL long after start-up gave up waiting for it.
+struct OpenedAhead {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    ALCdevice *device = nullptr;
+    ALCcontext *context = nullptr;
+};
+std::mutex aheadMutex;
+std::shared_ptr<OpenedAhead> openedAhead; // until an output takes it
+
+std::shared_ptr<OpenedAhead> takeOpenedAhead() {
+    std::lock_guard<std::mutex> lock(aheadMutex);
+    return std::exchange(openedAhead, nullptr);
+}
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -39,9 +65,17 @@ void wakeWorker(std::atomic<uint32_t> &word) {
             0);
 }
 
-void waitForWake(std::atomic<uint32_t> &word, uint32_t seen) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
-            nullptr, 0);
+void waitForWake(std::atomic<uint32_t> &word, uint32_t seen,
+                 std::optional<Clock::duration> timeout) {
+    timespec ts{};
+    if (timeout) {
+        const auto ns = std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::nanoseconds>(*timeout).count());
+        ts.tv_sec = time_t(ns / 1000000000);
+        ts.tv_nsec = long(ns % 1000000000);
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen,
+            timeout ? &ts : nullptr, nullptr, 0);
 }
 
 [[noreturn]] void fail(const QString &message,
@@ -83,7 +117,34 @@ float gainOf(int32_t centibels) {
 SoundOutput::Backend SoundOutput::Backend::system() {
     Backend backend;
     backend.openDevice = [] { return alcOpenDevice(nullptr); };
+    backend.takesOpenedAhead = true;
     return backend;
+}
+
+void SoundOutput::openDefaultAhead() {
+    auto ahead = std::make_shared<OpenedAhead>();
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        if (openedAhead)
+            return;
+        openedAhead = ahead;
+    }
+    std::thread([ahead] {
+        // Opening the device connects to the server; making the context creates
+        // the stream. Each takes about half of the time.
+        ALCdevice *device = alcOpenDevice(nullptr);
+        ALCcontext *context = device ? alcCreateContext(device, nullptr) : nullptr;
+        std::lock_guard<std::mutex> lock(ahead->mutex);
+        ahead->device = device;
+        ahead->context = context;
+        ahead->finished = true;
+        ahead->done.notify_all();
+    }).detach();
+}
+
+bool SoundOutput::openedAheadWaiting() {
+    std::lock_guard<std::mutex> lock(aheadMutex);
+    return openedAhead != nullptr;
 }
 
 // Everything the worker thread and the game's thread share. The worker holds
@@ -93,10 +154,20 @@ SoundOutput::Backend SoundOutput::Backend::system() {
 struct SoundOutput::Worker {
     enum class State { Opening, Open, Closed }; // Closed: the last open failed
 
-    Worker(const SoundSet &s, Backend b) : set(s), backend(std::move(b)) {}
+    Worker(const SoundSet &s, Backend b) : set(s), backend(std::move(b)) {
+        for (int i = 0; i < kSoundCount; ++i) {
+            const Sound &sound = set[size_t(i)];
+            length[size_t(i)] =
+                sound.sampleRate > 0
+                    ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                          double(sound.samples.size()) / sound.sampleRate))
+                    : Clock::duration::zero();
+        }
+    }
 
     const SoundSet set;
     const Backend backend;
+    std::array<Clock::duration, kSoundCount> length{};
 
     // From the game's thread to the worker, lock-free.
     std::array<std::atomic<int64_t>, kSoundCount> requested{}; // time of the last request, 0: none
@@ -110,6 +181,8 @@ struct SoundOutput::Worker {
     std::atomic<State> state{State::Opening};
     std::atomic<uint64_t> handled{0}; // requests handled
     std::atomic<int> rebuilds{0};
+    std::atomic<int> pauses{0};
+    std::atomic<bool> paused{false};
     std::atomic<int64_t> latencyNs{-1};
     std::atomic<Error *> pendingError{nullptr};
 
@@ -131,6 +204,9 @@ struct SoundOutput::Worker {
     int bufferCount = 0; // buffers and sources made so far
     int sourceCount = 0;
     bool audible = true;
+    bool canPause = false;
+    bool devicePaused = false;
+    Clock::time_point silentFrom{}; // when the last sound started ends
 
     ~Worker() { delete pendingError.load(); }
 
@@ -141,6 +217,8 @@ struct SoundOutput::Worker {
     void rebuild();
     void serve();
     void play(const std::array<int64_t, kSoundCount> &times);
+    void pauseIfSilent();
+    std::optional<Clock::duration> untilPause() const;
     void report(const Error &error) { delete pendingError.exchange(new Error(error)); }
     void finish();
 };
@@ -171,7 +249,7 @@ void SoundOutput::Worker::run() {
         serve();
         if (stopping.load(std::memory_order_acquire))
             break;
-        waitForWake(wakeWord, seen);
+        waitForWake(wakeWord, seen, untilPause());
     }
     close();
     finish();
@@ -186,14 +264,24 @@ void SoundOutput::Worker::finish() {
 }
 
 void SoundOutput::Worker::open() {
-    device = backend.openDevice();
+    const auto ahead = backend.takesOpenedAhead ? takeOpenedAhead() : nullptr;
+    if (ahead) {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        ahead->done.wait(lock, [&] { return ahead->finished; });
+        device = ahead->device;
+        context = ahead->context;
+    } else {
+        device = backend.openDevice();
+    }
     if (!device)
         fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
                             "sound output"),
              ErrorCause::NoSoundOutput);
-    std::vector<ALCint> attributes = backend.contextAttributes;
-    attributes.push_back(0);
-    context = alcCreateContext(device, attributes.data());
+    if (!context) {
+        std::vector<ALCint> attributes = backend.contextAttributes;
+        attributes.push_back(0);
+        context = alcCreateContext(device, attributes.data());
+    }
     // The context is current on this thread only, so that outputs on other
     // threads (tests run two) never see it.
     if (!context || !alcSetThreadContext(context))
@@ -230,6 +318,9 @@ void SoundOutput::Worker::open() {
     }
     audible = wantAudible.load(std::memory_order_acquire);
     alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
+    canPause = backend.pauseWhileSilent && alcIsExtensionPresent(device, "ALC_SOFT_pause_device");
+    devicePaused = false;
+    silentFrom = Clock::now();
     std::lock_guard<std::mutex> lock(mutex);
     deviceName = QString::fromUtf8(alcGetString(device, ALC_ALL_DEVICES_SPECIFIER));
 }
@@ -254,6 +345,9 @@ void SoundOutput::Worker::close() {
     device = nullptr;
     sources = {};
     buffers = {};
+    canPause = false;
+    devicePaused = false;
+    paused.store(false, std::memory_order_release);
 }
 
 bool SoundOutput::Worker::connected() {
@@ -311,6 +405,7 @@ void SoundOutput::Worker::serve() {
         }
         latencyNs.store(ns, std::memory_order_release);
     }
+    pauseIfSilent();
     handled.store(upTo, std::memory_order_release);
 }
 
@@ -331,6 +426,11 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
     if (count == 0)
         return;
 
+    if (devicePaused) {
+        alcDeviceResumeSOFT(device);
+        devicePaused = false;
+        paused.store(false, std::memory_order_release);
+    }
     alGetError();
     for (int k = 0; k < count; ++k) {
         const int index = order[size_t(k)];
@@ -345,8 +445,35 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
             check("start the sound", sound);
         } catch (const Error &error) {
             report(error);
+            continue;
+        }
+        silentFrom = std::max(silentFrom, Clock::now() + length[size_t(index)]);
+    }
+}
+
+std::optional<Clock::duration> SoundOutput::Worker::untilPause() const {
+    if (!canPause || devicePaused || state.load(std::memory_order_relaxed) != State::Open)
+        return std::nullopt;
+    return silentFrom + PauseAfterSilence - Clock::now();
+}
+
+void SoundOutput::Worker::pauseIfSilent() {
+    const auto left = untilPause();
+    if (!left || *left > Clock::duration::zero())
+        return;
+    for (int i = 0; i < sourceCount; ++i) {
+        ALint sourceState = AL_STOPPED;
+        alGetSourcei(sources[size_t(i)], AL_SOURCE_STATE, &sourceState);
+        if (sourceState == AL_PLAYING) {
+            silentFrom = Clock::now() + PauseRecheck - PauseAfterSilence;
+            return;
         }
     }
+    // Blocks while the server hangs (30 s); requests meanwhile go stale.
+    alcDevicePauseSOFT(device);
+    devicePaused = true;
+    pauses.fetch_add(1, std::memory_order_relaxed);
+    paused.store(true, std::memory_order_release);
 }
 
 SoundOutput::SoundOutput(const SoundSet &set) : SoundOutput(set, Backend::system()) {}
@@ -435,6 +562,14 @@ bool SoundOutput::isOpen() const {
 
 int SoundOutput::rebuildCount() const {
     return m_worker->rebuilds.load(std::memory_order_relaxed);
+}
+
+bool SoundOutput::isPaused() const {
+    return m_worker->paused.load(std::memory_order_acquire);
+}
+
+int SoundOutput::pauseCount() const {
+    return m_worker->pauses.load(std::memory_order_relaxed);
 }
 
 std::optional<double> SoundOutput::latencyMs() const {

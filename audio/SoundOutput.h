@@ -20,14 +20,25 @@ namespace morvane {
 // to closing. The game's thread only leaves requests in atomics and wakes the
 // worker; it never calls OpenAL, takes no lock and never waits. That matters
 // because OpenAL Soft waits for the sound server: with PulseAudio stopped,
-// opening a device takes 30 s or more, and destroying the context of a device
-// that still plays 30 s.
+// opening a device takes 30 s or more, and pausing a device or destroying its
+// context 30 s.
+//
+// While all six sounds are silent the worker pauses the device, so that neither
+// OpenAL's mixer nor the sound server's stream runs for nothing; the next sound
+// resumes it.
 class SoundOutput : public SoundPlayer {
 public:
     // How the device is opened (the system's default output for the game, a
     // loopback device for tests) and the waits allowed: SoundBackend.h, the
     // header that brings OpenAL's own headers with it.
     struct Backend;
+
+    // Starts opening the system's default output now, on a thread of its own,
+    // so that the connection to the sound server (about 10 ms with PulseAudio)
+    // is made while the window is being built. The first output made with
+    // Backend::system() takes what it opened, or waits for it. Call it once,
+    // after the OpenAL settings are in place (applyOpenAlDefaults).
+    static void openDefaultAhead();
 
     // Opens the default output and makes the six buffers, in index order. Waits
     // for that at most 5 s. Throws Error("SoundError", ...) when no output can
@@ -65,10 +76,16 @@ public:
     bool isOpen() const;
     // How many times the output has been made anew after a loss.
     int rebuildCount() const;
+    // Whether the device is paused because all six sounds are silent, and how
+    // many times it was.
+    bool isPaused() const;
+    int pauseCount() const;
     // The output latency OpenAL reports (ALC_SOFT_device_clock), if it can tell.
     std::optional<double> latencyMs() const;
     // The name OpenAL gives the open device.
     QString deviceName() const;
+    // Whether an output opened ahead still waits for its SoundOutput.
+    static bool openedAheadWaiting();
     // Workers of outputs already destroyed that are still held up in the sound
     // server (they close their output and end when it answers).
     static int strandedWorkers();

@@ -1,17 +1,39 @@
-// The sound output's latency on the running sound server: what OpenAL reports, and
-// the time from PlaySound to the shot in the server's captured output (read with
-// parec from SOURCE, a monitor, given as the only argument).
+// The sound output's latency on the running sound server: the time from PlaySound
+// to the shot's first sample in the server's output, read with parec from
+// MONITOR (a sink's monitor source), for the game's output and for variants of it,
+// OpenAL's own defaults among them, in one run with their shots interleaved.
+//
+// usage: latency MONITOR [--samples N] [--interval MS] [--blocks B]
+//                        [--underruns-from PULSE_LOG] [VARIANT...]
+// A variant is "game" (the game's settings, device paused while silent),
+// "defaults" (OpenAL's own defaults, never paused), or "SIZExPERIODS" (the game's
+// output with that period size and count), each optionally followed by
+// "-nopause" (never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS) and "+rt"
+// (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it).
+// Default variants: game defaults. With --underruns-from, the underruns the
+// server logged (at log level debug) while each variant played are counted.
+//
+// Each variant runs in a process of its own (OpenAL reads its settings once),
+// in B blocks of N/B shots, the blocks of all variants taking turns.
 
 #include "OpenAlConfig.h"
-#include "SoundOutput.h"
+#include "SoundBackend.h"
 #include "SoundSet.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,79 +41,288 @@
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
 
-int main(int argc, char *argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: latency MONITOR_SOURCE\n");
-        return 2;
-    }
-    QCoreApplication app(argc, argv);
-    applyOpenAlDefaults();
-    const SoundSet set = loadSoundSet();
-    SoundOutput output(set);
-    if (auto opened = output.latencyMs())
-        std::printf("OpenAL reports, just opened: %.1f ms\n", *opened);
-    std::printf("device: %s\n", qPrintable(output.deviceName()));
+namespace {
 
-    const std::string command = std::string("timeout 14 parec --raw --format=s16le --rate=44100 "
-                                            "--channels=1 --latency-msec=2 -d ") +
-                                argv[1];
+constexpr int Rate = 44100;
+// A captured sample louder than this (of 32768) is the shot's sound.
+constexpr int Loud = 400;
+
+struct Variant {
+    QString name;
+    bool gameSettings = true;
+    bool pause = true;
+    QString periods; // "SIZExCOUNT", or empty
+    QString pulseLatency;
+    bool realtime = false;
+};
+
+Variant parseVariant(const QString &name) {
+    Variant v;
+    v.name = name;
+    QString rest = name;
+    if (rest.endsWith(QLatin1String("+rt"))) {
+        v.realtime = true;
+        rest.chop(3);
+    }
+    const int plus = rest.indexOf(QLatin1String("+pulse"));
+    if (plus >= 0) {
+        v.pulseLatency = rest.mid(plus + 6);
+        rest = rest.left(plus);
+    }
+    if (rest.endsWith(QLatin1String("-nopause"))) {
+        v.pause = false;
+        rest.chop(8);
+    }
+    if (rest == QLatin1String("defaults")) {
+        v.gameSettings = false;
+        v.pause = false;
+    } else if (rest != QLatin1String("game")) {
+        v.periods = rest;
+    }
+    return v;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const double at = p * double(v.size() - 1);
+    const size_t i = size_t(at);
+    const double frac = at - double(i);
+    return i + 1 < v.size() ? v[i] * (1 - frac) + v[i + 1] * frac : v[i];
+}
+
+// Samples of the shot before it first gets loud: not the output's latency.
+double leadInMs(const Sound &sound) {
+    int i = 0;
+    while (i < sound.samples.size() && std::abs(int(uchar(sound.samples[i])) - 128) < 4)
+        ++i;
+    return i * 1000.0 / sound.sampleRate;
+}
+
+// One variant's shots, in this process: prints one line a shot.
+int runShots(const Variant &variant, const QString &monitor, int count, int intervalMs) {
+    if (variant.gameSettings)
+        applyOpenAlDefaults();
+    const SoundSet set = loadSoundSet();
+    SoundOutput::Backend backend = SoundOutput::Backend::system();
+    backend.pauseWhileSilent = variant.pause;
+    SoundOutput output(set, backend);
+    std::printf("device %s\n", qPrintable(output.deviceName()));
+    unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
+
+    // The shell says parec's pid first, so that it can be stopped at the end.
+    const std::string command = "echo $$; exec parec --raw --format=s16le --rate=44100 "
+                                "--channels=1 --latency-msec=2 -d " +
+                                monitor.toStdString();
     FILE *capture = popen(command.c_str(), "r");
     if (!capture)
         return 1;
+    char pidLine[32] = {};
+    if (!fgets(pidLine, sizeof pidLine, capture))
+        return 1;
+    const long parecPid = std::atol(pidLine);
     std::mutex lock;
     std::vector<std::pair<Clock::time_point, size_t>> arrivals; // time, samples so far
     std::vector<short> samples;
     std::atomic<bool> done{false};
     std::thread reader([&] {
         short chunk[64];
-        while (!done) {
+        while (true) {
             const size_t n = fread(chunk, sizeof(short), 64, capture);
-            if (n == 0)
+            if (n == 0 || done)
                 break;
+            const auto now = Clock::now();
             std::lock_guard<std::mutex> guard(lock);
-            if (done)
-                continue;
             samples.insert(samples.end(), chunk, chunk + n);
-            arrivals.emplace_back(Clock::now(), samples.size());
+            arrivals.emplace_back(now, samples.size());
         }
     });
+    // The capture stream takes a while to start; the output settles meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
-    std::vector<double> measured, reported;
-    // The capture stream takes a while to start; the first round only warms it up.
-    for (int round = 0; round < 6; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const double leadIn = leadInMs(set[0]);
+    const auto lateBy = std::chrono::milliseconds(500); // longer than any latency seen
+    for (int k = 0; k < count; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs) - lateBy);
         size_t before;
         {
             std::lock_guard<std::mutex> guard(lock);
             before = samples.size();
         }
+        const bool wasPaused = output.isPaused();
         const Clock::time_point played = Clock::now();
         output.PlaySound(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (auto ms = output.latencyMs(); ms && round > 0)
-            reported.push_back(*ms); // while the shot plays
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const double callUs =
+            std::chrono::duration<double, std::micro>(Clock::now() - played).count();
+        std::this_thread::sleep_for(lateBy);
         std::lock_guard<std::mutex> guard(lock);
         size_t onset = before;
-        while (onset < samples.size() && std::abs(samples[onset]) < 400)
+        while (onset < samples.size() && std::abs(samples[onset]) < Loud)
             ++onset;
-        for (const auto &[when, count] : arrivals)
-            if (count > onset) {
+        double ms = -1;
+        for (const auto &[when, total] : arrivals)
+            if (total > onset) {
                 // The chunk that carried the onset arrived at `when`; the onset sample
-                // itself was rendered (count - onset) samples earlier.
-                const double ms = std::chrono::duration<double, std::milli>(when - played).count() -
-                                  double(count - onset) * 1000.0 / 44100.0;
-                if (round > 0)
-                    measured.push_back(ms);
+                // itself was rendered (total - onset) samples earlier.
+                ms = std::chrono::duration<double, std::milli>(when - played).count() -
+                     double(total - onset) * 1000.0 / Rate - leadIn;
                 break;
             }
+        std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f\n", int(wasPaused), callUs, ms);
+        std::fflush(stdout);
+        // Keep the capture short: only what follows `before` is looked at.
+        if (samples.size() > size_t(Rate) * 4) {
+            const size_t drop = samples.size() - size_t(Rate);
+            samples.erase(samples.begin(), samples.begin() + long(drop));
+            arrivals.clear();
+        }
     }
     done = true;
-    reader.join(); // parec ends by itself (timeout)
+    if (parecPid > 0)
+        kill(pid_t(parecPid), SIGTERM); // the reader then sees the end of its output
+    reader.join();
     pclose(capture);
-    for (double ms : reported)
-        std::printf("OpenAL reports, while a sound plays: %.1f ms\n", ms);
-    for (double ms : measured)
-        std::printf("PlaySound to captured sound: %.1f ms\n", ms);
-    return measured.empty() ? 1 : 0;
+    return 0;
+}
+
+int countUnderruns(const QString &log) {
+    if (log.isEmpty())
+        return 0;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return int(file.readAll().count("underrun of"));
+}
+
+struct Results {
+    std::vector<double> latency, call;
+    int paused = 0, missed = 0, underruns = 0;
+    QString device;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() >= 5 && args[0] == QLatin1String("--child"))
+        return runShots(parseVariant(args[1]), args[2], args[3].toInt(), args[4].toInt());
+    if (args.isEmpty() || args[0].startsWith(QLatin1String("--"))) {
+        std::fprintf(stderr, "usage: latency MONITOR [--samples N] [--interval MS] [--blocks B] "
+                             "[--underruns-from PULSE_LOG] [VARIANT...]\n");
+        return 2;
+    }
+    const QString monitor = args.takeFirst();
+    int samples = 200, intervalMs = 1200, blocks = 4;
+    QString pulseLog;
+    QStringList names;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--samples") && !args.isEmpty())
+            samples = args.takeFirst().toInt();
+        else if (a == QLatin1String("--interval") && !args.isEmpty())
+            intervalMs = args.takeFirst().toInt();
+        else if (a == QLatin1String("--blocks") && !args.isEmpty())
+            blocks = args.takeFirst().toInt();
+        else if (a == QLatin1String("--underruns-from") && !args.isEmpty())
+            pulseLog = args.takeFirst();
+        else
+            names << a;
+    }
+    if (names.isEmpty())
+        names = {QStringLiteral("game"), QStringLiteral("defaults")};
+    blocks = std::max(1, std::min(blocks, samples));
+    const SoundSet set = loadSoundSet();
+    std::printf("%d shots a variant, %d ms apart, in %d blocks; Tiro1's own lead-in "
+                "(%.2f ms before it gets loud) not counted\n",
+                samples, intervalMs, blocks, leadInMs(set[0]));
+
+    std::map<QString, Results> results;
+    QTemporaryDir homes;
+    for (int b = 0; b < blocks; ++b) {
+        const int n = samples / blocks + (b < samples % blocks ? 1 : 0);
+        for (const QString &name : names) {
+            const Variant v = parseVariant(name);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString home = homes.filePath(QString(name).replace(QLatin1Char('/'), '_'));
+            QDir().mkpath(home);
+            env.insert(QStringLiteral("HOME"), home);
+            env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+            env.remove(QStringLiteral("ALSOFT_CONF"));
+            env.remove(QStringLiteral("PULSE_LATENCY_MSEC"));
+            if (!v.gameSettings)
+                env.insert(QStringLiteral("ALSOFT_CONF"), QStringLiteral("/dev/null"));
+            // The user's own file wins over the game's defaults.
+            QFile rc(home + QStringLiteral("/.alsoftrc"));
+            if (rc.open(QIODevice::WriteOnly)) {
+                if (!v.periods.isEmpty())
+                    rc.write(QStringLiteral("period_size = %1\nperiods = %2\n")
+                                 .arg(v.periods.section('x', 0, 0), v.periods.section('x', 1))
+                                 .toUtf8());
+                if (v.realtime)
+                    rc.write("rt-prio = 1\n");
+                rc.close(); // written out before the child reads it
+            }
+            if (!v.pulseLatency.isEmpty())
+                env.insert(QStringLiteral("PULSE_LATENCY_MSEC"), v.pulseLatency);
+            const int underrunsBefore = countUnderruns(pulseLog);
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(app.applicationFilePath(),
+                        {QStringLiteral("--child"), name, monitor, QString::number(n),
+                         QString::number(intervalMs)});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                std::fprintf(stderr, "latency: variant %s failed\n", qPrintable(name));
+                return 1;
+            }
+            Results &r = results[name];
+            r.underruns += countUnderruns(pulseLog) - underrunsBefore;
+            static const QRegularExpression shot(
+                QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+)"));
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                const QString text = QString::fromUtf8(line);
+                if (text.startsWith(QLatin1String("device ")))
+                    r.device = text.mid(7);
+                const auto m = shot.match(text);
+                if (!m.hasMatch())
+                    continue;
+                r.paused += m.captured(1).toInt();
+                r.call.push_back(m.captured(2).toDouble());
+                const double ms = m.captured(3).toDouble();
+                if (ms < 0)
+                    ++r.missed;
+                else
+                    r.latency.push_back(ms);
+            }
+            std::printf("block %d %-20s done\n", b + 1, qPrintable(name));
+            std::fflush(stdout);
+        }
+    }
+
+    const Results &base = results[names.contains(QStringLiteral("defaults"))
+                                      ? QStringLiteral("defaults")
+                                      : names.first()];
+    const double baseMedian = percentile(base.latency, 0.5);
+    std::printf("\nPlaySound to the shot in the sink's monitor, ms (ratio: median to the "
+                "median of %s)\n",
+                names.contains(QStringLiteral("defaults")) ? "defaults" : qPrintable(names[0]));
+    std::printf("%-20s %5s %7s %7s %7s %7s %7s %6s %7s %9s   %s\n", "variant", "n", "median",
+                "p95", "p99", "max", "ratio", "paused", "missed", "underruns",
+                "PlaySound call, us: median p99 max");
+    for (const QString &name : names) {
+        const Results &r = results[name];
+        const double median = percentile(r.latency, 0.5);
+        std::printf("%-20s %5zu %7.2f %7.2f %7.2f %7.2f %7.2f %6d %7d %9d   %.1f %.1f %.1f\n",
+                    qPrintable(name), r.latency.size(), median, percentile(r.latency, 0.95),
+                    percentile(r.latency, 0.99),
+                    r.latency.empty() ? 0 : *std::max_element(r.latency.begin(), r.latency.end()),
+                    baseMedian > 0 ? median / baseMedian : 0, r.paused, r.missed, r.underruns,
+                    percentile(r.call, 0.5), percentile(r.call, 0.99),
+                    r.call.empty() ? 0 : *std::max_element(r.call.begin(), r.call.end()));
+    }
+    for (const QString &name : names)
+        std::printf("%s: %s\n", qPrintable(name), qPrintable(results[name].device));
+    return 0;
 }

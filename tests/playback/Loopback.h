@@ -11,16 +11,14 @@ namespace morvane {
 inline SoundOutput::Backend loopbackBackend(int rate) {
     SoundOutput::Backend backend;
     backend.openDevice = [] { return alcLoopbackOpenDeviceSOFT(nullptr); };
-    backend.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_MONO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 rate,
-                                 ALC_HRTF_SOFT,
-                                 ALC_FALSE,
-                                 ALC_OUTPUT_LIMITER_SOFT,
-                                 ALC_FALSE};
+    // clang-format off
+    backend.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, rate,
+                                 ALC_HRTF_SOFT, ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
+    // clang-format on
+    backend.pauseWhileSilent = false; // a loopback device cannot be paused
     return backend;
 }
 

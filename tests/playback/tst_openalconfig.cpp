@@ -3,6 +3,8 @@
 
 #include "OpenAlConfig.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +44,7 @@ private slots:
             composeOpenAlConfig({"periods = 4", "[pulse]\nallow-moves=true\n"});
         QVERIFY(config.startsWith(gameOpenAlDefaults()));
         // Each user file starts in [general], and comes after every default.
-        QVERIFY(config.indexOf("[general]\nperiods = 4\n") > config.indexOf("periods = 2"));
+        QVERIFY(config.indexOf("[general]\nperiods = 4\n") > config.indexOf("periods = 7"));
         QVERIFY(config.indexOf("[general]\n[pulse]\nallow-moves=true") > 0);
     }
 
@@ -51,19 +53,38 @@ private slots:
     void appliedByOpenAl_data() {
         QTest::addColumn<QByteArray>("userFile");
         QTest::addColumn<bool>("ownConf");
+        QTest::addColumn<QByteArray>("besideProgram"); // alsoft.conf in the program's folder
         QTest::addColumn<QString>("expected");
         QTest::newRow("our period, user's driver") << QByteArray("drivers = null\n") << false
-                                                   << "applied=1 device=OpenAL Soft refresh=172";
+                                                   << QByteArray()
+                                                   << "applied=1 device=OpenAL Soft refresh=344";
         QTest::newRow("user's period wins") << QByteArray("drivers = null\nperiod_size = 1024\n")
-                                            << false << "applied=1 device=OpenAL Soft refresh=43";
+                                            << false << QByteArray()
+                                            << "applied=1 device=OpenAL Soft refresh=43";
         QTest::newRow("user's own ALSOFT_CONF untouched")
-            << QByteArray("drivers = null\n") << true << "applied=0 device=OpenAL Soft refresh=43";
+            << QByteArray("drivers = null\n") << true << QByteArray()
+            << "applied=0 device=OpenAL Soft refresh=43";
+        // The probe, like the game, applies the settings before any application
+        // object exists, so its folder comes from the kernel.
+        QTest::newRow("the file beside the program wins")
+            << QByteArray("drivers = null\n") << false << QByteArray("period_size = 512\n")
+            << "applied=1 device=OpenAL Soft refresh=86";
     }
     void appliedByOpenAl() {
         QFETCH(QByteArray, userFile);
         QFETCH(bool, ownConf);
+        QFETCH(QByteArray, besideProgram);
         QFETCH(QString, expected);
         QTemporaryDir home;
+        QString program = QStringLiteral(OPENAL_PROBE);
+        if (!besideProgram.isEmpty()) {
+            QVERIFY(QDir(home.path()).mkdir("bin"));
+            program = home.filePath("bin/openal_probe");
+            QVERIFY(QFile::copy(QStringLiteral(OPENAL_PROBE), program));
+            QFile conf(home.filePath("bin/alsoft.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(besideProgram);
+        }
         const QString file = home.filePath(ownConf ? "mine.conf" : ".alsoftrc");
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -79,7 +100,7 @@ private slots:
             env.insert("ALSOFT_CONF", file);
         QProcess probe;
         probe.setProcessEnvironment(env);
-        probe.start(OPENAL_PROBE, {});
+        probe.start(program, {});
         QVERIFY(probe.waitForFinished(20000));
         const QString out = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
         QVERIFY2(out.startsWith(expected), qPrintable(out));

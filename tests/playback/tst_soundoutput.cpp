@@ -371,6 +371,44 @@ private slots:
         QVERIFY2(warnings.contains("Invalid sample rate 0"), warnings.constData());
         QVERIFY2(!warnings.contains(" Deleted "), warnings.constData());
     }
+
+    // While all six sounds are silent the device is paused, and the next
+    // request resumes it (OpenAL's null device, which mixes on a real clock).
+    void pausedWhileSilent() {
+        SoundOutput output(m_set, SoundOutput::Backend::system());
+        QCOMPARE(output.deviceName(), QStringLiteral("No Output"));
+        QTRY_VERIFY_WITH_TIMEOUT(output.isPaused(), 2000); // silent from the start
+        QCOMPARE(output.pauseCount(), 1);
+        output.PlaySound(5); // "Explode", 2298 ms
+        QVERIFY(output.settle());
+        QVERIFY(!output.isPaused());
+        QCOMPARE(sourceState(output, 5), AL_PLAYING);
+        QTest::qSleep(1000);
+        QVERIFY(!output.isPaused()); // not while it sounds
+        QTRY_VERIFY_WITH_TIMEOUT(output.isPaused(), 5000);
+        QCOMPARE(sourceState(output, 5), AL_STOPPED);
+        QCOMPARE(output.pauseCount(), 2);
+    }
+
+    // The output opened ahead of the window goes to the first output on the
+    // system's backend, and to no other: a test's loopback output leaves it, a
+    // second system output opens a device of its own.
+    void openedAhead() {
+        SoundOutput::openDefaultAhead();
+        QVERIFY(SoundOutput::openedAheadWaiting());
+        {
+            SoundOutput loopback(m_set, loopbackBackend(m_set[0].sampleRate));
+            QVERIFY(SoundOutput::openedAheadWaiting());
+        }
+        SoundOutput first(m_set, SoundOutput::Backend::system());
+        QVERIFY(!SoundOutput::openedAheadWaiting());
+        QCOMPARE(first.deviceName(), QStringLiteral("No Output"));
+        SoundOutput second(m_set, SoundOutput::Backend::system());
+        QVERIFY(OpenAlAccess::device(first) != OpenAlAccess::device(second));
+        first.PlaySound(0);
+        QVERIFY(first.settle());
+        QCOMPARE(sourceState(first, 0), AL_PLAYING);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSoundOutput)
