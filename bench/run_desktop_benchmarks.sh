@@ -13,12 +13,13 @@
 #     and over GAME_SECONDS of a game with a shot every 2 s
 #   - the tick period: gaps between frames of the play area reaching the screen
 #     (tick_period), in that game and in the same game with load on other cores
-#   - peak memory, and the sound output's latency (bench/latency)
+#   - peak memory, and the sound output's latency against OpenAL's defaults
+#     (bench/latency, LATENCY_SAMPLES shots each)
 # Nothing here fails on a time; figures are printed as ratios and distributions.
 #
 # usage: bench/run_desktop_benchmarks.sh [BUILD_DIR]
 # settings (environment), with their defaults:
-#   ROUNDS=3 LAUNCHES=10 IDLE_SECONDS=20 GAME_SECONDS=60
+#   ROUNDS=3 LAUNCHES=10 IDLE_SECONDS=20 GAME_SECONDS=60 LATENCY_SAMPLES=100
 #   DESK_CPUS=0,1   the desktop and every program run pinned to these CPUs (empty: not pinned)
 #   LOAD_CPUS=2,3   the load: stress-ng, one busy CPU worker pinned to each of these
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -196,4 +197,4 @@ machine
 echo
 python3 "$HERE/desktop_report.py" "$SAMPLES" "$WORK"
 echo
-"$BUILD/bench/latency" morvane_sink.monitor
+"$BUILD/bench/latency" morvane_sink.monitor --samples "${LATENCY_SAMPLES:-100}"
