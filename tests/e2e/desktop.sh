@@ -198,7 +198,20 @@ launch_game() {
 # Closes the window as a user would, Alt+F4 through the window manager, and
 # expects exit code 0.
 close_game() {
-    xdotool windowactivate --sync "$WIN" key alt+F4
+    # Bounded, so that a stalled window manager or a game that does not end
+    # fails with its cause rather than at the test's time-out.
+    timeout 20 xdotool windowactivate --sync "$WIN" key alt+F4 ||
+        fail "the window manager did not activate the window to close it"
+    local i state=
+    for ((i = 0; i < 200; i++)); do
+        state=$(awk '{print $3}' "/proc/$GAME/stat" 2>/dev/null) || break
+        [ "$state" = Z ] && break
+        sleep 0.1
+    done
+    if [ -n "$state" ] && [ "$state" != Z ]; then
+        tail -n 20 "$WORK/game.out" >&2
+        fail "the game had not ended 20 s after Alt+F4 (state $state)"
+    fi
     local code=0
     wait "$GAME" || code=$?
     [ "$code" = 0 ] || fail "exit code $code after closing the window"
