@@ -314,11 +314,15 @@ int main(int argc, char *argv[]) {
     for (const QString &name : names) {
         const Results &r = results[name];
         const double median = percentile(r.latency, 0.5);
-        std::printf("%-20s %5zu %7.2f %7.2f %7.2f %7.2f %7.2f %6d %7d %9d   %.1f %.1f %.1f\n",
+        // Without the server's log nothing is known of underruns: "-", not 0.
+        const QByteArray underruns =
+            pulseLog.isEmpty() ? QByteArray("-") : QByteArray::number(r.underruns);
+        std::printf("%-20s %5zu %7.2f %7.2f %7.2f %7.2f %7.2f %6d %7d %9s   %.1f %.1f %.1f\n",
                     qPrintable(name), r.latency.size(), median, percentile(r.latency, 0.95),
                     percentile(r.latency, 0.99),
                     r.latency.empty() ? 0 : *std::max_element(r.latency.begin(), r.latency.end()),
-                    baseMedian > 0 ? median / baseMedian : 0, r.paused, r.missed, r.underruns,
+                    baseMedian > 0 ? median / baseMedian : 0, r.paused, r.missed,
+                    underruns.constData(),
                     percentile(r.call, 0.5), percentile(r.call, 0.99),
                     r.call.empty() ? 0 : *std::max_element(r.call.begin(), r.call.end()));
     }
