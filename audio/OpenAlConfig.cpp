@@ -1,7 +1,5 @@
 #include "OpenAlConfig.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,12 +55,10 @@ QByteArray composeOpenAlConfig(const QList<QByteArray> &userFiles) {
 bool applyOpenAlDefaults() {
     if (qEnvironmentVariableIsSet("ALSOFT_CONF"))
         return false;
-    // Before the application object exists (the game applies these first thing,
-    // to open its output ahead), the program's folder comes from the kernel.
+    // From the kernel: the game applies these before its application object
+    // exists, to open its output ahead.
     const QString programDir =
-        QCoreApplication::instance()
-            ? QCoreApplication::applicationDirPath()
-            : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
     QList<QByteArray> userFiles;
     for (const QString &path :
          openAlConfigFiles(QProcessEnvironment::systemEnvironment(), programDir)) {

@@ -182,7 +182,7 @@ struct SoundOutput::Worker {
     std::atomic<uint64_t> handled{0}; // requests handled
     std::atomic<int> rebuilds{0};
     std::atomic<int> pauses{0};
-    std::atomic<bool> paused{false};
+    std::atomic<bool> paused{false}; // written by the worker alone
     std::atomic<int64_t> latencyNs{-1};
     std::atomic<Error *> pendingError{nullptr};
 
@@ -205,7 +205,6 @@ struct SoundOutput::Worker {
     int sourceCount = 0;
     bool audible = true;
     bool canPause = false;
-    bool devicePaused = false;
     Clock::time_point silentFrom{}; // when the last sound started ends
 
     ~Worker() { delete pendingError.load(); }
@@ -319,7 +318,6 @@ void SoundOutput::Worker::open() {
     audible = wantAudible.load(std::memory_order_acquire);
     alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
     canPause = backend.pauseWhileSilent && alcIsExtensionPresent(device, "ALC_SOFT_pause_device");
-    devicePaused = false;
     silentFrom = Clock::now();
     std::lock_guard<std::mutex> lock(mutex);
     deviceName = QString::fromUtf8(alcGetString(device, ALC_ALL_DEVICES_SPECIFIER));
@@ -346,7 +344,6 @@ void SoundOutput::Worker::close() {
     sources = {};
     buffers = {};
     canPause = false;
-    devicePaused = false;
     paused.store(false, std::memory_order_release);
 }
 
@@ -426,9 +423,8 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
     if (count == 0)
         return;
 
-    if (devicePaused) {
+    if (paused.load(std::memory_order_relaxed)) {
         alcDeviceResumeSOFT(device);
-        devicePaused = false;
         paused.store(false, std::memory_order_release);
     }
     alGetError();
@@ -452,7 +448,8 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
 }
 
 std::optional<Clock::duration> SoundOutput::Worker::untilPause() const {
-    if (!canPause || devicePaused || state.load(std::memory_order_relaxed) != State::Open)
+    if (!canPause || paused.load(std::memory_order_relaxed) ||
+        state.load(std::memory_order_relaxed) != State::Open)
         return std::nullopt;
     return silentFrom + PauseAfterSilence - Clock::now();
 }
@@ -471,7 +468,6 @@ void SoundOutput::Worker::pauseIfSilent() {
     }
     // Blocks while the server hangs (30 s); requests meanwhile go stale.
     alcDevicePauseSOFT(device);
-    devicePaused = true;
     pauses.fetch_add(1, std::memory_order_relaxed);
     paused.store(true, std::memory_order_release);
 }
