@@ -8,10 +8,19 @@
 // A variant is "game" (the game's settings, device paused while silent),
 // "defaults" (OpenAL's own defaults, never paused), or "SIZExPERIODS" (the game's
 // output with that period size and count), each optionally followed by
-// "-nopause" (never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS) and "+rt"
-// (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it).
+// "-nopause" (never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
+// (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it)
+// and "+stall" (the whole process stopped for 40 ms during each shot: a gap that
+// must show, to check the gap count below).
 // Default variants: game defaults. With --underruns-from, the underruns the
 // server logged (at log level debug) while each variant played are counted.
+//
+// The server logs an underrun whenever a stream's queue is empty when the sink
+// asks it for data, also when it can still rewind and render late data in the
+// silence's place; so each shot is also searched for what a listener would hear:
+// a gap, a run of silent samples inside the loud body of the shot, which the
+// shot's own samples never have. A thread in the same process that asks to wake
+// every millisecond tells whether the machine held the process up meanwhile.
 //
 // Each variant runs in a process of its own (OpenAL reads its settings once),
 // in B blocks of N/B shots, the blocks of all variants taking turns.
@@ -33,10 +42,16 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
@@ -46,6 +61,11 @@ namespace {
 constexpr int Rate = 44100;
 // A captured sample louder than this (of 32768) is the shot's sound.
 constexpr int Loud = 400;
+// A run of this many silent samples inside the shot's body is a gap (0.09 ms);
+// the shot's own turns through silence last one sample.
+constexpr int GapSamples = 4;
+// A watcher this late has left a 20 ms buffer nearly empty.
+constexpr double StallMs = 10;
 
 struct Variant {
     QString name;
@@ -54,15 +74,23 @@ struct Variant {
     QString periods; // "SIZExCOUNT", or empty
     QString pulseLatency;
     bool realtime = false;
+    bool stall = false;
 };
 
 Variant parseVariant(const QString &name) {
     Variant v;
     v.name = name;
     QString rest = name;
-    if (rest.endsWith(QLatin1String("+rt"))) {
-        v.realtime = true;
-        rest.chop(3);
+    for (bool more = true; more;) {
+        more = false;
+        if (rest.endsWith(QLatin1String("+rt"))) {
+            v.realtime = more = true;
+            rest.chop(3);
+        }
+        if (rest.endsWith(QLatin1String("+stall"))) {
+            v.stall = more = true;
+            rest.chop(6);
+        }
     }
     const int plus = rest.indexOf(QLatin1String("+pulse"));
     if (plus >= 0) {
@@ -100,8 +128,113 @@ double leadInMs(const Sound &sound) {
     return i * 1000.0 / sound.sampleRate;
 }
 
+// The loud body of the shot, from its onset: where a silent run is a gap.
+double bodyMs(const Sound &sound) {
+    int first = 0, last = 0;
+    for (int i = 0; i < sound.samples.size(); ++i)
+        if (std::abs(int(uchar(sound.samples[i])) - 128) >= 4) {
+            if (!first)
+                first = i;
+            last = i;
+        }
+    // The fading tail is left out: near its end the mix rounds to silence.
+    return (last - first) * 1000.0 / sound.sampleRate - 30;
+}
+
+// The longest run of exactly silent samples in `samples`: the server fills what
+// a stream failed to deliver with exact silence.
+int longestSilence(const short *samples, size_t count) {
+    int longest = 0, run = 0;
+    for (size_t i = 0; i < count; ++i) {
+        run = samples[i] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Stops this whole process, OpenAL's mixer with it, for `ms` after `afterMs`;
+// returns the child that does it.
+pid_t stallLater(int afterMs, int ms) {
+    const pid_t self = getpid();
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    // Only async-signal-safe calls here: the parent has threads.
+    const timespec before{0, long(afterMs) * 1000000L}, during{0, long(ms) * 1000000L};
+    nanosleep(&before, nullptr);
+    kill(self, SIGSTOP);
+    nanosleep(&during, nullptr);
+    kill(self, SIGCONT);
+    _exit(0);
+}
+
+// The underruns the server has logged since the last call; 0 without a log.
+class UnderrunLog {
+public:
+    explicit UnderrunLog(const QString &path) : file(path) {
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+            file.seek(file.size());
+    }
+    int fresh() {
+        if (!file.isOpen())
+            return 0;
+        pending += file.readAll();
+        const int end = int(pending.lastIndexOf('\n')) + 1; // whole lines only
+        const int n = int(pending.left(end).count("underrun of"));
+        pending.remove(0, end);
+        return n;
+    }
+
+private:
+    QFile file;
+    QByteArray pending;
+};
+
+// A thread that asks to wake every millisecond and keeps how late it woke at
+// worst: how long the machine left a ready thread waiting, as it may leave
+// OpenAL's mixer. At real-time priority (where allowed), nothing in this system
+// should keep it waiting; what still does is the host taking the CPU away.
+class StallWatch {
+public:
+    explicit StallWatch(bool realtime) : realtime(realtime), thread([this] { run(); }) {}
+    ~StallWatch() {
+        stop = true;
+        thread.join();
+    }
+    // The worst lateness since the last call, ms.
+    double take() { return double(worstUs.exchange(0)) / 1000.0; }
+    bool isRealtime() const { return gotRealtime; }
+
+private:
+    void run() {
+        if (realtime) {
+            const sched_param param{1};
+            gotRealtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        }
+        auto next = Clock::now();
+        while (!stop) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            const auto now = Clock::now();
+            const long late =
+                long(std::chrono::duration_cast<std::chrono::microseconds>(now - next).count());
+            long worst = worstUs.load();
+            while (late > worst && !worstUs.compare_exchange_weak(worst, late)) {
+            }
+            if (now - next > std::chrono::milliseconds(1))
+                next = now; // no catching up after a stall
+        }
+    }
+
+    const bool realtime;
+    std::atomic<bool> gotRealtime{false}, stop{false};
+    std::atomic<long> worstUs{0};
+    std::thread thread;
+};
+
 // One variant's shots, in this process: prints one line a shot.
-int runShots(const Variant &variant, const QString &monitor, int count, int intervalMs) {
+int runShots(const Variant &variant, const QString &monitor, int count, int intervalMs,
+             const QString &pulseLog) {
     if (variant.gameSettings)
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
@@ -109,6 +242,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     backend.pauseWhileSilent = variant.pause;
     SoundOutput output(set, backend);
     std::printf("device %s\n", qPrintable(output.deviceName()));
+
     unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
 
     // The shell says parec's pid first, so that it can be stopped at the end.
@@ -142,7 +276,13 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
     const double leadIn = leadInMs(set[0]);
-    const auto lateBy = std::chrono::milliseconds(500); // longer than any latency seen
+    const size_t body = size_t(bodyMs(set[0]) * Rate / 1000);
+    UnderrunLog underruns(pulseLog);
+    StallWatch normalWatch(false), realtimeWatch(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // its thread has started
+    std::printf("watch %s\n", realtimeWatch.isRealtime() ? "realtime" : "normal");
+    // Longer than any latency seen, plus the shot's body.
+    const auto lateBy = std::chrono::milliseconds(900);
     for (int k = 0; k < count; ++k) {
         std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs) - lateBy);
         size_t before;
@@ -150,12 +290,24 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             std::lock_guard<std::mutex> guard(lock);
             before = samples.size();
         }
+        const int between = underruns.fresh(); // since the last shot's end: while paused
         const bool wasPaused = output.isPaused();
+        normalWatch.take();
+        realtimeWatch.take();
         const Clock::time_point played = Clock::now();
         output.PlaySound(0);
         const double callUs =
             std::chrono::duration<double, std::micro>(Clock::now() - played).count();
-        std::this_thread::sleep_for(lateBy);
+        const pid_t staller = variant.stall ? stallLater(100, 40) : -1;
+        // Underruns while the shot's body plays, and after it, the pause among them.
+        const auto bodyEnds = std::chrono::milliseconds(650);
+        std::this_thread::sleep_for(bodyEnds);
+        const int during = underruns.fresh();
+        const double stallMs = normalWatch.take(), realtimeStallMs = realtimeWatch.take();
+        std::this_thread::sleep_for(lateBy - bodyEnds);
+        const int after = underruns.fresh();
+        if (staller > 0)
+            waitpid(staller, nullptr, 0);
         std::lock_guard<std::mutex> guard(lock);
         size_t onset = before;
         while (onset < samples.size() && std::abs(samples[onset]) < Loud)
@@ -169,7 +321,14 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
                      double(total - onset) * 1000.0 / Rate - leadIn;
                 break;
             }
-        std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f\n", int(wasPaused), callUs, ms);
+        // -1: the capture did not hold the whole body.
+        const int silence = ms >= 0 && onset + body <= samples.size()
+                                ? longestSilence(samples.data() + onset, body)
+                                : -1;
+        std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f silence=%d underruns=%d,%d,%d "
+                    "stall_ms=%.2f,%.2f\n",
+                    int(wasPaused), callUs, ms, silence, between, during, after, stallMs,
+                    realtimeStallMs);
         std::fflush(stdout);
         // Keep the capture short: only what follows `before` is looked at.
         if (samples.size() > size_t(Rate) * 4) {
@@ -198,6 +357,13 @@ int countUnderruns(const QString &log) {
 struct Results {
     std::vector<double> latency, call;
     int paused = 0, missed = 0, underruns = 0;
+    int gaps = 0, unchecked = 0, longestSilence = 0;
+    int underrunsDuring = 0; // logged while a shot's body played
+    // Shots whose watcher (normal, real-time) woke StallMs late or more, and those
+    // of the first that had a gap.
+    int stalled = 0, stalledRealtime = 0, gapsStalled = 0;
+    std::vector<double> stallMs, realtimeStallMs;
+    bool realtimeWatch = false;
     QString device;
 };
 
@@ -206,8 +372,9 @@ struct Results {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() >= 5 && args[0] == QLatin1String("--child"))
-        return runShots(parseVariant(args[1]), args[2], args[3].toInt(), args[4].toInt());
+    if (args.size() >= 6 && args[0] == QLatin1String("--child"))
+        return runShots(parseVariant(args[1]), args[2], args[3].toInt(), args[4].toInt(),
+                        args[5]);
     if (args.isEmpty() || args[0].startsWith(QLatin1String("--"))) {
         std::fprintf(stderr, "usage: latency MONITOR [--samples N] [--interval MS] [--blocks B] "
                              "[--underruns-from PULSE_LOG] [VARIANT...]\n");
@@ -233,6 +400,11 @@ int main(int argc, char *argv[]) {
     if (names.isEmpty())
         names = {QStringLiteral("game"), QStringLiteral("defaults")};
     blocks = std::max(1, std::min(blocks, samples));
+    if (intervalMs < 1000) {
+        std::fprintf(stderr, "latency: --interval must be at least 1000 ms, for the whole shot "
+                             "to be captured\n");
+        return 2;
+    }
     const SoundSet set = loadSoundSet();
     std::printf("%d shots a variant, %d ms apart, in %d blocks; Tiro1's own lead-in "
                 "(%.2f ms before it gets loud) not counted\n",
@@ -272,7 +444,7 @@ int main(int argc, char *argv[]) {
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(app.applicationFilePath(),
                         {QStringLiteral("--child"), name, monitor, QString::number(n),
-                         QString::number(intervalMs)});
+                         QString::number(intervalMs), pulseLog});
             if (!child.waitForFinished(-1) || child.exitCode() != 0) {
                 std::fprintf(stderr, "latency: variant %s failed\n", qPrintable(name));
                 return 1;
@@ -280,16 +452,33 @@ int main(int argc, char *argv[]) {
             Results &r = results[name];
             r.underruns += countUnderruns(pulseLog) - underrunsBefore;
             static const QRegularExpression shot(
-                QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+)"));
+                QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+) "
+                               "silence=(-?\\d+) underruns=(\\d+),(\\d+),(\\d+) "
+                               "stall_ms=([\\d.]+),([\\d.]+)"));
             for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
                 const QString text = QString::fromUtf8(line);
                 if (text.startsWith(QLatin1String("device ")))
                     r.device = text.mid(7);
+                if (text == QLatin1String("watch realtime"))
+                    r.realtimeWatch = true;
                 const auto m = shot.match(text);
                 if (!m.hasMatch())
                     continue;
                 r.paused += m.captured(1).toInt();
                 r.call.push_back(m.captured(2).toDouble());
+                const int silence = m.captured(4).toInt();
+                if (silence < 0)
+                    ++r.unchecked;
+                r.gaps += silence >= GapSamples;
+                r.longestSilence = std::max(r.longestSilence, silence);
+                r.underrunsDuring += m.captured(6).toInt();
+                const double stall = m.captured(8).toDouble(), rtStall = m.captured(9).toDouble();
+                const bool stalled = stall >= StallMs;
+                r.stalled += stalled;
+                r.gapsStalled += stalled && silence >= GapSamples;
+                r.stalledRealtime += rtStall >= StallMs;
+                r.stallMs.push_back(stall);
+                r.realtimeStallMs.push_back(rtStall);
                 const double ms = m.captured(3).toDouble();
                 if (ms < 0)
                     ++r.missed;
@@ -308,25 +497,53 @@ int main(int argc, char *argv[]) {
     std::printf("\nPlaySound to the shot in the sink's monitor, ms (ratio: median to the "
                 "median of %s)\n",
                 names.contains(QStringLiteral("defaults")) ? "defaults" : qPrintable(names[0]));
-    std::printf("%-20s %5s %7s %7s %7s %7s %7s %6s %7s %9s   %s\n", "variant", "n", "median",
-                "p95", "p99", "max", "ratio", "paused", "missed", "underruns",
-                "PlaySound call, us: median p99 max");
+    std::printf("%-20s %5s %7s %7s %7s %7s %7s %6s %7s %9s %5s %8s   %s\n", "variant", "n",
+                "median", "p95", "p99", "max", "ratio", "paused", "missed", "underruns", "gaps",
+                "silence", "PlaySound call, us: median p99 max");
     for (const QString &name : names) {
         const Results &r = results[name];
         const double median = percentile(r.latency, 0.5);
         // Without the server's log nothing is known of underruns: "-", not 0.
         const QByteArray underruns =
-            pulseLog.isEmpty() ? QByteArray("-") : QByteArray::number(r.underruns);
-        std::printf("%-20s %5zu %7.2f %7.2f %7.2f %7.2f %7.2f %6d %7d %9s   %.1f %.1f %.1f\n",
+            pulseLog.isEmpty() ? QByteArray("-")
+                               : QByteArray::number(r.underruns) + '/' +
+                                     QByteArray::number(r.underrunsDuring);
+        std::printf("%-20s %5zu %7.2f %7.2f %7.2f %7.2f %7.2f %6d %7d %9s %5d %8d   %.1f %.1f "
+                    "%.1f\n",
                     qPrintable(name), r.latency.size(), median, percentile(r.latency, 0.95),
                     percentile(r.latency, 0.99),
                     r.latency.empty() ? 0 : *std::max_element(r.latency.begin(), r.latency.end()),
                     baseMedian > 0 ? median / baseMedian : 0, r.paused, r.missed,
-                    underruns.constData(),
+                    underruns.constData(), r.gaps, r.longestSilence,
                     percentile(r.call, 0.5), percentile(r.call, 0.99),
                     r.call.empty() ? 0 : *std::max_element(r.call.begin(), r.call.end()));
     }
-    for (const QString &name : names)
+    std::printf("underruns: all that the server logged / those while a shot's body played\n");
+    std::printf("\nA thread asking to wake every 1 ms during each shot's body, worst lateness "
+                "a shot, ms: median p99 max; shots with %.0f ms or more; of those, shots with a "
+                "gap\n",
+                StallMs);
+    for (const QString &name : names) {
+        const Results &r = results[name];
+        const auto max = [](const std::vector<double> &v) {
+            return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+        };
+        std::printf("%-20s normal priority %6.2f %6.2f %6.2f  %3d stalled, %d with a gap;  "
+                    "%s %6.2f %6.2f %6.2f  %3d stalled\n",
+                    qPrintable(name), percentile(r.stallMs, 0.5), percentile(r.stallMs, 0.99),
+                    max(r.stallMs), r.stalled, r.gapsStalled,
+                    r.realtimeWatch ? "real-time" : "real-time refused, normal",
+                    percentile(r.realtimeStallMs, 0.5), percentile(r.realtimeStallMs, 0.99),
+                    max(r.realtimeStallMs), r.stalledRealtime);
+    }
+    std::printf("gaps: shots with a run of %d or more silent samples inside the shot's first "
+                "%.0f ms; silence: the longest such run, in samples at %d Hz\n",
+                GapSamples, bodyMs(set[0]), Rate);
+    for (const QString &name : names) {
         std::printf("%s: %s\n", qPrintable(name), qPrintable(results[name].device));
+        if (results[name].unchecked)
+            std::printf("%s: %d shots not searched for gaps (captured too short)\n",
+                        qPrintable(name), results[name].unchecked);
+    }
     return 0;
 }
