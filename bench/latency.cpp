@@ -232,6 +232,20 @@ private:
     std::thread thread;
 };
 
+// Time the host has taken away from all of this machine's CPUs so far ("steal"
+// in /proc/stat), in the kernel's ticks of 10 ms; 0 where it is not a guest.
+long stolenTicks() {
+    FILE *stat = std::fopen("/proc/stat", "r");
+    if (!stat)
+        return 0;
+    long steal = 0;
+    // cpu user nice system idle iowait irq softirq steal
+    if (std::fscanf(stat, "cpu %*d %*d %*d %*d %*d %*d %*d %ld", &steal) != 1)
+        steal = 0;
+    std::fclose(stat);
+    return steal;
+}
+
 // One variant's shots, in this process: prints one line a shot.
 int runShots(const Variant &variant, const QString &monitor, int count, int intervalMs,
              const QString &pulseLog) {
@@ -294,6 +308,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         const bool wasPaused = output.isPaused();
         normalWatch.take();
         realtimeWatch.take();
+        const long stolenBefore = stolenTicks();
         const Clock::time_point played = Clock::now();
         output.PlaySound(0);
         const double callUs =
@@ -304,6 +319,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         std::this_thread::sleep_for(bodyEnds);
         const int during = underruns.fresh();
         const double stallMs = normalWatch.take(), realtimeStallMs = realtimeWatch.take();
+        const long stolen = stolenTicks() - stolenBefore;
         std::this_thread::sleep_for(lateBy - bodyEnds);
         const int after = underruns.fresh();
         if (staller > 0)
@@ -326,9 +342,9 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
                                 ? longestSilence(samples.data() + onset, body)
                                 : -1;
         std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f silence=%d underruns=%d,%d,%d "
-                    "stall_ms=%.2f,%.2f\n",
+                    "stall_ms=%.2f,%.2f stolen=%ld\n",
                     int(wasPaused), callUs, ms, silence, between, during, after, stallMs,
-                    realtimeStallMs);
+                    realtimeStallMs, stolen);
         std::fflush(stdout);
         // Keep the capture short: only what follows `before` is looked at.
         if (samples.size() > size_t(Rate) * 4) {
@@ -363,6 +379,9 @@ struct Results {
     // of the first that had a gap.
     int stalled = 0, stalledRealtime = 0, gapsStalled = 0;
     std::vector<double> stallMs, realtimeStallMs;
+    // Shots during whose body the host took time from any CPU, and those of them
+    // that had a gap.
+    int stolen = 0, gapsStolen = 0;
     bool realtimeWatch = false;
     QString device;
 };
@@ -454,7 +473,7 @@ int main(int argc, char *argv[]) {
             static const QRegularExpression shot(
                 QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+) "
                                "silence=(-?\\d+) underruns=(\\d+),(\\d+),(\\d+) "
-                               "stall_ms=([\\d.]+),([\\d.]+)"));
+                               "stall_ms=([\\d.]+),([\\d.]+) stolen=(\\d+)"));
             for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
                 const QString text = QString::fromUtf8(line);
                 if (text.startsWith(QLatin1String("device ")))
@@ -477,6 +496,9 @@ int main(int argc, char *argv[]) {
                 r.stalled += stalled;
                 r.gapsStalled += stalled && silence >= GapSamples;
                 r.stalledRealtime += rtStall >= StallMs;
+                const bool stolen = m.captured(10).toInt() > 0;
+                r.stolen += stolen;
+                r.gapsStolen += stolen && silence >= GapSamples;
                 r.stallMs.push_back(stall);
                 r.realtimeStallMs.push_back(rtStall);
                 const double ms = m.captured(3).toDouble();
@@ -535,6 +557,13 @@ int main(int argc, char *argv[]) {
                     r.realtimeWatch ? "real-time" : "real-time refused, normal",
                     percentile(r.realtimeStallMs, 0.5), percentile(r.realtimeStallMs, 0.99),
                     max(r.realtimeStallMs), r.stalledRealtime);
+    }
+    std::printf("\nShots during whose body the host took time away from any CPU (steal in "
+                "/proc/stat); of those, shots with a gap; gaps in all\n");
+    for (const QString &name : names) {
+        const Results &r = results[name];
+        std::printf("%-20s %4d of %zu, %d with a gap; %d gaps\n", qPrintable(name), r.stolen,
+                    r.call.size(), r.gapsStolen, r.gaps);
     }
     std::printf("gaps: shots with a run of %d or more silent samples inside the shot's first "
                 "%.0f ms; silence: the longest such run, in samples at %d Hz\n",
