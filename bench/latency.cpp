@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,6 +67,8 @@ constexpr int Loud = 400;
 constexpr int GapSamples = 4;
 // A watcher this late has left a 20 ms buffer nearly empty.
 constexpr double StallMs = 10;
+// A pinned real-time watcher this late: the host held that CPU up.
+constexpr double CpuStallMs = 5;
 
 struct Variant {
     QString name;
@@ -196,7 +199,9 @@ private:
 // should keep it waiting; what still does is the host taking the CPU away.
 class StallWatch {
 public:
-    explicit StallWatch(bool realtime) : realtime(realtime), thread([this] { run(); }) {}
+    // cpu >= 0: the thread runs on that CPU only.
+    explicit StallWatch(bool realtime, int cpu = -1)
+        : realtime(realtime), cpu(cpu), thread([this] { run(); }) {}
     ~StallWatch() {
         stop = true;
         thread.join();
@@ -207,8 +212,16 @@ public:
 
 private:
     void run() {
+        if (cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        }
         if (realtime) {
-            const sched_param param{1};
+            // Above the sound server's own real-time threads (priority 5), whose
+            // work is not the host's doing.
+            const sched_param param{cpu >= 0 ? 10 : 1};
             gotRealtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
         }
         auto next = Clock::now();
@@ -227,6 +240,7 @@ private:
     }
 
     const bool realtime;
+    const int cpu;
     std::atomic<bool> gotRealtime{false}, stop{false};
     std::atomic<long> worstUs{0};
     std::thread thread;
@@ -293,6 +307,11 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     const size_t body = size_t(bodyMs(set[0]) * Rate / 1000);
     UnderrunLog underruns(pulseLog);
     StallWatch normalWatch(false), realtimeWatch(true);
+    // Real-time watchers on the CPUs the benchmark pinned OpenAL's threads and the
+    // sound server to: a gap with none of them late is not the host's doing.
+    std::vector<std::unique_ptr<StallWatch>> cpuWatches;
+    for (const QString &cpu : qEnvironmentVariable("MORVANE_WATCH_CPUS").split(',', Qt::SkipEmptyParts))
+        cpuWatches.push_back(std::make_unique<StallWatch>(true, cpu.toInt()));
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // its thread has started
     std::printf("watch %s\n", realtimeWatch.isRealtime() ? "realtime" : "normal");
     // Longer than any latency seen, plus the shot's body.
@@ -308,6 +327,8 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         const bool wasPaused = output.isPaused();
         normalWatch.take();
         realtimeWatch.take();
+        for (auto &watch : cpuWatches)
+            watch->take();
         const long stolenBefore = stolenTicks();
         const Clock::time_point played = Clock::now();
         output.PlaySound(0);
@@ -320,6 +341,9 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         const int during = underruns.fresh();
         const double stallMs = normalWatch.take(), realtimeStallMs = realtimeWatch.take();
         const long stolen = stolenTicks() - stolenBefore;
+        double cpuStallMs = 0;
+        for (auto &watch : cpuWatches)
+            cpuStallMs = std::max(cpuStallMs, watch->take());
         std::this_thread::sleep_for(lateBy - bodyEnds);
         const int after = underruns.fresh();
         if (staller > 0)
@@ -342,9 +366,9 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
                                 ? longestSilence(samples.data() + onset, body)
                                 : -1;
         std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f silence=%d underruns=%d,%d,%d "
-                    "stall_ms=%.2f,%.2f stolen=%ld\n",
+                    "stall_ms=%.2f,%.2f stolen=%ld cpu_stall_ms=%.2f\n",
                     int(wasPaused), callUs, ms, silence, between, during, after, stallMs,
-                    realtimeStallMs, stolen);
+                    realtimeStallMs, stolen, cpuStallMs);
         std::fflush(stdout);
         // Keep the capture short: only what follows `before` is looked at.
         if (samples.size() > size_t(Rate) * 4) {
@@ -382,6 +406,10 @@ struct Results {
     // Shots during whose body the host took time from any CPU, and those of them
     // that had a gap.
     int stolen = 0, gapsStolen = 0;
+    // With MORVANE_WATCH_CPUS: the worst lateness of the pinned watchers a shot;
+    // shots with CpuStallMs or more, and those of them that had a gap.
+    std::vector<double> cpuStallMs;
+    int cpuStalled = 0, gapsCpuStalled = 0;
     bool realtimeWatch = false;
     QString device;
 };
@@ -473,7 +501,8 @@ int main(int argc, char *argv[]) {
             static const QRegularExpression shot(
                 QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+) "
                                "silence=(-?\\d+) underruns=(\\d+),(\\d+),(\\d+) "
-                               "stall_ms=([\\d.]+),([\\d.]+) stolen=(\\d+)"));
+                               "stall_ms=([\\d.]+),([\\d.]+) stolen=(\\d+) "
+                               "cpu_stall_ms=([\\d.]+)"));
             for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
                 const QString text = QString::fromUtf8(line);
                 if (text.startsWith(QLatin1String("device ")))
@@ -489,6 +518,9 @@ int main(int argc, char *argv[]) {
                 if (silence < 0)
                     ++r.unchecked;
                 r.gaps += silence >= GapSamples;
+                if (silence >= GapSamples)
+                    std::printf("gap in %s, block %d: %s\n", qPrintable(name), b + 1,
+                                qPrintable(text.mid(5)));
                 r.longestSilence = std::max(r.longestSilence, silence);
                 r.underrunsDuring += m.captured(6).toInt();
                 const double stall = m.captured(8).toDouble(), rtStall = m.captured(9).toDouble();
@@ -499,6 +531,11 @@ int main(int argc, char *argv[]) {
                 const bool stolen = m.captured(10).toInt() > 0;
                 r.stolen += stolen;
                 r.gapsStolen += stolen && silence >= GapSamples;
+                const double cpuStall = m.captured(11).toDouble();
+                r.cpuStallMs.push_back(cpuStall);
+                const bool cpuStalled = cpuStall >= CpuStallMs;
+                r.cpuStalled += cpuStalled;
+                r.gapsCpuStalled += cpuStalled && silence >= GapSamples;
                 r.stallMs.push_back(stall);
                 r.realtimeStallMs.push_back(rtStall);
                 const double ms = m.captured(3).toDouble();
@@ -564,6 +601,23 @@ int main(int argc, char *argv[]) {
         const Results &r = results[name];
         std::printf("%-20s %4d of %zu, %d with a gap; %d gaps\n", qPrintable(name), r.stolen,
                     r.call.size(), r.gapsStolen, r.gaps);
+    }
+    const QString watched = qEnvironmentVariable("MORVANE_WATCH_CPUS");
+    if (!watched.isEmpty()) {
+        std::printf("\nReal-time threads pinned to CPUs %s (OpenAL's and the server's), worst "
+                    "lateness a shot, ms: median p99 max; shots with %.0f ms or more; of those, "
+                    "shots with a gap\n",
+                    qPrintable(watched), CpuStallMs);
+        for (const QString &name : names) {
+            const Results &r = results[name];
+            std::printf("%-20s %6.2f %6.2f %6.2f  %3d held up, %d with a gap; %d gaps\n",
+                        qPrintable(name), percentile(r.cpuStallMs, 0.5),
+                        percentile(r.cpuStallMs, 0.99),
+                        r.cpuStallMs.empty()
+                            ? 0
+                            : *std::max_element(r.cpuStallMs.begin(), r.cpuStallMs.end()),
+                        r.cpuStalled, r.gapsCpuStalled, r.gaps);
+        }
     }
     std::printf("gaps: shots with a run of %d or more silent samples inside the shot's first "
                 "%.0f ms; silence: the longest such run, in samples at %d Hz\n",

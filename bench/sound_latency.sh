@@ -2,14 +2,19 @@
 # PlaySound to sound in the output, on a PulseAudio of its own (null sink): the
 # distribution of bench/latency's variants, shots interleaved, with the underruns
 # the server logs, optionally while two busy processes load two cores.
-# usage: bench/sound_latency.sh [--build DIR] [--load] [latency's options and variants]
+# usage: bench/sound_latency.sh [--build DIR] [--load] [--pin CPU,CPU]
+#                               [latency's options and variants]
 #   e.g. bench/sound_latency.sh --load --samples 300 --interval 2000 game defaults
+# --pin A,B runs the benchmark (OpenAL's threads with it) on CPU A and the server on
+# CPU B, the load on the others, with a real-time thread on each of A and B that
+# tells when the host held that CPU up.
 set -euo pipefail
-BUILD=build LOAD=0
+BUILD=build LOAD=0 PIN=
 while [ $# -gt 0 ]; do
     case $1 in
     --build) BUILD=$2; shift 2 ;;
     --load) LOAD=1; shift ;;
+    --pin) PIN=$2; shift 2 ;;
     *) break ;;
     esac
 done
@@ -18,11 +23,21 @@ BUILD=$(cd "$BUILD" && pwd)
 
 start_pulse
 pacmd set-log-level 4 # debug: the server then logs every underrun
+RUN=()
+LOAD_ON=()
+if [ -n "$PIN" ]; then
+    mixer=${PIN%,*} server=${PIN#*,}
+    taskset -a -p -c "$server" "$PULSE_PID" >/dev/null
+    others=$(seq 0 $(($(nproc) - 1)) | grep -vx -e "$mixer" -e "$server" | paste -sd,)
+    LOAD_ON=(taskset -c "$others")
+    RUN=(env MORVANE_WATCH_CPUS="$mixer,$server" taskset -c "$mixer")
+    note "benchmark on CPU $mixer, server on CPU $server, load on $others"
+fi
 if [ "$LOAD" = 1 ]; then
     for i in 1 2; do
-        yes >/dev/null &
+        "${LOAD_ON[@]}" yes >/dev/null &
         PIDS+=($!)
     done
     note "two cores loaded (yes > /dev/null, twice)"
 fi
-"$BUILD/bench/latency" morvane_sink.monitor --underruns-from "$WORK/pulse.log" "$@"
+"${RUN[@]}" "$BUILD/bench/latency" morvane_sink.monitor --underruns-from "$WORK/pulse.log" "$@"
