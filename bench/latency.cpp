@@ -124,6 +124,10 @@ Variant parseVariant(const QString &name) {
     return v;
 }
 
+double maxOf(const std::vector<double> &v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -300,8 +304,8 @@ public:
                PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
             pa_threaded_mainloop_wait(loop);
         if (pa_context_get_state(context) == PA_CONTEXT_READY) {
-            const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
-            stream = pa_stream_new(context, "Playback Stream", &spec, nullptr);
+            const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
+            stream = pa_stream_new(context, "Rewritten Stream", &format, nullptr);
             pa_stream_set_state_callback(stream, streamSignal, this);
             pa_stream_set_write_callback(stream, writeRequested, this);
             pa_buffer_attr attr{};
@@ -568,15 +572,6 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     return 0;
 }
 
-int countUnderruns(const QString &log) {
-    if (log.isEmpty())
-        return 0;
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return int(file.readAll().count("underrun of"));
-}
-
 struct Results {
     std::vector<double> latency, call;
     int paused = 0, missed = 0, underruns = 0;
@@ -642,6 +637,7 @@ int main(int argc, char *argv[]) {
 
     std::map<QString, Results> results;
     QTemporaryDir homes;
+    UnderrunLog serverLog(pulseLog);
     for (int b = 0; b < blocks; ++b) {
         const int n = samples / blocks + (b < samples % blocks ? 1 : 0);
         for (const QString &name : names) {
@@ -668,7 +664,7 @@ int main(int argc, char *argv[]) {
             }
             if (!v.pulseLatency.isEmpty())
                 env.insert(QStringLiteral("PULSE_LATENCY_MSEC"), v.pulseLatency);
-            const int underrunsBefore = countUnderruns(pulseLog);
+            serverLog.fresh(); // not this variant's
             QProcess child;
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -680,7 +676,7 @@ int main(int argc, char *argv[]) {
                 return 1;
             }
             Results &r = results[name];
-            r.underruns += countUnderruns(pulseLog) - underrunsBefore;
+            r.underruns += serverLog.fresh();
             static const QRegularExpression shot(
                 QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+) "
                                "silence=(-?\\d+) underruns=(\\d+),(\\d+),(\\d+) "
@@ -698,10 +694,11 @@ int main(int argc, char *argv[]) {
                 r.paused += m.captured(1).toInt();
                 r.call.push_back(m.captured(2).toDouble());
                 const int silence = m.captured(4).toInt();
+                const bool gap = silence >= GapSamples;
                 if (silence < 0)
                     ++r.unchecked;
-                r.gaps += silence >= GapSamples;
-                if (silence >= GapSamples)
+                r.gaps += gap;
+                if (gap)
                     std::printf("gap in %s, block %d: %s\n", qPrintable(name), b + 1,
                                 qPrintable(text.mid(5)));
                 r.longestSilence = std::max(r.longestSilence, silence);
@@ -709,16 +706,16 @@ int main(int argc, char *argv[]) {
                 const double stall = m.captured(8).toDouble(), rtStall = m.captured(9).toDouble();
                 const bool stalled = stall >= StallMs;
                 r.stalled += stalled;
-                r.gapsStalled += stalled && silence >= GapSamples;
+                r.gapsStalled += stalled && gap;
                 r.stalledRealtime += rtStall >= StallMs;
                 const bool stolen = m.captured(10).toInt() > 0;
                 r.stolen += stolen;
-                r.gapsStolen += stolen && silence >= GapSamples;
+                r.gapsStolen += stolen && gap;
                 const double cpuStall = m.captured(11).toDouble();
                 r.cpuStallMs.push_back(cpuStall);
                 const bool cpuStalled = cpuStall >= CpuStallMs;
                 r.cpuStalled += cpuStalled;
-                r.gapsCpuStalled += cpuStalled && silence >= GapSamples;
+                r.gapsCpuStalled += cpuStalled && gap;
                 r.stallMs.push_back(stall);
                 r.realtimeStallMs.push_back(rtStall);
                 const double ms = m.captured(3).toDouble();
@@ -754,11 +751,11 @@ int main(int argc, char *argv[]) {
                     "%.1f\n",
                     qPrintable(name), r.latency.size(), median, percentile(r.latency, 0.95),
                     percentile(r.latency, 0.99),
-                    r.latency.empty() ? 0 : *std::max_element(r.latency.begin(), r.latency.end()),
+                    maxOf(r.latency),
                     baseMedian > 0 ? median / baseMedian : 0, r.paused, r.missed,
                     underruns.constData(), r.gaps, r.longestSilence,
                     percentile(r.call, 0.5), percentile(r.call, 0.99),
-                    r.call.empty() ? 0 : *std::max_element(r.call.begin(), r.call.end()));
+                    maxOf(r.call));
     }
     std::printf("underruns: all that the server logged / those while a shot's body played\n");
     std::printf("\nA thread asking to wake every 1 ms during each shot's body, worst lateness "
@@ -767,16 +764,13 @@ int main(int argc, char *argv[]) {
                 StallMs);
     for (const QString &name : names) {
         const Results &r = results[name];
-        const auto max = [](const std::vector<double> &v) {
-            return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-        };
         std::printf("%-20s normal priority %6.2f %6.2f %6.2f  %3d stalled, %d with a gap;  "
                     "%s %6.2f %6.2f %6.2f  %3d stalled\n",
                     qPrintable(name), percentile(r.stallMs, 0.5), percentile(r.stallMs, 0.99),
-                    max(r.stallMs), r.stalled, r.gapsStalled,
+                    maxOf(r.stallMs), r.stalled, r.gapsStalled,
                     r.realtimeWatch ? "real-time" : "real-time refused, normal",
                     percentile(r.realtimeStallMs, 0.5), percentile(r.realtimeStallMs, 0.99),
-                    max(r.realtimeStallMs), r.stalledRealtime);
+                    maxOf(r.realtimeStallMs), r.stalledRealtime);
     }
     std::printf("\nShots during whose body the host took time away from any CPU (steal in "
                 "/proc/stat); of those, shots with a gap; gaps in all\n");
@@ -795,11 +789,7 @@ int main(int argc, char *argv[]) {
             const Results &r = results[name];
             std::printf("%-20s %6.2f %6.2f %6.2f  %3d held up, %d with a gap; %d gaps\n",
                         qPrintable(name), percentile(r.cpuStallMs, 0.5),
-                        percentile(r.cpuStallMs, 0.99),
-                        r.cpuStallMs.empty()
-                            ? 0
-                            : *std::max_element(r.cpuStallMs.begin(), r.cpuStallMs.end()),
-                        r.cpuStalled, r.gapsCpuStalled, r.gaps);
+                        percentile(r.cpuStallMs, 0.99), maxOf(r.cpuStallMs), r.cpuStalled, r.gapsCpuStalled, r.gaps);
         }
     }
     std::printf("gaps: shots with a run of %d or more silent samples inside the shot's first "
