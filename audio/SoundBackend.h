@@ -27,6 +27,10 @@ struct SoundOutput::Backend {
     // Whether the first open takes the output SoundOutput::openDefaultAhead
     // began, when there is one, instead of calling openDevice.
     bool takesOpenedAhead = false;
+    // Whether to play through a PulseAudio stream of the output's own, mixed by
+    // OpenAL on a loopback device, when a server runs; openDevice is then the
+    // fallback.
+    bool triesPulse = false;
     // Whether the device still plays; empty: ALC_CONNECTED (ALC_EXT_disconnect).
     std::function<bool(ALCdevice *)> connected;
     // Pause the device while all six sounds are silent (ALC_SOFT_pause_device),

@@ -1,15 +1,17 @@
 #include "SoundOutput.h"
 
 #include "Error.h"
+#include "MixTimeline.h"
+#include "PulseStream.h"
 #include "SoundBackend.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <linux/futex.h>
 #include <mutex>
-#include <sys/syscall.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,6 +33,12 @@ constexpr auto PauseAfterSilence = 100ms;
 // While a source still plays past its computed end (the output's clock runs a
 // little slow), look again this much later.
 constexpr auto PauseRecheck = 20ms;
+// On PulseAudio a new sound is mixed in this far past where the server reads:
+// it takes a round trip to learn that, and the sink takes its next block meanwhile.
+constexpr int64_t RewriteMarginFrames = PulseStream::Rate * 5 / 1000;
+// How often a thread that waits for the server to connect looks whether it
+// should give up.
+constexpr auto ConnectRecheck = 100ms;
 
 std::atomic<int> strandedCount{0};
 
@@ -41,6 +49,8 @@ struct OpenedAhead {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    std::atomic<bool> cancelled{false}; // its output gave up waiting
+    std::unique_ptr<PulseStream> stream; // ready; or else OpenAL's own device:
     ALCdevice *device = nullptr;
     ALCcontext *context = nullptr;
 };
@@ -57,25 +67,35 @@ int64_t nowNs() {
         .count();
 }
 
-// The worker sleeps on a futex word that the game's thread bumps: no lock, no
-// lost wake-up (the wait returns at once if the word moved on since it was read).
-void wakeWorker(std::atomic<uint32_t> &word) {
-    word.fetch_add(1, std::memory_order_release);
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
-            0);
+// The game's thread wakes the worker through an eventfd: a write that never
+// blocks, and no lost wake-up (the worker empties it before it looks at the
+// requests, and waits on it in poll(), or in PulseAudio's main loop).
+void wakeWorker(int fd) {
+    const uint64_t one = 1;
+    (void)!::write(fd, &one, sizeof one);
 }
 
-void waitForWake(std::atomic<uint32_t> &word, uint32_t seen,
-                 std::optional<Clock::duration> timeout) {
-    timespec ts{};
-    if (timeout) {
-        const auto ns = std::max<int64_t>(
-            0, std::chrono::duration_cast<std::chrono::nanoseconds>(*timeout).count());
-        ts.tv_sec = time_t(ns / 1000000000);
-        ts.tv_nsec = long(ns % 1000000000);
-    }
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen,
-            timeout ? &ts : nullptr, nullptr, 0);
+void clearWake(int fd) {
+    uint64_t count = 0;
+    (void)!::read(fd, &count, sizeof count);
+}
+
+void waitForWake(int fd, std::optional<Clock::duration> timeout) {
+    pollfd wake{fd, POLLIN, 0};
+    int ms = -1;
+    if (timeout)
+        ms = int(std::clamp<int64_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(), 0, 60'000));
+    ::poll(&wake, 1, ms);
+}
+
+// Connects a stream of the game's own to the default PulseAudio server; waits
+// until it is ready, or has failed, or `giveUp` says so.
+template <typename GiveUp> std::unique_ptr<PulseStream> connectPulse(GiveUp giveUp) {
+    auto stream = std::make_unique<PulseStream>();
+    while (stream->state() == PulseStream::State::Connecting && !giveUp())
+        stream->iterate(ConnectRecheck);
+    return stream;
 }
 
 [[noreturn]] void fail(const QString &message,
@@ -118,6 +138,7 @@ SoundOutput::Backend SoundOutput::Backend::system() {
     Backend backend;
     backend.openDevice = [] { return alcOpenDevice(nullptr); };
     backend.takesOpenedAhead = true;
+    backend.triesPulse = true;
     return backend;
 }
 
@@ -130,11 +151,20 @@ void SoundOutput::openDefaultAhead() {
         openedAhead = ahead;
     }
     std::thread([ahead] {
-        // Opening the device connects to the server; making the context creates
-        // the stream. Each takes about half of the time.
-        ALCdevice *device = alcOpenDevice(nullptr);
-        ALCcontext *context = device ? alcCreateContext(device, nullptr) : nullptr;
+        auto stream = connectPulse([&] { return ahead->cancelled.load(); });
+        ALCdevice *device = nullptr;
+        ALCcontext *context = nullptr;
+        if (stream->state() != PulseStream::State::Ready) {
+            stream.reset();
+            if (!ahead->cancelled.load()) {
+                // Opening the device connects to the server; making the context
+                // creates the stream. Each takes about half of the time.
+                device = alcOpenDevice(nullptr);
+                context = device ? alcCreateContext(device, nullptr) : nullptr;
+            }
+        }
         std::lock_guard<std::mutex> lock(ahead->mutex);
+        ahead->stream = std::move(stream);
         ahead->device = device;
         ahead->context = context;
         ahead->finished = true;
@@ -154,7 +184,8 @@ bool SoundOutput::openedAheadWaiting() {
 struct SoundOutput::Worker {
     enum class State { Opening, Open, Closed }; // Closed: the last open failed
 
-    Worker(const SoundSet &s, Backend b) : set(s), backend(std::move(b)) {
+    Worker(const SoundSet &s, Backend b)
+        : set(s), backend(std::move(b)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
         for (int i = 0; i < kSoundCount; ++i) {
             const Sound &sound = set[size_t(i)];
             length[size_t(i)] =
@@ -175,7 +206,7 @@ struct SoundOutput::Worker {
     std::atomic<bool> wantLatency{false};
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> requests{0}; // requests made, for settle()
-    std::atomic<uint32_t> wakeWord{0};
+    const int wakeFd;
 
     // From the worker to everyone.
     std::atomic<State> state{State::Opening};
@@ -206,16 +237,36 @@ struct SoundOutput::Worker {
     bool audible = true;
     bool canPause = false;
     Clock::time_point silentFrom{}; // when the last sound started ends
+    // On PulseAudio (the system's output when a server runs): OpenAL mixes on a
+    // loopback device into a stream of the game's own. Chosen at the first open.
+    bool onPulse = false;
+    std::unique_ptr<PulseStream> stream;
+    std::unique_ptr<PulseStream> connecting; // the stream being made anew after a loss
+    std::optional<MixTimeline> timeline;
+    std::array<int64_t, kSoundCount> waiting{}; // requests waiting for the read position
+    bool placeAgain = false; // the queue should be mixed again from the read position
 
-    ~Worker() { delete pendingError.load(); }
+    ~Worker() {
+        delete pendingError.load();
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
 
     void run();
     void open();
+    void acquire(std::unique_ptr<PulseStream> &pulse);
+    void makeVoices();
+    void attach(std::unique_ptr<PulseStream> pulse);
     void close();
     bool connected();
     void rebuild();
+    void finishRebuild();
     void serve();
+    void wait();
+    std::array<int, kSoundCount> inOrder(const std::array<int64_t, kSoundCount> &times,
+                                         int &count) const;
     void play(const std::array<int64_t, kSoundCount> &times);
+    void place(std::optional<int64_t> readFrame);
     void pauseIfSilent();
     std::optional<Clock::duration> untilPause() const;
     void report(const Error &error) { delete pendingError.exchange(new Error(error)); }
@@ -244,13 +295,14 @@ void SoundOutput::Worker::run() {
     changed.notify_all();
 
     while (!stopping.load(std::memory_order_acquire)) {
-        const uint32_t seen = wakeWord.load(std::memory_order_acquire);
+        clearWake(wakeFd);
         serve();
         if (stopping.load(std::memory_order_acquire))
             break;
-        waitForWake(wakeWord, seen, untilPause());
+        wait();
     }
     close();
+    connecting.reset();
     finish();
 }
 
@@ -263,14 +315,11 @@ void SoundOutput::Worker::finish() {
 }
 
 void SoundOutput::Worker::open() {
-    const auto ahead = backend.takesOpenedAhead ? takeOpenedAhead() : nullptr;
-    if (ahead) {
-        std::unique_lock<std::mutex> lock(ahead->mutex);
-        ahead->done.wait(lock, [&] { return ahead->finished; });
-        device = ahead->device;
-        context = ahead->context;
-    } else {
-        device = backend.openDevice();
+    std::unique_ptr<PulseStream> pulse;
+    acquire(pulse);
+    if (pulse) {
+        attach(std::move(pulse));
+        return;
     }
     if (!device)
         fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
@@ -287,7 +336,77 @@ void SoundOutput::Worker::open() {
         fail(QStringLiteral("cannot start the sound output on \"%1\"")
                  .arg(QString::fromUtf8(alcGetString(device, ALC_DEVICE_SPECIFIER))));
     alGetError();
+    makeVoices();
+    canPause = backend.pauseWhileSilent && alcIsExtensionPresent(device, "ALC_SOFT_pause_device");
+    std::lock_guard<std::mutex> lock(mutex);
+    deviceName = QString::fromUtf8(alcGetString(device, ALC_ALL_DEVICES_SPECIFIER));
+}
 
+// A ready PulseAudio stream in `pulse`, or else OpenAL's own device (and maybe
+// its context) opened.
+void SoundOutput::Worker::acquire(std::unique_ptr<PulseStream> &pulse) {
+    const auto giveUp = [&] { return stopping.load(std::memory_order_acquire); };
+    const auto silent = [] {
+        fail(QStringLiteral("the sound server does not answer"), ErrorCause::SoundServerSilent);
+    };
+    const auto ahead = backend.takesOpenedAhead ? takeOpenedAhead() : nullptr;
+    if (ahead) {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        while (!ahead->done.wait_for(lock, ConnectRecheck, [&] { return ahead->finished; })) {
+            if (giveUp()) {
+                ahead->cancelled.store(true);
+                silent();
+            }
+        }
+        pulse = std::move(ahead->stream);
+        device = ahead->device;
+        context = ahead->context;
+        return;
+    }
+    if (backend.triesPulse) {
+        pulse = connectPulse(giveUp);
+        if (pulse->state() == PulseStream::State::Ready)
+            return;
+        pulse.reset();
+        if (giveUp())
+            silent();
+    }
+    device = backend.openDevice();
+}
+
+// OpenAL mixes on a loopback device into the stream, which asks for sound as
+// the server needs it.
+void SoundOutput::Worker::attach(std::unique_ptr<PulseStream> pulse) {
+    device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!device)
+        fail(QStringLiteral("cannot mix the sound output: OpenAL has no loopback device"));
+    // clang-format off
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, PulseStream::Rate,
+                                 ALC_HRTF_SOFT, ALC_FALSE,
+                                 0};
+    // clang-format on
+    context = alcCreateContext(device, attributes);
+    if (!context || !alcSetThreadContext(context))
+        fail(QStringLiteral("cannot mix the sound output: OpenAL refused its format"));
+    alGetError();
+    makeVoices();
+    timeline.emplace(device, PulseStream::Rate);
+    for (int i = 0; i < kSoundCount; ++i)
+        timeline->add({sources[size_t(i)], set[size_t(i)].sampleRate,
+                       int64_t(set[size_t(i)].samples.size())});
+    onPulse = true;
+    canPause = backend.pauseWhileSilent;
+    stream = std::move(pulse);
+    stream->watch(wakeFd, [] {});
+    stream->setRender([this](int16_t *out, int frames) { timeline->render(out, frames); });
+    std::lock_guard<std::mutex> lock(mutex);
+    deviceName = QStringLiteral("PulseAudio: %1").arg(QString::fromStdString(stream->sinkName()));
+}
+
+// The six buffers and sources, with pan and volume, in index order.
+void SoundOutput::Worker::makeVoices() {
     for (int i = 0; i < kSoundCount; ++i) {
         const Sound &sound = set[size_t(i)];
         alGenBuffers(1, &buffers[size_t(i)]);
@@ -317,13 +436,14 @@ void SoundOutput::Worker::open() {
     }
     audible = wantAudible.load(std::memory_order_acquire);
     alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
-    canPause = backend.pauseWhileSilent && alcIsExtensionPresent(device, "ALC_SOFT_pause_device");
     silentFrom = Clock::now();
-    std::lock_guard<std::mutex> lock(mutex);
-    deviceName = QString::fromUtf8(alcGetString(device, ALC_ALL_DEVICES_SPECIFIER));
 }
 
 void SoundOutput::Worker::close() {
+    stream.reset(); // first: it mixes through the timeline
+    timeline.reset();
+    waiting = {};
+    placeAgain = false;
     if (context) {
         alcSetThreadContext(context);
         for (int i = 0; i < sourceCount; ++i) {
@@ -348,6 +468,8 @@ void SoundOutput::Worker::close() {
 }
 
 bool SoundOutput::Worker::connected() {
+    if (onPulse)
+        return stream && stream->state() == PulseStream::State::Ready;
     if (backend.connected)
         return backend.connected(device);
     if (!alcIsExtensionPresent(device, "ALC_EXT_disconnect"))
@@ -361,6 +483,14 @@ void SoundOutput::Worker::rebuild() {
     // Requests that come while this runs are dropped by PlaySound itself.
     state.store(State::Opening, std::memory_order_release);
     close();
+    if (onPulse) {
+        // Never waits: the worker goes on serving while the server answers (a hung
+        // one may take its 30 s), and finishRebuild() takes the stream once ready.
+        connecting = std::make_unique<PulseStream>();
+        connecting->watch(wakeFd, [] {});
+        finishRebuild();
+        return;
+    }
     try {
         open();
     } catch (const Error &) {
@@ -370,6 +500,37 @@ void SoundOutput::Worker::rebuild() {
     }
     rebuilds.fetch_add(1, std::memory_order_relaxed);
     state.store(State::Open, std::memory_order_release);
+}
+
+void SoundOutput::Worker::finishRebuild() {
+    if (!connecting || connecting->state() == PulseStream::State::Connecting)
+        return;
+    if (connecting->state() == PulseStream::State::Failed) {
+        connecting.reset();
+        state.store(State::Closed, std::memory_order_release);
+        return;
+    }
+    try {
+        attach(std::move(connecting));
+    } catch (const Error &) {
+        close();
+        state.store(State::Closed, std::memory_order_release);
+        return;
+    }
+    rebuilds.fetch_add(1, std::memory_order_relaxed);
+    state.store(State::Open, std::memory_order_release);
+}
+
+void SoundOutput::Worker::wait() {
+    const auto timeout = untilPause();
+    if (stream) {
+        stream->iterate(timeout);
+    } else if (connecting) {
+        connecting->iterate(timeout);
+        finishRebuild();
+    } else {
+        waitForWake(wakeFd, timeout);
+    }
 }
 
 void SoundOutput::Worker::serve() {
@@ -386,16 +547,35 @@ void SoundOutput::Worker::serve() {
     if (isOpen && want != audible) {
         audible = want;
         alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
+        placeAgain = onPulse; // what is queued was mixed at the old gain
     }
     if (any) {
-        if (!isOpen || !connected())
+        if (!isOpen || !connected()) {
             rebuild(); // the lost output: these requests play nothing
-        else
+        } else if (onPulse) {
+            for (int i = 0; i < kSoundCount; ++i)
+                waiting[size_t(i)] = std::max(waiting[size_t(i)], times[size_t(i)]);
+            placeAgain = true;
+        } else {
             play(times);
+        }
+    }
+    if (placeAgain && stream && state.load(std::memory_order_relaxed) == State::Open) {
+        const bool anyWaiting =
+            std::any_of(waiting.begin(), waiting.end(), [](int64_t t) { return t != 0; });
+        if (stream->corked() && !anyWaiting)
+            placeAgain = false; // nothing queued plays, so nothing to mix again
+        else if (stream->askReadPosition([this](std::optional<int64_t> read) { place(read); }))
+            placeAgain = false;
+        // else a question is out already, and its answer places these too
     }
     if (wantLatency.exchange(false, std::memory_order_acq_rel)) {
         int64_t ns = -1;
-        if (device && alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
+        if (stream) {
+            ns = int64_t((double(RewriteMarginFrames) / PulseStream::Rate * 1e3 +
+                          stream->sinkLatencyMs()) *
+                         1e6);
+        } else if (device && alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
             ALCint64SOFT latency = 0;
             alcGetInteger64vSOFT(device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
             ns = latency;
@@ -406,12 +586,14 @@ void SoundOutput::Worker::serve() {
     handled.store(upTo, std::memory_order_release);
 }
 
-void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
-    // Oldest request first, as the game asked for them; stale ones are dropped.
+// The sounds asked for at `times`, oldest request first, as the game asked for
+// them; stale ones are dropped.
+std::array<int, kSoundCount>
+SoundOutput::Worker::inOrder(const std::array<int64_t, kSoundCount> &times, int &count) const {
     const int64_t now = nowNs();
     const auto staleNs = std::chrono::nanoseconds(StaleAfter).count();
     std::array<int, kSoundCount> order{};
-    int count = 0;
+    count = 0;
     for (int i = 0; i < kSoundCount; ++i) {
         if (times[size_t(i)] == 0 || now - times[size_t(i)] > staleNs)
             continue;
@@ -420,6 +602,12 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
             order[size_t(at)] = order[size_t(at - 1)];
         order[size_t(at)] = i;
     }
+    return order;
+}
+
+void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
+    int count = 0;
+    const auto order = inOrder(times, count);
     if (count == 0)
         return;
 
@@ -447,6 +635,36 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
     }
 }
 
+// The server read at `readFrame` (nothing: it could not tell): the waiting
+// sounds start just past it, and what is queued from there is mixed again.
+void SoundOutput::Worker::place(std::optional<int64_t> readFrame) {
+    if (!stream || !timeline || stream->state() != PulseStream::State::Ready)
+        return;
+    const int64_t written = stream->written();
+    const int64_t from = readFrame ? std::min(*readFrame + RewriteMarginFrames, written) : written;
+    timeline->seek(from);
+    int count = 0;
+    const auto order = inOrder(waiting, count);
+    waiting = {};
+    alGetError();
+    for (int k = 0; k < count; ++k) {
+        const int index = order[size_t(k)];
+        try {
+            timeline->start(index);
+            check("start the sound", set[size_t(index)]);
+        } catch (const Error &error) {
+            report(error);
+            continue;
+        }
+        silentFrom = std::max(silentFrom, Clock::now() + length[size_t(index)]);
+    }
+    stream->rewrite(from, PulseStream::QueuedFrames);
+    if (count > 0 && stream->corked()) {
+        stream->setCorked(false);
+        paused.store(false, std::memory_order_release);
+    }
+}
+
 std::optional<Clock::duration> SoundOutput::Worker::untilPause() const {
     if (!canPause || paused.load(std::memory_order_relaxed) ||
         state.load(std::memory_order_relaxed) != State::Open)
@@ -466,8 +684,13 @@ void SoundOutput::Worker::pauseIfSilent() {
             return;
         }
     }
-    // Blocks while the server hangs (30 s); requests meanwhile go stale.
-    alcDevicePauseSOFT(device);
+    if (stream) {
+        // What stays queued is silence; the next sound writes over it.
+        stream->setCorked(true);
+    } else {
+        // Blocks while the server hangs (30 s); requests meanwhile go stale.
+        alcDevicePauseSOFT(device);
+    }
     pauses.fetch_add(1, std::memory_order_relaxed);
     paused.store(true, std::memory_order_release);
 }
@@ -501,7 +724,7 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
 
 SoundOutput::~SoundOutput() {
     m_worker->stopping.store(true, std::memory_order_release);
-    wakeWorker(m_worker->wakeWord);
+    wakeWorker(m_worker->wakeFd);
     std::unique_lock<std::mutex> lock(m_worker->mutex);
     if (m_worker->changed.wait_for(lock, m_worker->backend.shutdownWait,
                                    [&] { return m_worker->finished; })) {
@@ -528,13 +751,13 @@ void SoundOutput::PlaySound(int index) {
         return; // dropped while the output is made anew
     worker.requested[size_t(index)].store(nowNs(), std::memory_order_release);
     worker.requests.fetch_add(1, std::memory_order_release);
-    wakeWorker(worker.wakeWord);
+    wakeWorker(worker.wakeFd);
 }
 
 void SoundOutput::setAudible(bool audible) {
     m_worker->wantAudible.store(audible, std::memory_order_release);
     m_worker->requests.fetch_add(1, std::memory_order_release);
-    wakeWorker(m_worker->wakeWord);
+    wakeWorker(m_worker->wakeFd);
 }
 
 bool SoundOutput::audible() const {
@@ -571,7 +794,7 @@ int SoundOutput::pauseCount() const {
 std::optional<double> SoundOutput::latencyMs() const {
     m_worker->wantLatency.store(true, std::memory_order_release);
     m_worker->requests.fetch_add(1, std::memory_order_release);
-    wakeWorker(m_worker->wakeWord);
+    wakeWorker(m_worker->wakeFd);
     if (!settle())
         return std::nullopt;
     const int64_t ns = m_worker->latencyNs.load(std::memory_order_acquire);

@@ -5,9 +5,12 @@
 //
 // usage: latency MONITOR [--samples N] [--interval MS] [--blocks B]
 //                        [--underruns-from PULSE_LOG] [VARIANT...]
-// A variant is "game" (the game's settings, device paused while silent),
-// "defaults" (OpenAL's own defaults, never paused), or "SIZExPERIODS" (the game's
-// output with that period size and count), each optionally followed by
+// A variant is "game" (the game's output: its own PulseAudio stream, mixed by
+// OpenAL, corked while silent), "openal" (the game's output on OpenAL's own
+// device, as where no PulseAudio server runs: 7 periods of 128 frames, paused
+// while silent), "defaults" (OpenAL's own device with its defaults, never
+// paused), or "SIZExPERIODS" (OpenAL's own device with that period size and
+// count), each optionally followed by
 // "-nopause" (never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
 // (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it)
 // and "+stall" (the whole process stopped for 40 ms during each shot: a gap that
@@ -85,6 +88,7 @@ struct Variant {
     bool realtime = false;
     bool stall = false;
     int rewriteMarginMs = -1; // >= 0: the "rewrite" stream, not the game's output
+    bool ownStream = true;    // the game's output on its own PulseAudio stream
 };
 
 Variant parseVariant(const QString &name) {
@@ -118,8 +122,12 @@ Variant parseVariant(const QString &name) {
     } else if (rest == QLatin1String("defaults")) {
         v.gameSettings = false;
         v.pause = false;
+        v.ownStream = false;
+    } else if (rest == QLatin1String("openal")) {
+        v.ownStream = false;
     } else if (rest != QLatin1String("game")) {
         v.periods = rest;
+        v.ownStream = false;
     }
     return v;
 }
@@ -449,6 +457,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     if (variant.rewriteMarginMs < 0) {
         SoundOutput::Backend backend = SoundOutput::Backend::system();
         backend.pauseWhileSilent = variant.pause;
+        backend.triesPulse = variant.ownStream;
         output = std::make_unique<SoundOutput>(set, backend);
         std::printf("device %s\n", qPrintable(output->deviceName()));
     }
@@ -482,8 +491,12 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             arrivals.emplace_back(now, samples.size());
         }
     });
-    // The capture stream takes a while to start; the output settles meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The capture stream takes a while to start; the output settles meanwhile. A
+    // null sink that went idle before anything asked it for a low latency renders
+    // up to 2 s ahead, which it cannot take back for a stream that starts then (a
+    // sound card's sink rewinds instead): that long, this capture's 2 ms request
+    // is not in force yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     const double leadIn = leadInMs(set[0]);
     const size_t body = size_t(bodyMs(set[0]) * Rate / 1000);

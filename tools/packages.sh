@@ -1,18 +1,17 @@
 # Debian packages Morvane needs, and a helper that installs the missing ones.
 # Sourced by ./run and ./test.
 
-# Building and running. OpenAL reaches the sound server through libpulse0 (ALSA
-# through libasound2); "arial" resolves to Liberation Sans, the window's "MS Sans
+# Building and running. The game plays through PulseAudio itself (libpulse-dev),
+# mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); "arial" resolves to Liberation Sans, the window's "MS Sans
 # Serif" to DejaVu Sans, both through fontconfig.
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndfile1-dev
-                libpulse0 libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
+                libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
 # sound server and recorder, the sound finder's Python, and the benchmarks (Google
-# Benchmark; X Damage to see frames reach the screen; stress-ng for load; libpulse
-# for the sound latency's own stream).
+# Benchmark; X Damage to see frames reach the screen; stress-ng for load).
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
                libbenchmark-dev python3 python3-numpy
-               libxdamage-dev stress-ng libpulse-dev)
+               libxdamage-dev stress-ng)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,
 # the package tools, and debootstrap for a clean Debian 12 to install on.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev

@@ -1,0 +1,61 @@
+#pragma once
+
+// Where each sound of a loopback device stands in the device's output, counted in
+// output frames. The output keeps what it mixed queued ahead of the listener;
+// when a sound is asked for, it mixes that queue again from just past what is
+// being heard, with the new sound in it. For that every voice has to be put
+// back where it was at an earlier frame.
+
+#ifndef AL_ALEXT_PROTOTYPES
+#define AL_ALEXT_PROTOTYPES
+#endif
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace morvane {
+
+class MixTimeline {
+public:
+    struct Voice {
+        ALuint source = 0;
+        int sampleRate = 0;
+        int64_t sampleCount = 0;
+    };
+
+    // `device` is a loopback device mixing at `rate` frames a second; its context
+    // is current on the calling thread whenever a member is called.
+    MixTimeline(ALCdevice *device, int rate) : m_device(device), m_rate(rate) {}
+
+    // The voices in index order.
+    void add(const Voice &voice);
+
+    // Frames mixed so far.
+    int64_t frame() const { return m_frame; }
+
+    // Mixes the next `frames` frames into `out`, in the device's format.
+    void render(void *out, int frames);
+
+    // Goes back to `frame` (not past the last start nor forward): every voice is
+    // put where it was then, and those that had ended by then are stopped.
+    void seek(int64_t frame);
+
+    // Stops voice `index`, rewinds it and starts it at frame(); a source that
+    // refuses leaves its error in alGetError().
+    void start(int index);
+
+    // Whether voice `index` still sounds at frame().
+    bool sounding(int index) const;
+
+private:
+    ALCdevice *m_device;
+    int m_rate;
+    int64_t m_frame = 0;
+    std::vector<Voice> m_voices;
+    std::vector<int64_t> m_startedAt; // the frame each voice last started, -1: never
+};
+
+} // namespace morvane

@@ -1,0 +1,213 @@
+#include "PulseStream.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace morvane {
+
+namespace {
+
+pa_proplist *gameProperties() {
+    pa_proplist *properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Morvane");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "morvane");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
+    return properties;
+}
+
+void drop(pa_operation *operation) {
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+PulseStream::PulseStream() {
+    m_loop = pa_mainloop_new();
+    pa_proplist *properties = gameProperties();
+    m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_loop), "Morvane", properties);
+    pa_proplist_free(properties);
+    if (!m_context) {
+        m_state = State::Failed;
+        return;
+    }
+    pa_context_set_state_callback(m_context, contextChanged, this);
+    // A game never starts a sound server: without one the output falls back to
+    // OpenAL's own devices.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        m_state = State::Failed;
+}
+
+PulseStream::~PulseStream() {
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+    }
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+    }
+    if (m_watch)
+        pa_mainloop_get_api(m_loop)->io_free(m_watch);
+    pa_mainloop_free(m_loop);
+}
+
+void PulseStream::contextChanged(pa_context *context, void *self) {
+    auto *me = static_cast<PulseStream *>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        if (!me->m_stream)
+            me->makeStream();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        me->m_state = State::Failed;
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseStream::makeStream() {
+    const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
+    pa_proplist *properties = gameProperties();
+    m_stream = pa_stream_new_with_proplist(m_context, "Morvane", &format, nullptr, properties);
+    pa_proplist_free(properties);
+    if (!m_stream) {
+        m_state = State::Failed;
+        return;
+    }
+    pa_stream_set_state_callback(m_stream, streamChanged, this);
+    pa_stream_set_write_callback(m_stream, writeRequested, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(QueuedFrames * FrameBytes);
+    attributes.prebuf = 0; // plays at once, and never stops on an empty queue
+    attributes.minreq = uint32_t(Rate / 200 * FrameBytes);
+    attributes.fragsize = uint32_t(-1);
+    // Early requests: the sink takes 5 ms at a time and the rest stays queued on
+    // the server, where it can still be written again.
+    if (pa_stream_connect_playback(
+            m_stream, nullptr, &attributes,
+            pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS), nullptr,
+            nullptr) < 0)
+        m_state = State::Failed;
+}
+
+void PulseStream::streamChanged(pa_stream *stream, void *self) {
+    auto *me = static_cast<PulseStream *>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        if (const char *sink = pa_stream_get_device_name(stream))
+            me->m_sinkName = sink;
+        me->m_state = State::Ready;
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        me->m_state = State::Failed;
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseStream::iterate(std::optional<std::chrono::nanoseconds> timeout) {
+    const int usec = timeout ? int(std::clamp<int64_t>(
+                                   std::chrono::duration_cast<std::chrono::microseconds>(*timeout)
+                                       .count(),
+                                   0, 60'000'000))
+                             : -1;
+    if (pa_mainloop_prepare(m_loop, usec) < 0)
+        return;
+    if (pa_mainloop_poll(m_loop) < 0)
+        return;
+    pa_mainloop_dispatch(m_loop);
+}
+
+void PulseStream::watch(int fd, std::function<void()> readable) {
+    m_readable = std::move(readable);
+    if (m_watch)
+        return;
+    m_watch = pa_mainloop_get_api(m_loop)->io_new(
+        pa_mainloop_get_api(m_loop), fd, PA_IO_EVENT_INPUT,
+        [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *self) {
+            auto *me = static_cast<PulseStream *>(self);
+            if (me->m_readable)
+                me->m_readable();
+        },
+        this);
+}
+
+void PulseStream::setRender(Render render) {
+    m_render = std::move(render);
+    if (m_state != State::Ready)
+        return;
+    const size_t bytes = pa_stream_writable_size(m_stream);
+    if (bytes != size_t(-1) && bytes >= size_t(FrameBytes))
+        write(int64_t(bytes / FrameBytes));
+}
+
+void PulseStream::writeRequested(pa_stream *, size_t bytes, void *self) {
+    auto *me = static_cast<PulseStream *>(self);
+    if (me->m_render)
+        me->write(int64_t(bytes / FrameBytes));
+}
+
+void PulseStream::write(int64_t frames) {
+    if (frames <= 0)
+        return;
+    m_scratch.resize(size_t(frames) * 2);
+    m_render(m_scratch.data(), int(frames));
+    pa_stream_write(m_stream, m_scratch.data(), size_t(frames) * FrameBytes, nullptr, 0,
+                    PA_SEEK_RELATIVE);
+    m_written += frames;
+}
+
+bool PulseStream::askReadPosition(std::function<void(std::optional<int64_t>)> done) {
+    if (m_asked || m_state != State::Ready)
+        return false;
+    pa_operation *operation = pa_stream_update_timing_info(m_stream, timingDone, this);
+    if (!operation)
+        return false;
+    pa_operation_unref(operation);
+    m_asked = std::move(done);
+    return true;
+}
+
+void PulseStream::timingDone(pa_stream *stream, int success, void *self) {
+    auto *me = static_cast<PulseStream *>(self);
+    std::optional<int64_t> read;
+    const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (timing && !timing->read_index_corrupt) {
+        read = timing->read_index / FrameBytes;
+        me->m_sinkLatencyMs = double(timing->sink_usec) / 1000.0;
+    }
+    if (auto done = std::exchange(me->m_asked, nullptr))
+        done(read);
+}
+
+void PulseStream::rewrite(int64_t from, int64_t atLeast) {
+    from = std::min(from, m_written);
+    const int64_t frames = std::max(m_written - from, atLeast);
+    if (frames <= 0 || !m_render || m_state != State::Ready)
+        return;
+    m_scratch.resize(size_t(frames) * 2);
+    m_render(m_scratch.data(), int(frames));
+    pa_stream_write(m_stream, m_scratch.data(), size_t(frames) * FrameBytes, nullptr,
+                    from * FrameBytes, PA_SEEK_ABSOLUTE);
+    m_written = from + frames;
+}
+
+void PulseStream::setCorked(bool corked) {
+    if (m_corked == corked || m_state != State::Ready)
+        return;
+    drop(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
+    m_corked = corked;
+}
+
+} // namespace morvane
