@@ -1,8 +1,29 @@
 #include "MixTimeline.h"
 
+#include "SoundSet.h"
+
 #include <algorithm>
 
 namespace morvane {
+
+std::vector<int16_t> resampledTo(const Sound &sound, int rate) {
+    const int64_t count = sound.samples.size();
+    std::vector<int16_t> out;
+    if (count == 0 || sound.sampleRate <= 0)
+        return out;
+    const auto level = [&](int64_t i) { return (int(uint8_t(sound.samples[i])) - 128) * 256; };
+    const int64_t frames = (count - 1) * rate / sound.sampleRate + 1;
+    out.reserve(size_t(frames));
+    for (int64_t k = 0; k < frames; ++k) {
+        // Position k * sampleRate / rate, kept exact as a whole part and a remainder.
+        const int64_t scaled = k * sound.sampleRate;
+        const int64_t i = scaled / rate;
+        const int64_t rest = scaled % rate;
+        const int a = level(i), b = i + 1 < count ? level(i + 1) : a;
+        out.push_back(int16_t(a + (b - a) * rest / rate));
+    }
+    return out;
+}
 
 void MixTimeline::add(const Voice &voice) {
     m_voices.push_back(voice);

@@ -18,6 +18,13 @@
 
 namespace morvane {
 
+struct Sound;
+
+// The sound's samples at `rate`, 16-bit, linearly interpolated between its own:
+// played at that rate a voice steps one sample a frame, so it can be put back
+// on any frame exactly (at its own rate it would land between two samples).
+std::vector<int16_t> resampledTo(const Sound &sound, int rate);
+
 class MixTimeline {
 public:
     struct Voice {

@@ -255,7 +255,7 @@ struct SoundOutput::Worker {
     void run();
     void open();
     void acquire(std::unique_ptr<PulseStream> &pulse);
-    void makeVoices();
+    void makeVoices(int rate);
     void attach(std::unique_ptr<PulseStream> pulse);
     void close();
     bool connected();
@@ -336,7 +336,7 @@ void SoundOutput::Worker::open() {
         fail(QStringLiteral("cannot start the sound output on \"%1\"")
                  .arg(QString::fromUtf8(alcGetString(device, ALC_DEVICE_SPECIFIER))));
     alGetError();
-    makeVoices();
+    makeVoices(0);
     canPause = backend.pauseWhileSilent && alcIsExtensionPresent(device, "ALC_SOFT_pause_device");
     std::lock_guard<std::mutex> lock(mutex);
     deviceName = QString::fromUtf8(alcGetString(device, ALC_ALL_DEVICES_SPECIFIER));
@@ -391,11 +391,13 @@ void SoundOutput::Worker::attach(std::unique_ptr<PulseStream> pulse) {
     if (!context || !alcSetThreadContext(context))
         fail(QStringLiteral("cannot mix the sound output: OpenAL refused its format"));
     alGetError();
-    makeVoices();
+    makeVoices(PulseStream::Rate);
     timeline.emplace(device, PulseStream::Rate);
-    for (int i = 0; i < kSoundCount; ++i)
-        timeline->add({sources[size_t(i)], set[size_t(i)].sampleRate,
-                       int64_t(set[size_t(i)].samples.size())});
+    for (int i = 0; i < kSoundCount; ++i) {
+        ALint bytes = 0;
+        alGetBufferi(buffers[size_t(i)], AL_SIZE, &bytes);
+        timeline->add({sources[size_t(i)], PulseStream::Rate, int64_t(bytes) / 2});
+    }
     onPulse = true;
     canPause = backend.pauseWhileSilent;
     stream = std::move(pulse);
@@ -405,15 +407,22 @@ void SoundOutput::Worker::attach(std::unique_ptr<PulseStream> pulse) {
     deviceName = QStringLiteral("PulseAudio: %1").arg(QString::fromStdString(stream->sinkName()));
 }
 
-// The six buffers and sources, with pan and volume, in index order.
-void SoundOutput::Worker::makeVoices() {
+// The six buffers and sources, with pan and volume, in index order; the buffers
+// hold the sounds as they are, or else resampled to `rate`.
+void SoundOutput::Worker::makeVoices(int rate) {
     for (int i = 0; i < kSoundCount; ++i) {
         const Sound &sound = set[size_t(i)];
         alGenBuffers(1, &buffers[size_t(i)]);
         check("make the playback buffer", sound);
         ++bufferCount; // from here on close() deletes it, also when filling fails
-        alBufferData(buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.constData(),
-                     ALsizei(sound.samples.size()), sound.sampleRate);
+        if (rate > 0) {
+            const std::vector<int16_t> samples = resampledTo(sound, rate);
+            alBufferData(buffers[size_t(i)], AL_FORMAT_MONO16, samples.data(),
+                         ALsizei(samples.size() * sizeof(int16_t)), rate);
+        } else {
+            alBufferData(buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.constData(),
+                         ALsizei(sound.samples.size()), sound.sampleRate);
+        }
         check("fill the playback buffer", sound);
         alGenSources(1, &sources[size_t(i)]);
         if (alGetError() != AL_NO_ERROR)
