@@ -11,16 +11,22 @@ std::vector<int16_t> resampledTo(const Sound &sound, int rate) {
     std::vector<int16_t> out;
     if (count == 0 || sound.sampleRate <= 0)
         return out;
-    const auto level = [&](int64_t i) { return (int(uint8_t(sound.samples[i])) - 128) * 256; };
+    const auto *in = reinterpret_cast<const uint8_t *>(sound.samples.constData());
     const int64_t frames = (count - 1) * rate / sound.sampleRate + 1;
-    out.reserve(size_t(frames));
+    out.resize(size_t(frames));
+    // Frame k lies at sample k * sampleRate / rate: `i` whole samples and `rest`
+    // / rate of the next, stepped along without dividing.
+    int64_t i = 0, rest = 0;
+    const double perRest = 256.0 / rate;
     for (int64_t k = 0; k < frames; ++k) {
-        // Position k * sampleRate / rate, kept exact as a whole part and a remainder.
-        const int64_t scaled = k * sound.sampleRate;
-        const int64_t i = scaled / rate;
-        const int64_t rest = scaled % rate;
-        const int a = level(i), b = i + 1 < count ? level(i + 1) : a;
-        out.push_back(int16_t(a + (b - a) * rest / rate));
+        const int a = in[i] - 128;
+        const int b = i + 1 < count ? in[i + 1] - 128 : a;
+        out[size_t(k)] = int16_t(a * 256 + int(double(b - a) * double(rest) * perRest));
+        rest += sound.sampleRate;
+        while (rest >= rate) {
+            rest -= rate;
+            ++i;
+        }
     }
     return out;
 }

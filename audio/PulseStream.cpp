@@ -117,11 +117,11 @@ void PulseStream::streamChanged(pa_stream *stream, void *self) {
 }
 
 void PulseStream::iterate(std::optional<std::chrono::nanoseconds> timeout) {
-    const int usec = timeout ? int(std::clamp<int64_t>(
-                                   std::chrono::duration_cast<std::chrono::microseconds>(*timeout)
-                                       .count(),
-                                   0, 60'000'000))
-                             : -1;
+    const int usec =
+        timeout ? int(std::clamp<int64_t>(
+                      std::chrono::duration_cast<std::chrono::microseconds>(*timeout).count(), 0,
+                      60'000'000))
+                : -1;
     if (pa_mainloop_prepare(m_loop, usec) < 0)
         return;
     if (pa_mainloop_poll(m_loop) < 0)
@@ -145,7 +145,10 @@ void PulseStream::watch(int fd, std::function<void()> readable) {
 
 void PulseStream::setRender(Render render) {
     m_render = std::move(render);
-    if (m_state != State::Ready)
+}
+
+void PulseStream::fill() {
+    if (m_state != State::Ready || !m_render)
         return;
     const size_t bytes = pa_stream_writable_size(m_stream);
     if (bytes != size_t(-1) && bytes >= size_t(FrameBytes))

@@ -49,9 +49,10 @@ public:
     // Ends iterate() also when `fd` becomes readable; `readable` is called then.
     void watch(int fd, std::function<void()> readable);
 
-    // From now on each request of the server for more sound is mixed by `render`,
-    // and so is what the server asked for before.
+    // From now on each request of the server for more sound is mixed by `render`.
     void setRender(Render render);
+    // Mixes and writes what the server asked for before there was a renderer.
+    void fill();
     // Frames written so far: the stream's write index.
     int64_t written() const { return m_written; }
 

@@ -50,7 +50,9 @@ struct OpenedAhead {
     std::condition_variable done;
     bool finished = false;
     std::atomic<bool> cancelled{false}; // its output gave up waiting
-    std::unique_ptr<PulseStream> stream; // ready; or else OpenAL's own device:
+    // A ready stream and the loopback device that mixes for it; or else OpenAL's
+    // own device.
+    std::unique_ptr<PulseStream> stream;
     ALCdevice *device = nullptr;
     ALCcontext *context = nullptr;
 };
@@ -84,9 +86,32 @@ void waitForWake(int fd, std::optional<Clock::duration> timeout) {
     pollfd wake{fd, POLLIN, 0};
     int ms = -1;
     if (timeout)
-        ms = int(std::clamp<int64_t>(
-            std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(), 0, 60'000));
+        ms = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(),
+                                     0, 60'000));
     ::poll(&wake, 1, ms);
+}
+
+// The loopback device that mixes for a PulseAudio stream, and its context.
+ALCdevice *openMixer(ALCcontext *&context) {
+    ALCdevice *device = alcLoopbackOpenDeviceSOFT(nullptr);
+    // clang-format off
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, PulseStream::Rate,
+                                 ALC_HRTF_SOFT, ALC_FALSE,
+                                 0};
+    // clang-format on
+    context = device ? alcCreateContext(device, attributes) : nullptr;
+    return device;
+}
+
+void closeDevice(ALCdevice *&device, ALCcontext *&context) {
+    if (context)
+        alcDestroyContext(context);
+    if (device)
+        alcCloseDevice(device);
+    device = nullptr;
+    context = nullptr;
 }
 
 // Connects a stream of the game's own to the default PulseAudio server; waits
@@ -98,8 +123,7 @@ template <typename GiveUp> std::unique_ptr<PulseStream> connectPulse(GiveUp give
     return stream;
 }
 
-[[noreturn]] void fail(const QString &message,
-                       ErrorCause cause = ErrorCause::SoundOutputFailed) {
+[[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
     throw Error(QStringLiteral("SoundError"), message, cause);
 }
 
@@ -151,11 +175,16 @@ void SoundOutput::openDefaultAhead() {
         openedAhead = ahead;
     }
     std::thread([ahead] {
-        auto stream = connectPulse([&] { return ahead->cancelled.load(); });
-        ALCdevice *device = nullptr;
+        // OpenAL's first call sets it up (its PulseAudio backend connects to the
+        // server to try it): done while the server answers this stream's connection.
+        auto stream = std::make_unique<PulseStream>();
         ALCcontext *context = nullptr;
+        ALCdevice *device = openMixer(context);
+        while (stream->state() == PulseStream::State::Connecting && !ahead->cancelled.load())
+            stream->iterate(ConnectRecheck);
         if (stream->state() != PulseStream::State::Ready) {
             stream.reset();
+            closeDevice(device, context);
             if (!ahead->cancelled.load()) {
                 // Opening the device connects to the server; making the context
                 // creates the stream. Each takes about half of the time.
@@ -293,6 +322,8 @@ void SoundOutput::Worker::run() {
         started = true;
     }
     changed.notify_all();
+    if (stream)
+        stream->fill(); // the stream is corked: no need to hold up start-up for it
 
     while (!stopping.load(std::memory_order_acquire)) {
         clearWake(wakeFd);
@@ -374,20 +405,13 @@ void SoundOutput::Worker::acquire(std::unique_ptr<PulseStream> &pulse) {
     device = backend.openDevice();
 }
 
-// OpenAL mixes on a loopback device into the stream, which asks for sound as
-// the server needs it.
+// OpenAL mixes on a loopback device (opened ahead, or now) into the stream,
+// which asks for sound as the server needs it.
 void SoundOutput::Worker::attach(std::unique_ptr<PulseStream> pulse) {
-    device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (!device)
+        device = openMixer(context);
     if (!device)
         fail(QStringLiteral("cannot mix the sound output: OpenAL has no loopback device"));
-    // clang-format off
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, PulseStream::Rate,
-                                 ALC_HRTF_SOFT, ALC_FALSE,
-                                 0};
-    // clang-format on
-    context = alcCreateContext(device, attributes);
     if (!context || !alcSetThreadContext(context))
         fail(QStringLiteral("cannot mix the sound output: OpenAL refused its format"));
     alGetError();
@@ -521,6 +545,7 @@ void SoundOutput::Worker::finishRebuild() {
     }
     try {
         attach(std::move(connecting));
+        stream->fill();
     } catch (const Error &) {
         close();
         state.store(State::Closed, std::memory_order_release);
@@ -581,9 +606,9 @@ void SoundOutput::Worker::serve() {
     if (wantLatency.exchange(false, std::memory_order_acq_rel)) {
         int64_t ns = -1;
         if (stream) {
-            ns = int64_t((double(RewriteMarginFrames) / PulseStream::Rate * 1e3 +
-                          stream->sinkLatencyMs()) *
-                         1e6);
+            ns = int64_t(
+                (double(RewriteMarginFrames) / PulseStream::Rate * 1e3 + stream->sinkLatencyMs()) *
+                1e6);
         } else if (device && alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
             ALCint64SOFT latency = 0;
             alcGetInteger64vSOFT(device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);

@@ -173,7 +173,7 @@ private slots:
         int64_t checked = 0;
         for (int64_t k = 0; k < int64_t(out.size()); k += every) {
             const int64_t i = k * sound.sampleRate / Rate;
-            QCOMPARE(int(out[size_t(k)]), (int(uchar(sound.samples[i])) - 128) * 256);
+            QCOMPARE(int(out[size_t(k)]), (int(uchar(sound.samples.at(qsizetype(i)))) - 128) * 256);
             ++checked;
         }
         QVERIFY(checked > 8);
