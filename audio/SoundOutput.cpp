@@ -674,6 +674,7 @@ void SoundOutput::Worker::play(const std::array<int64_t, kSoundCount> &times) {
 void SoundOutput::Worker::place(std::optional<int64_t> readFrame) {
     if (!stream || !timeline || stream->state() != PulseStream::State::Ready)
         return;
+    placeAgain = false; // the sounds asked for while the question was out come now too
     const int64_t written = stream->written();
     const int64_t from = readFrame ? std::min(*readFrame + RewriteMarginFrames, written) : written;
     timeline->seek(from);

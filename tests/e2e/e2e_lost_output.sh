@@ -33,6 +33,10 @@ only_main_window() {
 
 record 1
 fire before
+# The game plays on a stream of its own, named for it, not on OpenAL's.
+STREAMS=$(pactl list sink-inputs)
+grep -q 'application.name = "Morvane"' <<<"$STREAMS" || fail "no stream of the game's own: $STREAMS"
+grep -q 'media.role = "game"' <<<"$STREAMS" || fail "the game's stream has no role"
 # Another application takes the device: the server kills the game's stream.
 INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
 [ -n "$INPUT" ] || fail "the game has no stream on the server"
