@@ -33,9 +33,10 @@ struct SoundOutput::Backend {
     bool triesPulse = false;
     // Whether the device still plays; empty: ALC_CONNECTED (ALC_EXT_disconnect).
     std::function<bool(ALCdevice *)> connected;
-    // Pause the device while all six sounds are silent (ALC_SOFT_pause_device),
-    // so neither OpenAL's mixer nor the sound server runs for nothing. A
-    // loopback device mixes only on request and cannot be paused.
+    // Pause the output while all six sounds are silent (the stream corked, or
+    // ALC_SOFT_pause_device), so neither the mixer nor the sound server runs for
+    // nothing. A loopback device of its own mixes only on request and cannot be
+    // paused.
     bool pauseWhileSilent = true;
     // How long the constructor waits for the first open. A healthy PulseAudio
     // opens in well under 100 ms; a hung one keeps OpenAL waiting 30 to 60 s.

@@ -12,20 +12,25 @@
 
 namespace morvane {
 
-// Plays the sound set on OpenAL Soft: one buffer and one source a sound, so
+// Plays the sound set, mixed by OpenAL Soft: one buffer and one source a sound, so
 // different sounds mix while a sound restarted cuts itself off.
 //
-// Who owns what: every OpenAL call is made on the output's own worker thread,
-// which owns the device, the context, the buffers and the sources from opening
-// to closing. The game's thread only leaves requests in atomics and wakes the
-// worker; it never calls OpenAL, takes no lock and never waits. That matters
-// because OpenAL Soft waits for the sound server: with PulseAudio stopped,
-// opening a device takes 30 s or more, and pausing a device or destroying its
-// context 30 s.
+// Where a PulseAudio server runs, the mix goes to a stream of the output's own
+// (PulseStream), kept about 100 ms ahead, and is made again from just past where
+// the server reads whenever a sound starts (MixTimeline): a late mixer never
+// empties the queue, and a new sound is still heard within a few milliseconds.
+// Elsewhere it plays on OpenAL's own default output.
 //
-// While all six sounds are silent the worker pauses the device, so that neither
-// OpenAL's mixer nor the sound server's stream runs for nothing; the next sound
-// resumes it.
+// Who owns what: every OpenAL and PulseAudio call is made on the output's own
+// worker thread, which owns the device, the context, the buffers, the sources and
+// the stream from opening to closing. The game's thread only leaves requests in
+// atomics and wakes the worker; it never calls OpenAL or PulseAudio, takes no lock
+// and never waits. That matters because a sound server can hang: OpenAL Soft waits
+// for it (opening a device then takes 30 s or more), and the stream's own
+// connection answers only when the server does.
+//
+// While all six sounds are silent the worker corks the stream (pauses OpenAL's
+// device), so that nothing runs for nothing; the next sound starts it again.
 class SoundOutput : public SoundPlayer {
 public:
     // How the device is opened (the system's default output for the game, a
@@ -76,13 +81,15 @@ public:
     bool isOpen() const;
     // How many times the output has been made anew after a loss.
     int rebuildCount() const;
-    // Whether the device is paused because all six sounds are silent, and how
-    // many times it was.
+    // Whether the output is paused (the stream corked) because all six sounds
+    // are silent, and how many times it was.
     bool isPaused() const;
     int pauseCount() const;
-    // The output latency OpenAL reports (ALC_SOFT_device_clock), if it can tell.
+    // The output latency: on the stream, 5 ms past the read position plus the
+    // sink's delay the server last told; else what OpenAL reports
+    // (ALC_SOFT_device_clock), if it can tell.
     std::optional<double> latencyMs() const;
-    // The name OpenAL gives the open device.
+    // "PulseAudio: " and the sink's name, or the name OpenAL gives its device.
     QString deviceName() const;
     // Whether an output opened ahead still waits for its SoundOutput.
     static bool openedAheadWaiting();
