@@ -290,6 +290,18 @@ struct SoundOutput::Worker {
     bool connected();
     void rebuild();
     void finishRebuild();
+    // Ends a rebuild: open, or closed when `make` (making the output anew) throws.
+    template <typename Make> void endRebuild(Make make) {
+        try {
+            make();
+        } catch (const Error &) {
+            close();
+            state.store(State::Closed, std::memory_order_release);
+            return;
+        }
+        rebuilds.fetch_add(1, std::memory_order_relaxed);
+        state.store(State::Open, std::memory_order_release);
+    }
     void serve();
     void wait();
     std::array<int, kSoundCount> inOrder(const std::array<int64_t, kSoundCount> &times,
@@ -524,15 +536,7 @@ void SoundOutput::Worker::rebuild() {
         finishRebuild();
         return;
     }
-    try {
-        open();
-    } catch (const Error &) {
-        close();
-        state.store(State::Closed, std::memory_order_release);
-        return;
-    }
-    rebuilds.fetch_add(1, std::memory_order_relaxed);
-    state.store(State::Open, std::memory_order_release);
+    endRebuild([&] { open(); });
 }
 
 void SoundOutput::Worker::finishRebuild() {
@@ -543,16 +547,10 @@ void SoundOutput::Worker::finishRebuild() {
         state.store(State::Closed, std::memory_order_release);
         return;
     }
-    try {
+    endRebuild([&] {
         attach(std::move(connecting));
         stream->fill();
-    } catch (const Error &) {
-        close();
-        state.store(State::Closed, std::memory_order_release);
-        return;
-    }
-    rebuilds.fetch_add(1, std::memory_order_relaxed);
-    state.store(State::Open, std::memory_order_release);
+    });
 }
 
 void SoundOutput::Worker::wait() {
