@@ -74,7 +74,9 @@ void PulseStream::contextChanged(pa_context *context, void *self) {
 }
 
 void PulseStream::makeStream() {
-    const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
+    // Float, as OpenAL's own output hands PulseAudio: the server clips what the
+    // mix takes past full scale, and nothing compresses the mix before.
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, Rate, 2};
     pa_proplist *properties = gameProperties();
     m_stream = pa_stream_new_with_proplist(m_context, "Morvane", &format, nullptr, properties);
     pa_proplist_free(properties);

@@ -26,13 +26,13 @@ namespace morvane {
 // that point, so that the sound is not heard 100 ms late.
 class PulseStream {
 public:
-    static constexpr int Rate = 44100; // stereo, signed 16-bit, interleaved
-    static constexpr int FrameBytes = 4;
+    static constexpr int Rate = 44100; // stereo, 32-bit float, interleaved
+    static constexpr int FrameBytes = 8;
     static constexpr int QueuedFrames = Rate / 10;
     enum class State { Connecting, Ready, Failed };
 
     // Mixes the next `frames` frames into `out`.
-    using Render = std::function<void(int16_t *out, int frames)>;
+    using Render = std::function<void(float *out, int frames)>;
 
     // Begins connecting to the default server (never starting one). The stream
     // starts corked.
@@ -91,7 +91,7 @@ private:
     State m_state = State::Connecting;
     Render m_render;
     std::function<void(std::optional<int64_t>)> m_asked;
-    std::vector<int16_t> m_scratch;
+    std::vector<float> m_scratch;
     int64_t m_written = 0;
     bool m_corked = true;
     double m_sinkLatencyMs = 0;

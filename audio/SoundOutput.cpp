@@ -96,9 +96,10 @@ ALCdevice *openMixer(ALCcontext *&context) {
     ALCdevice *device = alcLoopbackOpenDeviceSOFT(nullptr);
     // clang-format off
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY, PulseStream::Rate,
                                  ALC_HRTF_SOFT, ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
                                  0};
     // clang-format on
     context = device ? alcCreateContext(device, attributes) : nullptr;
@@ -438,7 +439,7 @@ void SoundOutput::Worker::attach(std::unique_ptr<PulseStream> pulse) {
     canPause = backend.pauseWhileSilent;
     stream = std::move(pulse);
     stream->watch(wakeFd, [] {});
-    stream->setRender([this](int16_t *out, int frames) { timeline->render(out, frames); });
+    stream->setRender([this](float *out, int frames) { timeline->render(out, frames); });
     std::lock_guard<std::mutex> lock(mutex);
     deviceName = QStringLiteral("PulseAudio: %1").arg(QString::fromStdString(stream->sinkName()));
 }
