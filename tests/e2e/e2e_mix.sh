@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sounds that overlap on the system's output, as in the game when a shell strikes
+# a spot with a sound of its own: the shot, then the hit and the explosion in the
+# same tick 0.42 s later. Each is found in the recording, the hit once the other
+# two are taken out: the mix adds them, nothing squeezes one under the others.
+# usage: e2e_mix.sh BUILD_DIR SOURCE_DIR
+BUILD=$1 SOURCE=$2
+. "$(dirname "$0")/desktop.sh"
+SOUNDS=$SOURCE/assets/sounds
+start_pulse
+start_recording "$WORK/sink.wav"
+# After a null sink's idle block (see the README), so that each sound comes on time.
+sleep 2.5
+FROM=$(rec_time)
+"$BUILD/tests/playback/play_sounds" 1000:0 1420:1 1420:5 >"$WORK/play.out" 2>&1 ||
+    fail "play_sounds: $(cat "$WORK/play.out")"
+stop_recording
+grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"
+SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$FROM" "$(calc "$FROM + 2.5")")
+note "shot: $SHOT"
+[ "$(calc "$(correlation "$SHOT") > 0.9")" = 1 ] || fail "shot not heard"
+AT=${SHOT#time=}; AT=${AT%% *}
+EXPLODE=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" "$WORK/sink.wav" "$SOUNDS/explode.wav" \
+    "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
+note "explosion: $EXPLODE"
+[ "$(calc "$(correlation "$EXPLODE") > 0.7")" = 1 ] || fail "explosion not heard"
+HIT=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" --remove="$SOUNDS/explode.wav@$(calc "$AT + 0.42")" \
+    "$WORK/sink.wav" "$SOUNDS/acerta.wav" "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
+note "hit: $HIT"
+[ "$(calc "$(correlation "$HIT") > 0.9")" = 1 ] || fail "hit not heard under the explosion"
+echo "PASS"

@@ -1,0 +1,40 @@
+// Plays the game's sounds on the system's output as SoundOutput plays them in
+// the game, at the times the command line gives, then waits for them to end.
+// usage: play_sounds MS:INDEX ...   (MS after the output has opened, in order)
+
+#include "Error.h"
+#include "SoundOutput.h"
+#include "SoundSet.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace morvane;
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    try {
+        const SoundSet set = loadSoundSet();
+        SoundOutput output(set);
+        std::printf("device=%s\n", qPrintable(output.deviceName()));
+        std::fflush(stdout);
+        const auto opened = std::chrono::steady_clock::now();
+        for (int i = 1; i < argc; ++i) {
+            int ms = 0, index = 0;
+            if (std::sscanf(argv[i], "%d:%d", &ms, &index) != 2) {
+                std::fprintf(stderr, "play_sounds: not MS:INDEX: %s\n", argv[i]);
+                return 2;
+            }
+            std::this_thread::sleep_until(opened + std::chrono::milliseconds(ms));
+            output.PlaySound(index);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // Explode is 2.3 s
+    } catch (const Error &error) {
+        std::fprintf(stderr, "play_sounds: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
