@@ -50,12 +50,10 @@ void MixTimeline::seek(int64_t frame) {
         if (m_startedAt[i] < 0)
             continue;
         m_startedAt[i] = std::min(m_startedAt[i], frame);
-        const int64_t elapsed = frame - m_startedAt[i];
-        // The sample the mixer was at then, as it steps through the sound.
-        const int64_t at = elapsed * voice.sampleRate / m_rate;
+        const int64_t at = frame - m_startedAt[i]; // the sample the voice was at then
         ALint state = AL_STOPPED;
         alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
-        if (at >= voice.sampleCount) {
+        if (at >= voice.frames) {
             if (state == AL_PLAYING)
                 alSourceStop(voice.source);
             m_startedAt[i] = -1;
@@ -81,8 +79,7 @@ bool MixTimeline::sounding(int index) const {
     const int64_t started = m_startedAt[size_t(index)];
     if (started < 0)
         return false;
-    const Voice &voice = m_voices[size_t(index)];
-    return (m_frame - started) * voice.sampleRate / m_rate < voice.sampleCount;
+    return m_frame - started < m_voices[size_t(index)].frames;
 }
 
 } // namespace morvane

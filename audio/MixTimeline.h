@@ -27,15 +27,16 @@ std::vector<int16_t> resampledTo(const Sound &sound, int rate);
 
 class MixTimeline {
 public:
+    // A source whose buffer holds a sound at the device's rate (resampledTo), so
+    // that it steps one sample a frame.
     struct Voice {
         ALuint source = 0;
-        int sampleRate = 0;
-        int64_t sampleCount = 0;
+        int64_t frames = 0;
     };
 
-    // `device` is a loopback device mixing at `rate` frames a second; its context
-    // is current on the calling thread whenever a member is called.
-    MixTimeline(ALCdevice *device, int rate) : m_device(device), m_rate(rate) {}
+    // `device` is a loopback device; its context is current on the calling thread
+    // whenever a member is called.
+    explicit MixTimeline(ALCdevice *device) : m_device(device) {}
 
     // The voices in index order.
     void add(const Voice &voice);
@@ -59,7 +60,6 @@ public:
 
 private:
     ALCdevice *m_device;
-    int m_rate;
     int64_t m_frame = 0;
     std::vector<Voice> m_voices;
     std::vector<int64_t> m_startedAt; // the frame each voice last started, -1: never

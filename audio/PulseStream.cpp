@@ -131,18 +131,13 @@ void PulseStream::iterate(std::optional<std::chrono::nanoseconds> timeout) {
     pa_mainloop_dispatch(m_loop);
 }
 
-void PulseStream::watch(int fd, std::function<void()> readable) {
-    m_readable = std::move(readable);
+void PulseStream::watch(int fd) {
     if (m_watch)
         return;
+    // Only to end the poll: the owner empties the descriptor itself.
     m_watch = pa_mainloop_get_api(m_loop)->io_new(
         pa_mainloop_get_api(m_loop), fd, PA_IO_EVENT_INPUT,
-        [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *self) {
-            auto *me = static_cast<PulseStream *>(self);
-            if (me->m_readable)
-                me->m_readable();
-        },
-        this);
+        [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *) {}, nullptr);
 }
 
 void PulseStream::setRender(Render render) {
@@ -164,13 +159,18 @@ void PulseStream::writeRequested(pa_stream *, size_t bytes, void *self) {
 }
 
 void PulseStream::write(int64_t frames) {
+    send(m_written, frames, false);
+}
+
+void PulseStream::send(int64_t from, int64_t frames, bool absolute) {
     if (frames <= 0)
         return;
     m_scratch.resize(size_t(frames) * 2);
     m_render(m_scratch.data(), int(frames));
-    pa_stream_write(m_stream, m_scratch.data(), size_t(frames) * FrameBytes, nullptr, 0,
-                    PA_SEEK_RELATIVE);
-    m_written += frames;
+    pa_stream_write(m_stream, m_scratch.data(), size_t(frames) * FrameBytes, nullptr,
+                    absolute ? from * FrameBytes : 0,
+                    absolute ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+    m_written = from + frames;
 }
 
 bool PulseStream::askReadPosition(std::function<void(std::optional<int64_t>)> done) {
@@ -199,13 +199,8 @@ void PulseStream::timingDone(pa_stream *stream, int success, void *self) {
 void PulseStream::rewrite(int64_t from, int64_t atLeast) {
     from = std::min(from, m_written);
     const int64_t frames = std::max(m_written - from, atLeast);
-    if (frames <= 0 || !m_render || m_state != State::Ready)
-        return;
-    m_scratch.resize(size_t(frames) * 2);
-    m_render(m_scratch.data(), int(frames));
-    pa_stream_write(m_stream, m_scratch.data(), size_t(frames) * FrameBytes, nullptr,
-                    from * FrameBytes, PA_SEEK_ABSOLUTE);
-    m_written = from + frames;
+    if (m_render && m_state == State::Ready)
+        send(from, frames, true);
 }
 
 void PulseStream::setCorked(bool corked) {

@@ -46,8 +46,8 @@ public:
     // Waits for the server, a watched descriptor or `timeout` (none: for ever),
     // then handles what came, calling back from here.
     void iterate(std::optional<std::chrono::nanoseconds> timeout);
-    // Ends iterate() also when `fd` becomes readable; `readable` is called then.
-    void watch(int fd, std::function<void()> readable);
+    // Ends iterate() also when `fd` becomes readable.
+    void watch(int fd);
 
     // From now on each request of the server for more sound is mixed by `render`.
     void setRender(Render render);
@@ -82,12 +82,14 @@ private:
 
     void makeStream();
     void write(int64_t frames);
+    // Mixes `frames` frames and writes them from frame `from`: over what is
+    // queued there, or else at the write index, which `from` then is.
+    void send(int64_t from, int64_t frames, bool absolute);
 
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     pa_io_event *m_watch = nullptr;
-    std::function<void()> m_readable;
     State m_state = State::Connecting;
     Render m_render;
     std::function<void(std::optional<int64_t>)> m_asked;

@@ -115,13 +115,11 @@ void closeDevice(ALCdevice *&device, ALCcontext *&context) {
     context = nullptr;
 }
 
-// Connects a stream of the game's own to the default PulseAudio server; waits
-// until it is ready, or has failed, or `giveUp` says so.
-template <typename GiveUp> std::unique_ptr<PulseStream> connectPulse(GiveUp giveUp) {
-    auto stream = std::make_unique<PulseStream>();
-    while (stream->state() == PulseStream::State::Connecting && !giveUp())
-        stream->iterate(ConnectRecheck);
-    return stream;
+// Waits until a stream of the game's own is ready, or has failed, or `giveUp`
+// says so.
+template <typename GiveUp> void awaitConnection(PulseStream &stream, GiveUp giveUp) {
+    while (stream.state() == PulseStream::State::Connecting && !giveUp())
+        stream.iterate(ConnectRecheck);
 }
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
@@ -181,8 +179,7 @@ void SoundOutput::openDefaultAhead() {
         auto stream = std::make_unique<PulseStream>();
         ALCcontext *context = nullptr;
         ALCdevice *device = openMixer(context);
-        while (stream->state() == PulseStream::State::Connecting && !ahead->cancelled.load())
-            stream->iterate(ConnectRecheck);
+        awaitConnection(*stream, [&] { return ahead->cancelled.load(); });
         if (stream->state() != PulseStream::State::Ready) {
             stream.reset();
             closeDevice(device, context);
@@ -408,7 +405,8 @@ void SoundOutput::Worker::acquire(std::unique_ptr<PulseStream> &pulse) {
         return;
     }
     if (backend.triesPulse) {
-        pulse = connectPulse(giveUp);
+        pulse = std::make_unique<PulseStream>();
+        awaitConnection(*pulse, giveUp);
         if (pulse->state() == PulseStream::State::Ready)
             return;
         pulse.reset();
@@ -429,16 +427,16 @@ void SoundOutput::Worker::attach(std::unique_ptr<PulseStream> pulse) {
         fail(QStringLiteral("cannot mix the sound output: OpenAL refused its format"));
     alGetError();
     makeVoices(PulseStream::Rate);
-    timeline.emplace(device, PulseStream::Rate);
+    timeline.emplace(device);
     for (int i = 0; i < kSoundCount; ++i) {
         ALint bytes = 0;
         alGetBufferi(buffers[size_t(i)], AL_SIZE, &bytes);
-        timeline->add({sources[size_t(i)], PulseStream::Rate, int64_t(bytes) / 2});
+        timeline->add({sources[size_t(i)], int64_t(bytes) / 2}); // 16-bit mono
     }
     onPulse = true;
     canPause = backend.pauseWhileSilent;
     stream = std::move(pulse);
-    stream->watch(wakeFd, [] {});
+    stream->watch(wakeFd);
     stream->setRender([this](float *out, int frames) { timeline->render(out, frames); });
     std::lock_guard<std::mutex> lock(mutex);
     deviceName = QStringLiteral("PulseAudio: %1").arg(QString::fromStdString(stream->sinkName()));
@@ -533,7 +531,7 @@ void SoundOutput::Worker::rebuild() {
         // Never waits: the worker goes on serving while the server answers (a hung
         // one may take its 30 s), and finishRebuild() takes the stream once ready.
         connecting = std::make_unique<PulseStream>();
-        connecting->watch(wakeFd, [] {});
+        connecting->watch(wakeFd);
         finishRebuild();
         return;
     }

@@ -15,8 +15,6 @@
 // (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it)
 // and "+stall" (the whole process stopped for 40 ms during each shot: a gap that
 // must show, to check the gap count below).
-// "rewriteMS" is not the game's output but a way it could be built, measured
-// beside it (see RewriteStream; MS past the read position, default 3).
 // Default variants: game defaults. With --underruns-from, the underruns the
 // server logged (at log level debug) while each variant played are counted.
 //
@@ -33,10 +31,6 @@
 #include "OpenAlConfig.h"
 #include "SoundBackend.h"
 #include "SoundSet.h"
-
-#ifdef MORVANE_HAVE_PULSE
-#include <pulse/pulseaudio.h>
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +81,6 @@ struct Variant {
     QString pulseLatency;
     bool realtime = false;
     bool stall = false;
-    int rewriteMarginMs = -1; // >= 0: the "rewrite" stream, not the game's output
     bool ownStream = true;    // the game's output on its own PulseAudio stream
 };
 
@@ -115,11 +108,7 @@ Variant parseVariant(const QString &name) {
         v.pause = false;
         rest.chop(8);
     }
-    if (rest.startsWith(QLatin1String("rewrite"))) {
-        v.gameSettings = false;
-        v.pause = false;
-        v.rewriteMarginMs = rest.size() > 7 ? rest.mid(7).toInt() : 3;
-    } else if (rest == QLatin1String("defaults")) {
+    if (rest == QLatin1String("defaults")) {
         v.gameSettings = false;
         v.pause = false;
         v.ownStream = false;
@@ -283,184 +272,17 @@ long stolenTicks() {
     return steal;
 }
 
-#ifdef MORVANE_HAVE_PULSE
-// Another way to build the output, measured beside the game's: a PulseAudio
-// stream of its own, kept 100 ms ahead so that a late writer still leaves sound
-// queued, whose queue is written again from just past what the server has
-// taken when a shot is played, so that the shot is not heard 100 ms late. It
-// mixes the shot itself (linear interpolation to 44100 Hz, both channels), never
-// pauses, and plays one sound only: a measurement, not an output.
-class RewriteStream {
-public:
-    RewriteStream(const Sound &sound, int marginMs)
-        : margin(int64_t(marginMs) * Rate / 1000), ring(size_t(RingFrames) * 2) {
-        const double step = double(sound.sampleRate) / Rate;
-        const int n = sound.samples.size();
-        for (double at = 0; at < n - 1; at += step) {
-            const int i = int(at);
-            const double a = int(uchar(sound.samples[i])) - 128,
-                         b = int(uchar(sound.samples[i + 1])) - 128;
-            shot.push_back(int16_t((a + (b - a) * (at - i)) * 256));
-        }
-        loop = pa_threaded_mainloop_new();
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "latency");
-        pa_context_set_state_callback(context, signal, this);
-        pa_threaded_mainloop_lock(loop);
-        pa_threaded_mainloop_start(loop);
-        pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
-        while (pa_context_get_state(context) != PA_CONTEXT_READY &&
-               PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
-            pa_threaded_mainloop_wait(loop);
-        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
-            const pa_sample_spec format{PA_SAMPLE_S16LE, Rate, 2};
-            stream = pa_stream_new(context, "Rewritten Stream", &format, nullptr);
-            pa_stream_set_state_callback(stream, streamSignal, this);
-            pa_stream_set_write_callback(stream, writeRequested, this);
-            pa_buffer_attr attr{};
-            attr.maxlength = uint32_t(-1);
-            attr.tlength = Rate / 10 * FrameBytes; // 100 ms queued
-            attr.prebuf = 0;
-            attr.minreq = Rate / 200 * FrameBytes; // refilled every 5 ms
-            attr.fragsize = uint32_t(-1);
-            // Early requests: the sink takes 5 ms at a time; the rest stays in the
-            // queue, where it can still be written again.
-            pa_stream_connect_playback(
-                stream, nullptr, &attr,
-                pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | PA_STREAM_INTERPOLATE_TIMING |
-                                  PA_STREAM_AUTO_TIMING_UPDATE),
-                nullptr, nullptr);
-            while (pa_stream_get_state(stream) != PA_STREAM_READY &&
-                   PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-                pa_threaded_mainloop_wait(loop);
-            ready = pa_stream_get_state(stream) == PA_STREAM_READY;
-        }
-        pa_threaded_mainloop_unlock(loop);
-        // In a new stream's first seconds a shot written over the queue was still
-        // heard at its end, 100 ms late, although the server reported the queue it
-        // had (why is not known yet): the stream runs that long before any shot.
-        std::this_thread::sleep_for(std::chrono::milliseconds(WarmUpMs));
-    }
-    ~RewriteStream() {
-        pa_threaded_mainloop_stop(loop);
-        if (stream) {
-            pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-        }
-        pa_context_disconnect(context);
-        pa_context_unref(context);
-        pa_threaded_mainloop_free(loop);
-    }
-    bool isReady() const { return ready; }
-
-    void play() {
-        pa_threaded_mainloop_lock(loop);
-        const pa_usec_t behind = latestQueuedUs();
-        const int64_t heard = written - int64_t(behind * Rate / 1000000);
-        const int64_t from = std::min(heard + margin, written);
-        for (size_t i = 0; i < shot.size(); ++i)
-            for (int c = 0; c < 2; ++c) {
-                int16_t &slot = ring[size_t(((from + int64_t(i)) % RingFrames) * 2 + c)];
-                slot = int16_t(std::clamp(int(slot) + shot[i], -32768, 32767));
-            }
-        write(from, written - from, PA_SEEK_ABSOLUTE);
-        pa_threaded_mainloop_unlock(loop);
-    }
-
-private:
-    static constexpr int64_t RingFrames = 1 << 20; // 24 s
-    static constexpr int WarmUpMs = 4000;
-
-    // From the write index back to what is heard now, by the server's own word
-    // (a round trip); the loop's lock is held.
-    pa_usec_t latestQueuedUs() {
-        if (pa_operation *update = pa_stream_update_timing_info(stream, streamDone, this)) {
-            while (pa_operation_get_state(update) == PA_OPERATION_RUNNING)
-                pa_threaded_mainloop_wait(loop);
-            pa_operation_unref(update);
-        }
-        pa_usec_t behind = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &behind, &negative) < 0 || negative)
-            behind = 0;
-        return behind;
-    }
-
-    static constexpr int FrameBytes = 4;
-
-    static void signal(pa_context *, void *self) {
-        pa_threaded_mainloop_signal(static_cast<RewriteStream *>(self)->loop, 0);
-    }
-    static void streamSignal(pa_stream *, void *self) {
-        pa_threaded_mainloop_signal(static_cast<RewriteStream *>(self)->loop, 0);
-    }
-    static void streamDone(pa_stream *, int, void *self) {
-        pa_threaded_mainloop_signal(static_cast<RewriteStream *>(self)->loop, 0);
-    }
-    static void writeRequested(pa_stream *, size_t bytes, void *self) {
-        auto *me = static_cast<RewriteStream *>(self);
-        const int64_t frames = int64_t(bytes / FrameBytes);
-        me->write(me->written, frames, PA_SEEK_RELATIVE);
-        me->written += frames;
-        // Frames half the ring ahead are clear for the next shots.
-        for (int64_t f = me->written - frames; f < me->written; ++f) {
-            const size_t old = size_t(((f + RingFrames / 2) % RingFrames) * 2);
-            me->ring[old] = me->ring[old + 1] = 0;
-        }
-    }
-    // Writes `frames` of the ring from frame `from`; the loop's lock is held.
-    void write(int64_t from, int64_t frames, pa_seek_mode_t mode) {
-        if (frames <= 0)
-            return;
-        std::vector<int16_t> out(size_t(frames) * 2);
-        for (int64_t i = 0; i < frames; ++i) {
-            const size_t at = size_t(((from + i) % RingFrames) * 2);
-            out[size_t(i) * 2] = ring[at];
-            out[size_t(i) * 2 + 1] = ring[at + 1];
-        }
-        pa_stream_write(stream, out.data(), out.size() * sizeof(int16_t), nullptr,
-                        mode == PA_SEEK_ABSOLUTE ? from * FrameBytes : 0, mode);
-    }
-
-    const int64_t margin;
-    std::vector<int16_t> shot, ring; // the ring: both channels, by absolute frame
-    int64_t written = 0;             // frames written so far: the write index
-    pa_threaded_mainloop *loop = nullptr;
-    pa_context *context = nullptr;
-    pa_stream *stream = nullptr;
-    bool ready = false;
-};
-#endif
-
 // One variant's shots, in this process: prints one line a shot.
 int runShots(const Variant &variant, const QString &monitor, int count, int intervalMs,
              const QString &pulseLog) {
     if (variant.gameSettings)
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
-    std::unique_ptr<SoundOutput> output;
-#ifdef MORVANE_HAVE_PULSE
-    std::unique_ptr<RewriteStream> rewrite;
-    if (variant.rewriteMarginMs >= 0) {
-        rewrite = std::make_unique<RewriteStream>(set[0], variant.rewriteMarginMs);
-        if (!rewrite->isReady())
-            return 1;
-        std::printf("device a PulseAudio stream of its own, rewritten %d ms past the read "
-                    "position\n",
-                    variant.rewriteMarginMs);
-    }
-#else
-    if (variant.rewriteMarginMs >= 0) {
-        std::fprintf(stderr, "latency: built without libpulse, no rewrite variant\n");
-        return 1;
-    }
-#endif
-    if (variant.rewriteMarginMs < 0) {
-        SoundOutput::Backend backend = SoundOutput::Backend::system();
-        backend.pauseWhileSilent = variant.pause;
-        backend.triesPulse = variant.ownStream;
-        output = std::make_unique<SoundOutput>(set, backend);
-        std::printf("device %s\n", qPrintable(output->deviceName()));
-    }
+    SoundOutput::Backend backend = SoundOutput::Backend::system();
+    backend.pauseWhileSilent = variant.pause;
+    backend.triesPulse = variant.ownStream;
+    SoundOutput output(set, backend);
+    std::printf("device %s\n", qPrintable(output.deviceName()));
 
     unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
 
@@ -519,19 +341,14 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             before = samples.size();
         }
         const int between = underruns.fresh(); // since the last shot's end: while paused
-        const bool wasPaused = output && output->isPaused();
+        const bool wasPaused = output.isPaused();
         normalWatch.take();
         realtimeWatch.take();
         for (auto &watch : cpuWatches)
             watch->take();
         const long stolenBefore = stolenTicks();
         const Clock::time_point played = Clock::now();
-        if (output)
-            output->PlaySound(0);
-#ifdef MORVANE_HAVE_PULSE
-        else
-            rewrite->play();
-#endif
+        output.PlaySound(0);
         const double callUs =
             std::chrono::duration<double, std::micro>(Clock::now() - played).count();
         const pid_t staller = variant.stall ? stallLater(100, 40) : -1;

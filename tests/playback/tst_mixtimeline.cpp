@@ -33,7 +33,7 @@ public:
         // clang-format on
         m_context = alcCreateContext(m_device, attributes);
         alcSetThreadContext(m_context);
-        m_timeline.emplace(m_device, Rate);
+        m_timeline.emplace(m_device);
         for (int i = 0; i < kSoundCount; ++i) {
             const Sound &sound = set[size_t(i)];
             const std::vector<int16_t> samples = resampledTo(sound, Rate);
@@ -43,7 +43,7 @@ public:
             alGenSources(1, &m_sources[size_t(i)]);
             alSourcei(m_sources[size_t(i)], AL_BUFFER, ALint(m_buffers[size_t(i)]));
             alSourcei(m_sources[size_t(i)], AL_SOURCE_RELATIVE, AL_TRUE);
-            m_timeline->add({m_sources[size_t(i)], Rate, int64_t(samples.size())});
+            m_timeline->add({m_sources[size_t(i)], int64_t(samples.size())});
         }
     }
     ~Mixer() {
