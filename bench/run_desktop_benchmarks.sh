@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Figures of the real game on a desktop of its own: Xvfb on a display it picks itself
 # (-displayfd), openbox, and a PulseAudio null sink in a private runtime directory
-# (tests/e2e/desktop.sh), so it runs beside other displays on a shared machine.
+# (tests/support/desktop.sh), so it runs beside other displays on a shared machine.
 # Everything started here is stopped by its pid. Each figure is set against a
 # baseline measured in the same run, in interleaved rounds:
 #   - start-up: launch to the first painted frame, seen as X Damage events
@@ -25,7 +25,7 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-$HERE/../build}" && pwd)
 SOURCE=$HERE/..
-. "$SOURCE/tests/e2e/desktop.sh"
+. "$SOURCE/tests/support/desktop.sh"
 
 ROUNDS=${ROUNDS:-3}
 LAUNCHES=${LAUNCHES:-10}
@@ -35,7 +35,7 @@ DESK_CPUS=${DESK_CPUS-0,1}
 LOAD_CPUS=${LOAD_CPUS:-2,3}
 
 # Morvane's window: the play area within the client area, "x,y,width,height". The
-# buttons are clicked by click_start and click_fire (tests/e2e/desktop.sh).
+# buttons are clicked by click_start and click_fire (tests/support/desktop.sh).
 PLAY_AREA=6,6,524,254
 
 for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/latency; do

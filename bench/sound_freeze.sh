@@ -7,7 +7,7 @@
 #    first window (the error box) appears.
 # usage: bench/sound_freeze.sh [BUILD_DIR]   (default: build)
 BUILD=$(cd "${1:-build}" && pwd)
-. "$(dirname "$0")/../tests/e2e/desktop.sh"
+. "$(dirname "$0")/../tests/support/desktop.sh"
 trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
 LIMIT=120 # seconds watched at most
 

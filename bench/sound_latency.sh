@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 BUILD=$(cd "$BUILD" && pwd)
-. "$(dirname "$0")/../tests/e2e/desktop.sh"
+. "$(dirname "$0")/../tests/support/desktop.sh"
 
 start_pulse
 pacmd set-log-level 4 # debug: the server then logs every underrun

@@ -4,7 +4,7 @@
 # heard (shot, then hit) and leaves a hole; the tank crosses and the next one comes.
 # usage: e2e_game.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/desktop.sh"
+. "$(dirname "$0")/../support/desktop.sh"
 
 # What the frames must show, from the replay tool on the same machine and fonts.
 printf 'start\ntick 2\nframe %s\ntick 330\nframe %s\n' "$WORK/first.png" "$WORK/second.png" |
@@ -34,7 +34,7 @@ cmp -s <(tail -c $((524 * 100 * 3)) "$WORK/a.rgb") "$WORK/ground.rgb" || fail "g
 # That is clear of the zones with sounds of their own (46..47, 76..78, 96..98).
 for i in $(seq 200); do
     area_now "$WORK/a.rgb"
-    read -r L R H < <("$E2E_DIR/tankx.py" "$WORK/a.rgb")
+    read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/a.rgb")
     LEFT=${L#left=}
     [ "$LEFT" -ge 170 ] && break
     sleep 0.05
@@ -46,7 +46,7 @@ note "fired with the tank's left edge at $LEFT"
 sleep 1.5
 area_now "$WORK/b.rgb"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-hole.png"
-read -r L R H < <("$E2E_DIR/tankx.py" "$WORK/b.rgb")
+read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/b.rgb")
 note "after the strike: $L $R $H"
 HOLES=${H#holes=}
 [ -n "$HOLES" ] || fail "no hole on the tank's hull"
@@ -71,7 +71,7 @@ a = np.frombuffer(open(sys.argv[1], "rb").read(), np.uint8).reshape(254, 524, 3)
 want = np.frombuffer(open(sys.argv[2], "rb").read(), np.uint8).reshape(32, 50, 3)
 sys.exit(0 if (a[0:32, 430:480] == want).all() else 1)
 PY
-read -r L R H < <("$E2E_DIR/tankx.py" "$WORK/c.rgb")
+read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/c.rgb")
 note "the next tank: $L $R"
 [ "${L#left=}" -le 60 ] || fail "no new tank entering from the left"
 

@@ -6,7 +6,7 @@
 # (SIGCONT): a later shot is heard.
 # usage: e2e_hung_server.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/desktop.sh"
+. "$(dirname "$0")/../support/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 # A stopped server ignores SIGTERM until it runs again.
 trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT

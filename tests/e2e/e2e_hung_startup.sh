@@ -4,7 +4,7 @@
 # after OK it ends with exit code 1, without waiting for the server either.
 # usage: e2e_hung_startup.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/desktop.sh"
+. "$(dirname "$0")/../support/desktop.sh"
 # A stopped server ignores SIGTERM until it runs again.
 trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
 BOUND=5 # the sound output's start-up wait, in seconds

@@ -5,14 +5,14 @@
 # two are taken out: the mix adds them, nothing squeezes one under the others.
 # usage: e2e_mix.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/desktop.sh"
+. "$(dirname "$0")/../support/desktop.sh"
 SOUNDS=$SOURCE/assets/sounds
 start_pulse
 start_recording "$WORK/sink.wav"
-# After a null sink's idle block (see the README), so that each sound comes on time.
+# After a null sink's idle block (see docs/sound-output.md), so that each sound comes on time.
 sleep 2.5
 FROM=$(rec_time)
-"$BUILD/tests/playback/play_sounds" 1000:0 1420:1 1420:5 >"$WORK/play.out" 2>&1 ||
+"$BUILD/tests/audio/play_sounds" 1000:0 1420:1 1420:5 >"$WORK/play.out" 2>&1 ||
     fail "play_sounds: $(cat "$WORK/play.out")"
 stop_recording
 grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"

@@ -3,7 +3,7 @@
 # window never does, and after OK the program ends with exit code 1.
 # usage: e2e_startup_error.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/desktop.sh"
+. "$(dirname "$0")/../support/desktop.sh"
 
 if [ -e /dev/snd ] && ls /dev/snd | grep -q pcm; then
     echo "This machine has a sound card; the no-device start cannot be staged here."

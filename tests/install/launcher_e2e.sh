@@ -6,7 +6,7 @@
 # it ends the program with exit code 0.
 # usage: launcher_e2e.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$SOURCE/tests/e2e/desktop.sh"
+. "$SOURCE/tests/support/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
 PREFIX=$WORK/prefix

@@ -1,5 +1,5 @@
 // morvane-replay: drives the real window headless from a script on standard input,
-// one command a line, and prints what the game does. See the README.
+// one command a line, and prints what the game does. See docs/architecture.md.
 
 #include "MainWindow.h"
 #include "RecordingPlayer.h"
