@@ -2,17 +2,24 @@
 // watches every window it makes with the Damage extension from before the window
 // exists, and prints one line once its window is painted. Painted means drawn into
 // and, with --expect, showing exactly the expected picture in the given area.
+// With --settle MS it goes on watching that window for MS ms after that and also
+// prints when it settled: the last drawing into it or change of its size before
+// the quiet end of that time (the painted time itself when nothing came after),
+// how many drawings and size changes came after the painted frame, and whether
+// the area still shows the expected picture at the end.
 // Then it waits for the program to end and exits with its code; whoever runs this
 // stops the program by the pid it printed.
 //
-// usage: first_frame [--expect RGB_FILE --area X,Y,W,H] -- PROGRAM [ARGS...]
+// usage: first_frame [--expect RGB_FILE --area X,Y,W,H] [--settle MS] -- PROGRAM [ARGS...]
 // prints: pid=P window=0xW mapped_ms=M first_draw_ms=D painted_ms=T
+//         [settled_ms=S drawings_after=N resizes_after=R still_shown=0|1]
 // (times from just before the launch; the program's standard output goes to
 // standard error so that standard output carries that one line.)
 
 #include "XWatch.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,7 +37,8 @@ constexpr double kTimeoutMs = 30000;
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: first_frame [--expect RGB_FILE --area X,Y,W,H] -- PROGRAM [ARGS...]\n");
+                 "usage: first_frame [--expect RGB_FILE --area X,Y,W,H] [--settle MS] -- "
+                 "PROGRAM [ARGS...]\n");
     return 2;
 }
 
@@ -48,6 +56,7 @@ int exitCode(int status) {
 int main(int argc, char *argv[]) {
     std::vector<uint8_t> expected;
     std::optional<Area> area;
+    double settleMs = -1;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc) {
@@ -57,6 +66,10 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "cannot read %s\n", argv[i]);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc) {
+            settleMs = std::atof(argv[++i]);
+            if (settleMs <= 0)
+                return usage();
         } else if (std::strcmp(argv[i], "--area") == 0 && i + 1 < argc) {
             if (!(area = parseArea(argv[++i])))
                 return usage();
@@ -147,8 +160,38 @@ int main(int argc, char *argv[]) {
             if (!ended)
                 kill(pid, SIGTERM);
         } else {
-            std::printf("pid=%d window=0x%lx mapped_ms=%.1f first_draw_ms=%.1f painted_ms=%.1f\n",
+            std::printf("pid=%d window=0x%lx mapped_ms=%.1f first_draw_ms=%.1f painted_ms=%.1f",
                         int(pid), window, mapped, firstDraw, painted);
+            if (settleMs > 0) {
+                // The size it was painted at; any other size later is a resize.
+                XWindowAttributes at{};
+                XGetWindowAttributes(x.display, window, &at);
+                int width = at.width, height = at.height;
+                double settled = painted;
+                int drawings = 0, resizes = 0;
+                while (nowMs() - launched < painted + settleMs) {
+                    XEvent event;
+                    if (!x.nextEvent(event, painted + settleMs - (nowMs() - launched)))
+                        continue;
+                    const double t = nowMs() - launched;
+                    if (event.type == ConfigureNotify && event.xconfigure.window == window &&
+                        (event.xconfigure.width != width || event.xconfigure.height != height)) {
+                        width = event.xconfigure.width;
+                        height = event.xconfigure.height;
+                        ++resizes;
+                        settled = t;
+                    } else if (event.type == x.damageEvent + XDamageNotify &&
+                               reinterpret_cast<const XDamageNotifyEvent &>(event).drawable ==
+                                   window) {
+                        ++drawings;
+                        settled = t;
+                    }
+                }
+                const bool still = !area || x.shows(window, *area, expected);
+                std::printf(" settled_ms=%.1f drawings_after=%d resizes_after=%d still_shown=%d",
+                            settled, drawings, resizes, int(still));
+            }
+            std::printf("\n");
             std::fflush(stdout);
         }
         if (painted < 0) {
