@@ -115,9 +115,19 @@ MainWindow::MainWindow(SoundFactory makeSound)
     tickTimer = new QTimer(this);
     tickTimer->setObjectName(QStringLiteral("tickTimer"));
     tickTimer->setTimerType(Qt::PreciseTimer);
-    tickTimer->setInterval(60);
-    connect(tickTimer, &QTimer::timeout, this, &MainWindow::tick);
+    tickTimer->setInterval(kTickMs);
+    connect(tickTimer, &QTimer::timeout, this, [this] {
+        tick();
+        restWhileIdle();
+    });
     tickTimer->start();
+    m_sinceTimerStart.start();
+    m_resumeTimer.setSingleShot(true);
+    m_resumeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
+        tickTimer->start();
+        tick();
+    });
 
     aimBar = new QScrollBar(Qt::Horizontal, m_client);
     aimBar->setObjectName(QStringLiteral("aimBar"));
@@ -161,6 +171,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::endNow() {
     tickTimer->stop();
+    m_resumeTimer.stop();
     playArea->keepFrameCopy(); // the frame on screen lives in the game's buffers
     m_game.reset();
     m_soundOutput.reset(); // before the sounds it plays
@@ -228,6 +239,23 @@ void MainWindow::start() {
     if (!m_game)
         return;
     m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
+    if (m_resting && m_game->vars.GameState != GamePhase::Idle) {
+        // The next tick comes when it would have come had the timer never rested.
+        m_resting = false;
+        const qint64 tickNs = qint64(kTickMs) * 1000000;
+        const qint64 untilNs = tickNs - m_sinceTimerStart.nsecsElapsed() % tickNs;
+        m_resumeTimer.start(int((untilNs + 999999) / 1000000));
+    }
+}
+
+// A tick on the title screen changes nothing, and only "Iniciar" leaves it: the
+// timer rests there rather than wake the program 16 times a second for nothing.
+// Only the timer's own ticks rest it, so a timer stopped from outside stays so.
+void MainWindow::restWhileIdle() {
+    if (m_game && m_game->vars.GameState == GamePhase::Idle && m_game->hasTankLayer()) {
+        tickTimer->stop();
+        m_resting = true;
+    }
 }
 
 void MainWindow::tick() {

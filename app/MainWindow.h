@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -69,6 +70,7 @@ public:
     static constexpr QPoint kStoredPlace{200, 108};
     static constexpr QSize kStoredOuterSize{544, 375};
     static constexpr QSize kControlsExtent{531, 326};
+    static constexpr int kTickMs = 60;
 
 protected:
     bool event(QEvent *event) override;
@@ -82,6 +84,7 @@ private:
     void showErrorBox(const QString &message);
     void fitOuterSize();
     void describeHeadUpCounts();
+    void restWhileIdle();
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
@@ -91,6 +94,11 @@ private:
     HandlerErrors m_errors;
     bool m_activated = false;
     bool m_sized = false;
+    // The tick timer rests on the title screen (restWhileIdle); "Iniciar" resumes it
+    // on the beat it has kept since it started.
+    QElapsedTimer m_sinceTimerStart;
+    QTimer m_resumeTimer;
+    bool m_resting = false;
     std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
 };
 

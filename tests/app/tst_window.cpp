@@ -8,6 +8,7 @@
 #include "ShownWindow.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,7 @@ private slots:
     void scrollBarsWhenSmall_data();
     void scrollBarsWhenSmall();
     void tankLayerMadeOnFirstRequest();
+    void timerRestsOnTheTitle();
     void repeatedTickFaultShowsOneBox();
     void errorBoxThenTheGameGoesOn();
     void accessible_data();
@@ -196,6 +198,33 @@ void TestWindow::tankLayerMadeOnFirstRequest() {
     QCOMPARE(&again, &first);
     QCOMPARE(again.constBits(), bits);
     QCOMPARE(again.pixel(3, 3), 0xff000000u); // the new tank's black background, drawn in place
+}
+
+void TestWindow::timerRestsOnTheTitle() {
+    // The real timer this time, as a player's window runs.
+    MainWindow form([](const SoundSet &) { return std::make_unique<RecordingPlayer>(); });
+    auto *timer = form.findChild<QTimer *>(QStringLiteral("tickTimer"));
+    auto *start = form.findChild<QPushButton *>(QStringLiteral("startButton"));
+    QVERIFY(timer && start);
+    form.showAtStoredPlace();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::qWait(250);
+    // The first tick came, as it does on any screen, and then nothing runs.
+    QVERIFY(form.game().hasTankLayer());
+    QVERIFY(!timer->isActive());
+    QElapsedTimer sinceClick;
+    QTest::mouseClick(start, Qt::LeftButton);
+    sinceClick.start();
+    // The next tick sets up the first tank, within one period of the click.
+    while (form.game().vars.GameState != GamePhase::Running && sinceClick.elapsed() < 1000)
+        QTest::qWait(1);
+    QCOMPARE(int(form.game().vars.GameState), int(GamePhase::Running));
+    QVERIFY2(sinceClick.elapsed() <= 60 + 25, qPrintable(QString::number(sinceClick.elapsed())));
+    // From then on the timer ticks on its own.
+    QVERIFY(timer->isActive());
+    const int32_t x = form.game().vars.TankX;
+    QTest::qWait(400);
+    QVERIFY(form.game().vars.TankX >= x + 3 * 2);
 }
 
 void TestWindow::repeatedTickFaultShowsOneBox() {
