@@ -2,6 +2,7 @@
 
 #include "Hud.h"
 #include "SoundOutput.h"
+#include "X11Frames.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -192,11 +193,19 @@ QRect MainWindow::placeOnScreen(const QRect &available, const QRect &stored) {
 }
 
 void MainWindow::showAtStoredPlace() {
-    // Until the window manager has framed the window its frame is unknown: it is
-    // placed as if it had none, and its outer frame made exact once it has one
-    // (fitOuterSize).
+    // The window is mapped once, at its final size: its frame is asked of the
+    // window manager before that. Where the answer cannot be had ahead, the window
+    // is placed as if it had no frame, and its outer frame made exact once it has
+    // one (fitOuterSize).
     const QRect outer = placedFrame(storedScreen());
-    resize(outer.size());
+    QMargins frame;
+    winId(); // the native window, not yet mapped, for the window manager to answer about
+    if (const std::optional<QMargins> ahead = frameExtentsAhead(windowHandle(), 200)) {
+        const qreal ratio = windowHandle()->devicePixelRatio();
+        frame = QMargins(qRound(ahead->left() / ratio), qRound(ahead->top() / ratio),
+                         qRound(ahead->right() / ratio), qRound(ahead->bottom() / ratio));
+    }
+    resize(outer.size().shrunkBy(frame));
     move(outer.topLeft());
     show();
     activateWindow();

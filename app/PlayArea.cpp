@@ -1,12 +1,17 @@
 #include "PlayArea.h"
 
+#include "X11Frames.h"
+
+#include <QEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace morvane {
 
@@ -89,6 +94,8 @@ PlayArea::PlayArea(QWidget *parent, QRect geometry) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PlayArea::~PlayArea() = default;
+
 PlayArea::Placement PlayArea::placement(QSize widgetSize, qreal ratio, QSize pictureSize) {
     const int whole = int(std::floor(ratio + 1e-6));
     const int scale = std::max(1, whole);
@@ -103,13 +110,18 @@ PlayArea::Placement PlayArea::placement(QSize widgetSize, qreal ratio, QSize pic
 void PlayArea::showPicture(const QImage &picture) {
     m_own = picture.convertToFormat(QImage::Format_RGB32).copy();
     m_frame = nullptr;
+    m_directOrigin = QPoint(-1, -1); // the window's pixels are Qt's again
+    m_qtCopyOld = false;
     repaint();
 }
 
 void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
     const bool hadFrame = m_frame && m_frame->size() == frame.size();
     m_frame = &frame;
-    if (!hadFrame) {
+    if (hadFrame && showDirectly(change))
+        return;
+    m_directOrigin = QPoint(-1, -1);
+    if (!hadFrame || std::exchange(m_qtCopyOld, false)) {
         repaint();
         return;
     }
@@ -126,6 +138,91 @@ void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
     for (const QRect &r : change.changed)
         logical += logicalRect(r);
     repaint(logical);
+}
+
+// Where the control lies in its window, in its own pixels, when none of it is
+// cut off by a parent (a scrolled or too small window).
+bool PlayArea::wholeInWindow(QPoint &offset) const {
+    offset = QPoint(0, 0);
+    for (const QWidget *w = this; !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        const QWidget *parent = w->parentWidget();
+        if (!parent || !w->isVisible() || !QRect(-offset, parent->size()).contains(rect()))
+            return false;
+    }
+    return true;
+}
+
+bool PlayArea::showDirectly(const FrameChange &change) {
+    const qreal ratio = devicePixelRatioF();
+    const int scale = int(ratio);
+    if (scale != ratio)
+        return false;
+    if (!m_x11Tried) {
+        m_x11Tried = true;
+        m_x11 = X11Frames::forApplication();
+    }
+    QWindow *handle = window()->windowHandle();
+    QPoint offset;
+    if (!m_x11 || !handle || !handle->isExposed() || !wholeInWindow(offset))
+        return false;
+    const QImage &picture = shown();
+    const QSize device = picture.size() * scale;
+    if (!m_x11->target(uint32_t(handle->winId()), device))
+        return false;
+    if (m_watchedWindow != handle) {
+        handle->installEventFilter(this);
+        m_watchedWindow = handle;
+    }
+    const QPoint origin = offset * scale;
+    if (origin != m_directOrigin || !m_x11->holdsPicture()) {
+        // From Qt's pixels to ours: the whole picture, once.
+        m_directOrigin = origin;
+        putDirectly(picture.rect(), scale);
+        m_x11->setHoldsPicture();
+        m_x11->show(QRect(QPoint(0, 0), device), origin);
+    } else {
+        const auto toDevice = [scale](const QRect &r) {
+            return QRect(r.topLeft() * scale, r.size() * scale);
+        };
+        if (!change.scrolled.isEmpty())
+            m_x11->scroll(toDevice(change.scrolled), change.by * scale);
+        for (const QRect &r : change.changed)
+            putDirectly(r, scale);
+        if (!change.scrolled.isEmpty())
+            m_x11->show(toDevice(change.scrolled), origin);
+        for (const QRect &r : change.changed)
+            m_x11->show(toDevice(r), origin);
+    }
+    m_x11->flush();
+    m_qtCopyOld = true;
+    return true;
+}
+
+// The picture's pixels of `pictureRect`, each a scale x scale block, into our pixmap.
+void PlayArea::putDirectly(const QRect &pictureRect, int scale) {
+    const QImage &picture = shown();
+    const QRect r = pictureRect & picture.rect();
+    if (r.isEmpty())
+        return;
+    const QRect device(r.topLeft() * scale, r.size() * scale);
+    if (scale == 1) {
+        m_x11->put(reinterpret_cast<const quint32 *>(picture.constScanLine(r.top())) + r.left(),
+                   picture.bytesPerLine() / 4, device);
+        return;
+    }
+    uint32_t *to = m_x11->scratch(size_t(device.width()) * size_t(device.height()));
+    replicate(picture, r, to, device.width(), scale);
+    m_x11->put(to, device.width(), device);
+}
+
+bool PlayArea::eventFilter(QObject *watched, QEvent *event) {
+    // Qt shows its own copy of the window's pixels where the window is uncovered:
+    // it is painted from the frame first.
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose &&
+        std::exchange(m_qtCopyOld, false))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PlayArea::keepFrameCopy() {

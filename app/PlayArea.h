@@ -3,12 +3,16 @@
 #include "GameWindow.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 namespace morvane {
+
+class X11Frames;
 
 // The play area: shows a picture with every picture pixel as an equal square
 // block of device pixels. At a whole device pixel ratio (1, 2, 3) a picture pixel
@@ -38,16 +42,32 @@ public:
     };
     static Placement placement(QSize widgetSize, qreal devicePixelRatio, QSize pictureSize);
 
+    ~PlayArea() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     const QImage &shown() const { return m_frame ? *m_frame : m_own; }
     QRect logicalRect(const QRect &pictureRect) const;
+    bool showDirectly(const FrameChange &change);
+    bool wholeInWindow(QPoint &offset) const;
+    void putDirectly(const QRect &pictureRect, int scale);
 
     QImage m_own;                    // the picture of our own, until the first frame
     const QImage *m_frame = nullptr; // the game's frame, painted from in place
     std::vector<quint32> m_scaled;   // picture pixels replicated, above scale 1
+
+    // On X11 at a whole scale, frames after the first go to the window directly
+    // (X11Frames) while the control is wholly in view. Qt's copy of the control's
+    // pixels then grows old; it is painted again before Qt shows it (an expose) or
+    // when frames go through Qt again.
+    std::unique_ptr<X11Frames> m_x11;
+    bool m_x11Tried = false;
+    bool m_qtCopyOld = false;
+    QPoint m_directOrigin; // the picture's corner in the window, device pixels
+    QPointer<QObject> m_watchedWindow;
 };
 
 // Call before the application object exists. On X, frames then reach the server

@@ -3,9 +3,11 @@
 
 # Building and running. The game plays through PulseAudio itself (libpulse-dev),
 # mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); "arial" resolves to Liberation Sans, the window's "MS Sans
-# Serif" to DejaVu Sans, both through fontconfig.
+# Serif" to DejaVu Sans, both through fontconfig. On X11 frames reach the window
+# through xcb (libxcb1-dev).
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndfile1-dev
-                libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
+                libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
+                libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
 # sound server and recorder, the sound finder's Python, and the benchmarks (Google
 # Benchmark; X Damage to see frames reach the screen; stress-ng for load).

@@ -101,6 +101,7 @@ private slots:
     void titleInEvenBlocks();
     void everyFrameReachesTheScreen();
     void failedTickLeavesTheLastFrame();
+    void uncoveredShowsTheLastFrame();
 
 private:
     qreal m_ratio = 1;
@@ -181,6 +182,26 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
     QVERIFY(form.game().backBuffer() != last);
     QCOMPARE(onScreen(form),
              expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size()));
+}
+
+// Another window over the play area, then gone: what it uncovers is the frame of
+// the last tick, not an older one from a copy of the window's pixels.
+void TestPlayArea::uncoveredShowsTheLastFrame() {
+    Window w;
+    MainWindow &form = w.form;
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    for (int i = 0; i <= 80; ++i) // the tank well in and moving
+        form.tick();
+    const QImage expected = expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size());
+    QCOMPARE(onScreen(form), expected);
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(QRect(form.playArea->mapToGlobal(QPoint(0, 0)), form.playArea->size()));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QTest::qWait(100);
+    cover.hide();
+    QTest::qWait(300); // the uncovered window repainted
+    QCOMPARE(onScreen(form), expected);
 }
 
 int main(int argc, char *argv[]) {
