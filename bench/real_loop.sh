@@ -40,7 +40,7 @@ SETTLE_MS=${SETTLE_MS:-1000}
 DESK_CPUS=${DESK_CPUS:-}
 PLAY_AREA=6,6,524,254 # in Morvane's window, as run_desktop_benchmarks.sh has it
 
-for tool in morvane bench/first_frame bench/bare_window bench/naive_window; do
+for tool in morvane bench/first_frame bench/bare_window bench/naive_window bench/clicker; do
     [ -x "$BUILD/$tool" ] || fail "$BUILD/$tool is not built (./test builds it)"
 done
 [ -z "$BEFORE" ] || [ -x "$BEFORE" ] || fail "$BEFORE is not a program"
@@ -51,6 +51,12 @@ start_desktop
 XSERVER=${PIDS[0]}
 start_pulse
 SOUNDSERVER=$PULSE_PID
+# The player's clicks, through one X connection for the whole run (bench/clicker).
+mkfifo "$WORK/clicks"
+"$BUILD/bench/clicker" <"$WORK/clicks" &
+PIDS+=($!)
+exec {CLICKS}>"$WORK/clicks"
+click() { echo "$1 $2" >&"$CLICKS"; }
 TITLE_BMP=$SOURCE/assets/pictures/title.bmp
 crop_rgb "$TITLE_BMP" 524x254+0+0 >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
@@ -122,7 +128,7 @@ snapshot() { echo "$EPOCHREALTIME $(threads "$APP") $(threads "$XSERVER") $(thre
 play() {
     local t0=$EPOCHREALTIME i left
     for ((i = 1; i <= SECONDS_EACH / 2; i++)); do
-        click_fire
+        click $((CX + 265)) $((CY + 308)) # "DISPARAR"
         left=$(calc "$t0 + 2 * $i - $EPOCHREALTIME")
         [ "$(calc "$left > 0")" = 1 ] && sleep "$left"
     done
@@ -135,7 +141,7 @@ run() {
     sleep 2 # past start-up
     case $scenario in
     game | before_game)
-        click_start
+        click $((CX + 53)) $((CY + 282)) # "Iniciar"
         sleep 0.5
         before=$(snapshot)
         play

@@ -182,8 +182,13 @@ void Game::drawBackdropIn(const QRect &area) {
 }
 
 void Game::DrawTankLayer() {
-    blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
-    drawingOverlay().tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    // Over the sky, the layer's plain black part gives the sky's own pixels: only
+    // the part drawn on needs copying.
+    const QRect whole = kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    const QRect part = whole.bottom() < kSkyRows ? m_tankDrawn : kWholeTankLayer;
+    blit(drawingBuffer(), vars.TankX + part.x(), vars.TankY + part.y(), *m_tankLayer, part,
+         Rop::Copy);
+    drawingOverlay().tank = kFrame & part.translated(vars.TankX, vars.TankY);
     drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
     drawingOverlay().tankDrawn = kFrame & m_tankDrawn.translated(vars.TankX, vars.TankY);
 }
@@ -228,15 +233,18 @@ void Game::ResetTankLayer() {
 }
 
 void Game::DrawHud() {
-    const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
-                              hudText(vars.Kills, 2)};
+    const int32_t values[3] = {vars.Ammo, vars.TankCount, vars.Kills};
+    static constexpr int digits[3] = {3, 2, 2};
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
     Overlay &drawn = drawingOverlay();
     for (size_t i = 0; i < 3; ++i) {
         HudText &slot = m_hud[i];
-        if (slot.sprite.isNull() || slot.text != texts[i])
-            makeHudSprite(slot, texts[i], colour[i]);
+        // The text is made again only when its count changes: most ticks change none.
+        if (slot.sprite.isNull() || slot.value != values[i]) {
+            makeHudSprite(slot, hudText(values[i], digits[i]), colour[i]);
+            slot.value = values[i];
+        }
         const QPoint at = QPoint(x[i], 0) + slot.offset;
         blit(drawingBuffer(), at.x(), at.y(), slot.mask, slot.mask.rect(), Rop::And);
         blit(drawingBuffer(), at.x(), at.y(), slot.sprite, slot.sprite.rect(), Rop::Or);

@@ -99,6 +99,7 @@ private:
     // opaque text drawn in place.
     struct HudText {
         QString text;
+        int32_t value = 0; // the count the text shows
         QImage sprite, mask;
         QPoint offset; // of the sprite's corner from the cell's
     };

@@ -10,10 +10,11 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndf
                 libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
 # sound server and recorder, the sound finder's Python, and the benchmarks (Google
-# Benchmark; X Damage to see frames reach the screen; stress-ng for load).
+# Benchmark; X Damage to see frames reach the screen; XTest for the real-loop
+# benchmark's clicks; stress-ng for load).
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
                libbenchmark-dev python3 python3-numpy
-               libxdamage-dev stress-ng)
+               libxdamage-dev libxtst-dev stress-ng)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,
 # the package tools, and debootstrap for a clean Debian 12 to install on.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev
