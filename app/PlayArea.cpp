@@ -192,7 +192,8 @@ bool PlayArea::showDirectly(const FrameChange &change) {
         if (!change.scrolled.isEmpty())
             m_x11->show(toDevice(change.scrolled), origin);
         for (const QRect &r : change.changed)
-            m_x11->show(toDevice(r), origin);
+            if (!change.scrolled.contains(r)) // shown with it already
+                m_x11->show(toDevice(r), origin);
     }
     m_x11->flush();
     m_qtCopyOld = true;
