@@ -6,11 +6,11 @@ show the noise), distributions, and ratios to the baseline measured in the same 
 usage: desktop_report.py SAMPLES_FILE GAPS_DIR
 
 SAMPLES_FILE lines:
-  start NAME PAINTED_MS MAPPED_MS FIRST_DRAW_MS
+  start NAME PAINTED_MS MAPPED_MS FIRST_DRAW_MS SETTLED_MS DRAWINGS_AFTER RESIZES_AFTER
   cpu SCENARIO ROUND then two snapshots of
-      SECONDS PROGRAM_TICKS PROGRAM_SWITCHES X_TICKS X_SWITCHES SOUND_TICKS SOUND_SWITCHES
+      SECONDS PROGRAM_NS PROGRAM_SWITCHES X_NS X_SWITCHES SOUND_NS SOUND_SWITCHES
+      (nanoseconds on a CPU from schedstat, all threads)
   mem NAME KB
-  hz TICKS_PER_SECOND
   machine CPU_LINE_OF_/proc/stat LOAD_AVERAGE (at the start and at the end)
 GAPS_DIR holds gaps-SCENARIO-ROUND files from tick_period, one gap in ms a line.
 """
@@ -26,7 +26,8 @@ TICK_MS = 60.0
 
 # The scenarios in the order they are shown, with their captions.
 SCENARIOS = [
-    ("baseline", "baseline idle (Qt window + OpenAL defaults)"),
+    ("baseline", "idle baseline: a bare Qt window, no sound"),
+    ("openal_window", "second baseline: a Qt window with an OpenAL device on OpenAL's defaults"),
     ("title", "Morvane, title screen"),
     ("title_defaults", "Morvane, title screen, OpenAL's defaults"),
     ("game", "Morvane, a game with a shot every 2 s"),
@@ -46,13 +47,19 @@ def ratio(a, b):
     return f"{a / b:.2f}x" if b else "-"
 
 
+def cpu_ratio(a, b):
+    """Against a baseline of under 0.01 % of a core (or under one switch a second),
+    a ratio says nothing."""
+    return ratio(a, b) if b >= 0.01 else "-"
+
+
 def rounds(values, fmt="{:.2f}"):
     return "[" + " ".join(fmt.format(v) for v in values) + "]"
 
 
 def paired_ratios(values, baselines):
     """Each round against the baseline of the same round, measured minutes apart."""
-    return [a / b for a, b in zip(values, baselines) if b]
+    return [a / b for a, b in zip(values, baselines) if b >= 0.01]
 
 
 def main():
@@ -60,25 +67,22 @@ def main():
     starts = defaultdict(list)
     cpu = defaultdict(list)  # scenario -> per round: (cpu % x3, switches/s x3)
     mem = defaultdict(list)
-    hz = 100
     machine = []
     for line in open(samples_file):
         f = line.split()
         if not f:
             continue
-        if f[0] == "hz":
-            hz = int(f[1])
-        elif f[0] == "machine":
+        if f[0] == "machine":
             machine.append(([int(v) for v in f[2:10]], f[-1]))
         elif f[0] == "start":
-            starts[f[1]].append([float(v) for v in f[2:5]])
+            starts[f[1]].append([float(v) for v in f[2:8]])
         elif f[0] == "mem":
             mem[f[1]].append(int(f[2]))
         elif f[0] == "cpu":
             a = [float(v) for v in f[3:10]]
             b = [float(v) for v in f[10:17]]
             seconds = b[0] - a[0]
-            percent = [(b[1 + 2 * i] - a[1 + 2 * i]) / hz / seconds * 100 for i in range(3)]
+            percent = [(b[1 + 2 * i] - a[1 + 2 * i]) / 1e9 / seconds * 100 for i in range(3)]
             switches = [(b[2 + 2 * i] - a[2 + 2 * i]) / seconds for i in range(3)]
             cpu[f[1]].append((percent, switches))
 
@@ -91,21 +95,26 @@ def main():
               f"{d[7] / total * 100:.1f} % stolen by the host, load average "
               f"{machine[0][1]} at the start, {machine[1][1]} at the end.\n")
 
-    print("== Start-up: launch to the first painted frame, from X events (ms)")
+    print("== Start-up: launch to the settled first frame, from X events and pixels (ms)")
     medians = {}
-    for name, caption in [("morvane", "Morvane, title picture shown"),
-                          ("baseline", "baseline, first drawing")]:
+    for name, caption in [("morvane", "Morvane, title picture"),
+                          ("baseline", "bare Qt window, a 524 x 254 picture")]:
         if not starts[name]:
             continue
         painted = [s[0] for s in starts[name]]
         mapped = [s[1] for s in starts[name]]
-        medians[name] = statistics.median(painted)
-        print(f"  {caption:32s} median {medians[name]:6.1f}, min {min(painted):6.1f}, "
-              f"max {max(painted):6.1f} over {len(painted)} launches; "
-              f"window mapped at median {statistics.median(mapped):.1f}")
+        settled = [s[3] for s in starts[name]]
+        after = [s[4] for s in starts[name]]
+        resizes = [s[5] for s in starts[name]]
+        medians[name] = statistics.median(settled)
+        print(f"  {caption:36s} settled median {medians[name]:6.1f}, min {min(settled):6.1f}, "
+              f"max {max(settled):6.1f} over {len(settled)} launches; first picture at median "
+              f"{statistics.median(painted):.1f}, window mapped at {statistics.median(mapped):.1f}; "
+              f"after the first picture {statistics.median(after):.0f} drawings, "
+              f"{max(resizes):.0f} resizes at most")
     if len(medians) == 2:
-        print(f"  ratio Morvane / baseline: {ratio(medians['morvane'], medians['baseline'])}"
-              " (medians)")
+        print(f"  ratio Morvane / bare window, settled: "
+              f"{ratio(medians['morvane'], medians['baseline'])} (medians; goal: at most 1.25x)")
 
     print("\n== CPU, % of one core (median of rounds, each round in brackets)")
     base = cpu.get("baseline")
@@ -119,23 +128,25 @@ def main():
         for i, part in enumerate(PARTS):
             values = [p[i] for p, _ in runs]
             m = statistics.median(values)
-            vs = f", {ratio(m, base_parts[i])} the baseline's" if base and key != "baseline" else ""
+            vs = f", {cpu_ratio(m, base_parts[i])} the baseline's" if base and key != "baseline" else ""
             print(f"    {part:13s} {m:6.2f} {rounds(values)}{vs}")
         totals = [sum(p) for p, _ in runs]
         m = statistics.median(totals)
         vs = ""
         if base and key != "baseline":
-            vs = f", {ratio(m, base_total)} the baseline's total"
+            vs = f", {cpu_ratio(m, base_total)} the baseline's total"
             paired = paired_ratios(totals, [sum(p) for p, _ in base])
             if paired:
                 vs += f" (round by round {rounds(paired)})"
         print(f"    {'total':13s} {m:6.2f} {rounds(totals)}{vs}")
-    if base and "game" in cpu:
-        game_total = statistics.median([sum(p) for p, _ in cpu["game"]])
-        paired = paired_ratios([sum(p) for p, _ in cpu["game"]], [sum(p) for p, _ in base])
-        print(f"  a running game against the idle baseline, all three processes: "
-              f"{ratio(game_total, base_total)}, round by round {rounds(paired)} "
-              f"(goal: at most 2x)")
+    for key, name in (("baseline", "the idle baseline"), ("openal_window", "the OpenAL window")):
+        if key in cpu and "game" in cpu:
+            other = cpu[key]
+            game_total = statistics.median([sum(p) for p, _ in cpu["game"]])
+            paired = paired_ratios([sum(p) for p, _ in cpu["game"]], [sum(p) for p, _ in other])
+            print(f"  a running game against {name}, all three processes: "
+                  f"{cpu_ratio(game_total, statistics.median([sum(p) for p, _ in other]))}, "
+                  f"round by round {rounds(paired)}")
 
     print("\n== Context switches per second, all threads (median of rounds)")
     base_sw = [statistics.median([s[i] for _, s in base]) for i in range(3)] if base else []
@@ -147,7 +158,7 @@ def main():
         for i, part in enumerate(PARTS):
             values = [s[i] for _, s in runs]
             m = statistics.median(values)
-            vs = f" ({ratio(m, base_sw[i])})" if base and key != "baseline" else ""
+            vs = f" ({cpu_ratio(m, base_sw[i] if base_sw[i] >= 1 else 0)})" if base and key != "baseline" else ""
             cells.append(f"{part} {m:.0f}{vs} {rounds(values, '{:.0f}')}")
         print(f"  {caption}:\n    " + "; ".join(cells))
 

@@ -4,11 +4,13 @@
 # (tests/support/desktop.sh), so it runs beside other displays on a shared machine.
 # Everything started here is stopped by its pid. Each figure is set against a
 # baseline measured in the same run, in interleaved rounds:
-#   - start-up: launch to the first painted frame, seen as X Damage events
-#     (first_frame), Morvane (its title picture shown) against baseline_window (a bare
-#     Qt window of the play area's size with an OpenAL device on OpenAL's defaults)
-#   - CPU of the program, the X server and the sound server (/proc/PID/stat) and
-#     their context switches (all threads), over IDLE_SECONDS idle for the baseline,
+#   - start-up: launch to the settled first frame, seen as X Damage events and
+#     pixels (first_frame --settle), Morvane (its title picture shown, nothing drawn
+#     or resized after it) against bare_window showing a 524 x 254 picture
+#   - CPU of the program, the X server and the sound server (schedstat, nanoseconds
+#     on a CPU, all threads) and their context switches, over IDLE_SECONDS idle for
+#     the idle baseline (bare_window: a bare Qt window, no sound), the OpenAL window
+#     (baseline_window: the same with an OpenAL device on OpenAL's defaults),
 #     Morvane's title screen and Morvane with OpenAL's defaults (ALSOFT_CONF=/dev/null),
 #     and over GAME_SECONDS of a game with a shot every 2 s
 #   - the tick period: gaps between frames of the play area reaching the screen
@@ -19,7 +21,7 @@
 #
 # usage: bench/run_desktop_benchmarks.sh [BUILD_DIR]
 # settings (environment), with their defaults:
-#   ROUNDS=3 LAUNCHES=10 IDLE_SECONDS=20 GAME_SECONDS=60 LATENCY_SAMPLES=100
+#   ROUNDS=3 LAUNCHES=10 IDLE_SECONDS=60 GAME_SECONDS=60 LATENCY_SAMPLES=100 SETTLE_MS=1000
 #   DESK_CPUS=0,1   the desktop and every program run pinned to these CPUs (empty: not pinned)
 #   LOAD_CPUS=2,3   the load: stress-ng, one busy CPU worker pinned to each of these
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +31,8 @@ SOURCE=$HERE/..
 
 ROUNDS=${ROUNDS:-3}
 LAUNCHES=${LAUNCHES:-10}
-IDLE_SECONDS=${IDLE_SECONDS:-20}
+IDLE_SECONDS=${IDLE_SECONDS:-60}
+SETTLE_MS=${SETTLE_MS:-1000}
 GAME_SECONDS=${GAME_SECONDS:-60}
 DESK_CPUS=${DESK_CPUS-0,1}
 LOAD_CPUS=${LOAD_CPUS:-2,3}
@@ -38,7 +41,8 @@ LOAD_CPUS=${LOAD_CPUS:-2,3}
 # buttons are clicked by click_start and click_fire (tests/support/desktop.sh).
 PLAY_AREA=6,6,524,254
 
-for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/latency; do
+for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/bare_window \
+    bench/latency; do
     [ -x "$BUILD/$tool" ] || fail "$BUILD/$tool is not built (./test builds it)"
 done
 command -v stress-ng >/dev/null || fail "stress-ng is missing (./test installs it)"
@@ -53,7 +57,7 @@ SOUNDSERVER=$PULSE_PID
 crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
 LOG=$WORK/programs.log
-echo "hz $(getconf CLK_TCK)" >"$SAMPLES"
+: >"$SAMPLES"
 machine() { echo "machine $(head -n1 /proc/stat) $(cut -d' ' -f1 /proc/loadavg)" >>"$SAMPLES"; }
 machine
 note "display $DISPLAY, desktop on CPUs ${DESK_CPUS:-any}, load on CPUs $LOAD_CPUS"
@@ -79,11 +83,19 @@ launch() {
     APP_WIN=$(field window "$line")
     PIDS+=("$APP")
     [ "$COUNT_START" = 1 ] && echo "start $name $(field painted_ms "$line") $(field mapped_ms "$line")" \
-        "$(field first_draw_ms "$line")" >>"$SAMPLES"
+        "$(field first_draw_ms "$line") $(field settled_ms "$line") $(field drawings_after "$line")" \
+        "$(field resizes_after "$line")" >>"$SAMPLES"
     read -r CX CY CW CH < <(client_geometry "$APP_WIN")
 }
-launch_morvane() { launch morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" -- "$@"; }
-launch_baseline() { launch baseline -- "$BUILD/bench/baseline_window"; }
+launch_morvane() { launch morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" $SETTLE -- "$@"; }
+launch_baseline() { launch baseline $SETTLE -- "$BUILD/bench/bare_window"; }
+launch_openal_window() { launch openal_window -- "$BUILD/bench/baseline_window"; }
+# The start-up baseline: the bare window showing the title picture.
+launch_picture() {
+    launch baseline --expect "$WORK/title.rgb" --area 0,0,524,254 $SETTLE \
+        -- "$BUILD/bench/bare_window" --picture "$SOURCE/assets/pictures/title.bmp"
+}
+SETTLE=
 
 # Stopped processes leave PIDS, so that the clean-up at exit never signals a pid
 # that has since gone to another process.
@@ -102,12 +114,12 @@ stop_app() {
     forget "$APP" "$LAUNCHER"
 }
 
-# The seconds on the clock, then CPU ticks and context switches (over all threads)
-# of the program, the X server and the sound server.
+# The seconds on the clock, then nanoseconds on a CPU and context switches (over all
+# threads) of the program, the X server and the sound server.
 snapshot() {
     local pid out=$EPOCHREALTIME
     for pid in "$APP" "$XSERVER" "$SOUNDSERVER"; do
-        out+=" $(awk '{print $14 + $15}' "/proc/$pid/stat")"
+        out+=" $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END{print s + 0}')"
         out+=" $(cat /proc/"$pid"/task/*/status 2>/dev/null |
             awk '/^(nonv|v)oluntary_ctxt_switches/{s += $2} END{print s + 0}')"
     done
@@ -169,24 +181,27 @@ with_load() {
     forget "$load"
 }
 
-note "start-up: $LAUNCHES launches each, interleaved"
+note "start-up: $LAUNCHES launches each, interleaved, settled after ${SETTLE_MS} ms quiet"
+SETTLE="--settle $SETTLE_MS"
 launch_morvane "$BUILD/morvane" && stop_app # warm caches, not counted
-launch_baseline && stop_app
+launch_picture && stop_app
 COUNT_START=1
 for ((i = 1; i <= LAUNCHES; i++)); do
     if ((i % 2)); then
         launch_morvane "$BUILD/morvane" && stop_app
-        launch_baseline && stop_app
+        launch_picture && stop_app
     else
-        launch_baseline && stop_app
+        launch_picture && stop_app
         launch_morvane "$BUILD/morvane" && stop_app
     fi
 done
 COUNT_START=0
+SETTLE=
 
 for ((round = 1; round <= ROUNDS; round++)); do
-    note "round $round of $ROUNDS: idle ${IDLE_SECONDS} s x3, game ${GAME_SECONDS} s x2"
+    note "round $round of $ROUNDS: idle ${IDLE_SECONDS} s x4, game ${GAME_SECONDS} s x2"
     idle baseline "$round" launch_baseline
+    idle openal_window "$round" launch_openal_window
     idle title "$round" launch_morvane "$BUILD/morvane"
     idle title_defaults "$round" launch_morvane env ALSOFT_CONF=/dev/null "$BUILD/morvane"
     game game "$round"
