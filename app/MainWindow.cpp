@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -61,6 +62,15 @@ MainWindow::SoundFactory MainWindow::defaultSound() {
 
 MainWindow::MainWindow(SoundFactory makeSound)
     : m_errors([this](const QString &m) { showErrorBox(m); }) {
+    // The font database is read and the window's faces looked up on another thread
+    // while the window is built: the first paint needs them, and they take longer
+    // to find than the rest of the window takes to build.
+    m_fontsAhead = std::jthread([] {
+        for (const QFont &font : {windowFont(QStringLiteral("MS Sans Serif"), false),
+                                  windowFont(QStringLiteral("MS Sans Serif"), true),
+                                  windowFont(QStringLiteral("Arial"), true), hudFont()})
+            QFontMetrics(font).height();
+    });
     static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
     Q_UNUSED(rolesInstalled);
     setObjectName(QStringLiteral("mainWindow"));
@@ -207,6 +217,8 @@ void MainWindow::showAtStoredPlace() {
     }
     resize(outer.size().shrunkBy(frame));
     move(outer.topLeft());
+    if (m_fontsAhead.joinable())
+        m_fontsAhead.join();
     show();
     activateWindow();
 }

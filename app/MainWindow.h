@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QScrollArea;
 
@@ -99,6 +100,7 @@ private:
     QElapsedTimer m_sinceTimerStart;
     QTimer m_resumeTimer;
     bool m_resting = false;
+    std::jthread m_fontsAhead; // joined when it goes, also when building the window fails
     std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
 };
 
