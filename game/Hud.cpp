@@ -8,7 +8,9 @@ namespace morvane {
 
 using namespace scene;
 
-QFont hudFont() {
+namespace {
+
+QFont findHudFont() {
     QFont font(QStringLiteral("arial"));
     font.setBold(true);
     // Crisp pixel text: every glyph pixel is the font colour, none in between.
@@ -28,6 +30,15 @@ QFont hudFont() {
     }
     font.setPixelSize(best);
     return font;
+}
+
+} // namespace
+
+QFont hudFont() {
+    // Searched once a run (the faces do not change meanwhile), by whichever thread
+    // asks first; kept to the end of the program, past the application object.
+    static const QFont *const found = new QFont(findHudFont());
+    return *found;
 }
 
 QString hudText(int32_t value, int digits) {
