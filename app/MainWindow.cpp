@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <future>
 #include <utility>
 
 namespace morvane {
@@ -95,7 +96,8 @@ MainWindow::MainWindow(SoundFactory makeSound)
     m_client->setAutoFillBackground(true);
     m_scroll->setWidget(m_client);
 
-    GameArt art = loadGameArt();
+    // The pictures are decoded on another thread while the controls are made.
+    std::future<GameArt> artAhead = std::async(std::launch::async, loadGameArt);
 
     playPanel = new QFrame(m_client);
     playPanel->setObjectName(QStringLiteral("playPanel"));
@@ -110,7 +112,6 @@ MainWindow::MainWindow(SoundFactory makeSound)
     playArea = new PlayArea(playPanel, QRect(1, 1, 524, 254));
     playArea->setObjectName(QStringLiteral("playArea"));
     playArea->setCursor(Qt::CrossCursor);
-    playArea->showPicture(art.title);
     // Its description carries the head-up counts once a game runs (describeHeadUpCounts).
     playArea->setAccessibleName(QStringLiteral("Área de jogo"));
 
@@ -151,6 +152,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setAccessibleName(QStringLiteral("Mira"));
     aimBar->setAccessibleDescription(
         QStringLiteral("Move o canhão para a esquerda e para a direita"));
+
+    GameArt art = artAhead.get();
+    playArea->showPicture(art.title);
 
     m_sounds = loadSoundSet();
 
