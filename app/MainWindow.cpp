@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <dlfcn.h>
 #include <future>
 #include <utility>
 
@@ -77,6 +78,10 @@ MainWindow::MainWindow(SoundFactory makeSound)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
     setFont(windowFont(QStringLiteral("MS Sans Serif"), false));
+    // The native window, not mapped yet: the window manager is asked now what frame
+    // it will give it, and answers while the controls are made.
+    winId();
+    m_frameExtents = std::make_unique<FrameExtentsAhead>(windowHandle());
 
     // The controls sit on a client widget in a scroll area, so that a window made
     // smaller than the controls shows its own scroll bars.
@@ -213,8 +218,7 @@ void MainWindow::showAtStoredPlace() {
     // one (fitOuterSize).
     const QRect outer = placedFrame(storedScreen());
     QMargins frame;
-    winId(); // the native window, not yet mapped, for the window manager to answer about
-    if (const std::optional<QMargins> ahead = frameExtentsAhead(windowHandle(), 200)) {
+    if (const std::optional<QMargins> ahead = m_frameExtents->answer(200)) {
         const qreal ratio = windowHandle()->devicePixelRatio();
         frame = QMargins(qRound(ahead->left() / ratio), qRound(ahead->top() / ratio),
                          qRound(ahead->right() / ratio), qRound(ahead->bottom() / ratio));
@@ -320,6 +324,14 @@ void MainWindow::enableFire() {
 
 void MainWindow::presentFrame(const QImage &frame, const FrameChange &change) {
     playArea->showFrame(frame, change);
+}
+
+void startFontconfigAhead() {
+    // Through the library Qt has loaded already, so the game does not link it.
+    void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    using Init = int (*)();
+    if (auto init = fontconfig ? reinterpret_cast<Init>(dlsym(fontconfig, "FcInit")) : nullptr)
+        std::thread([init] { init(); }).detach();
 }
 
 void MainWindow::showErrorBox(const QString &message) {

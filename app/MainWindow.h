@@ -20,6 +20,10 @@
 class QScrollArea;
 
 namespace morvane {
+class FrameExtentsAhead;
+}
+
+namespace morvane {
 
 // The main window: lays out the controls a player sees, owns them and hands
 // their events to the game; the game's rules live in Game.
@@ -100,8 +104,13 @@ private:
     QElapsedTimer m_sinceTimerStart;
     QTimer m_resumeTimer;
     bool m_resting = false;
+    std::unique_ptr<FrameExtentsAhead> m_frameExtents;
     std::jthread m_fontsAhead; // joined when it goes, also when building the window fails
     std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
 };
+
+// Call before the application object exists: fontconfig reads its configuration
+// and font list on a thread of its own meanwhile, before the window asks for a font.
+void startFontconfigAhead();
 
 } // namespace morvane

@@ -162,28 +162,26 @@ uint32_t *X11Frames::scratch(size_t count) {
     return m_scratch.data();
 }
 
-std::optional<QMargins> frameExtentsAhead(QWindow *window, int timeoutMs) {
+FrameExtentsAhead::FrameExtentsAhead(QWindow *window) {
     xcb_connection_t *c = applicationConnection();
     if (!c || !window)
-        return std::nullopt;
+        return;
     const auto id = xcb_window_t(window->winId());
     Freed<xcb_get_geometry_reply_t> geometry{
         xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
     if (!geometry)
-        return std::nullopt;
+        return;
     const xcb_window_t root = geometry->root;
     const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
     const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
     Freed<xcb_get_property_reply_t> offered{xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)};
     if (!offered || offered->format != 32)
-        return std::nullopt;
+        return;
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(offered.reply));
     const int count = xcb_get_property_value_length(offered.reply) / 4;
     if (std::find(atoms, atoms + count, request) == atoms + count)
-        return std::nullopt;
-
+        return;
     xcb_client_message_event_t ask{};
     ask.response_type = XCB_CLIENT_MESSAGE;
     ask.format = 32;
@@ -193,12 +191,21 @@ std::optional<QMargins> frameExtentsAhead(QWindow *window, int timeoutMs) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&ask));
     xcb_flush(c);
+    m_connection = c;
+    m_window = id;
+    m_extents = atom(c, "_NET_FRAME_EXTENTS");
+}
+
+std::optional<QMargins> FrameExtentsAhead::answer(int timeoutMs) const {
+    xcb_connection_t *c = m_connection;
+    if (!c)
+        return std::nullopt;
     // The window manager answers by setting the property on the window.
     QElapsedTimer waited;
     waited.start();
     do {
         Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(
-            c, xcb_get_property(c, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)};
+            c, xcb_get_property(c, 0, m_window, m_extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)};
         if (r && r->format == 32 && xcb_get_property_value_length(r.reply) == 16) {
             const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.reply));
             // left, right, top, bottom

@@ -59,10 +59,21 @@ private:
     std::vector<uint32_t> m_scratch, m_packed;
 };
 
-// On X11, the frame the window manager will put around `window` (which must exist
-// but not be mapped yet), asked of it ahead (_NET_REQUEST_FRAME_EXTENTS) so that
-// the window is mapped at its final size. Nothing when not on X11, when the window
-// manager does not offer that, or gives no answer within `timeoutMs`.
-std::optional<QMargins> frameExtentsAhead(QWindow *window, int timeoutMs);
+// On X11, the frame the window manager will put around a window that is not
+// mapped yet, asked of it ahead (_NET_REQUEST_FRAME_EXTENTS) so that the window
+// is mapped at its final size. Asked at once, the answer read later, so that the
+// window manager works on it meanwhile.
+class FrameExtentsAhead {
+public:
+    // Asks about `window` (made native here if it is not yet).
+    explicit FrameExtentsAhead(QWindow *window);
+    // In the window's device pixels. Nothing when not on X11, when the window
+    // manager does not offer that, or gives no answer within `timeoutMs`.
+    std::optional<QMargins> answer(int timeoutMs) const;
+
+private:
+    xcb_connection_t *m_connection = nullptr; // null when nothing was asked
+    uint32_t m_window = 0, m_extents = 0;
+};
 
 } // namespace morvane

@@ -145,6 +145,7 @@ int main(int argc, char *argv[]) {
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
     morvane::SoundOutput::openDefaultAhead();
+    morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
     qtHandler = qInstallMessageHandler(nullptr);
