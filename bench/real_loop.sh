@@ -7,8 +7,8 @@
 #     Morvane (its title picture) against bare_window showing a 524 x 254 picture
 #   - per-thread CPU from /proc/PID/task/TID/schedstat (nanoseconds on a CPU) and
 #     wake-ups (voluntary and involuntary context switches), of the program's GUI
-#     thread and all its threads, the X server and the sound server, over SECONDS
-#     of each scenario:
+#     thread and all its threads, the X server and the sound server, over LOOP_SECONDS
+#     of each scenario (LOOP_SECONDS):
 #       bare      bare_window: a Qt window, no sound (the idle baseline)
 #       naive     naive_window: fills and repaints all 524 x 254 pixels every 60 ms
 #                 through Qt's default path (shared memory), clicked like the game
@@ -21,7 +21,7 @@
 #
 # usage: bench/real_loop.sh [--before OTHER_MORVANE] [BUILD_DIR]
 # settings (environment), with their defaults:
-#   ROUNDS=3 SECONDS=60 LAUNCHES=10 SETTLE_MS=1000
+#   ROUNDS=3 LOOP_SECONDS=60 LAUNCHES=10 SETTLE_MS=1000
 #   DESK_CPUS=   the desktop and every program run pinned to these CPUs (empty: not pinned)
 HERE=$(cd "$(dirname "$0")" && pwd)
 SOURCE=$HERE/..
@@ -34,7 +34,7 @@ BUILD=$(cd "${1:-$HERE/../build}" && pwd)
 . "$SOURCE/tests/support/desktop.sh"
 
 ROUNDS=${ROUNDS:-3}
-SECONDS_EACH=${SECONDS:-60}
+SECONDS_EACH=${LOOP_SECONDS:-60}
 LAUNCHES=${LAUNCHES:-10}
 SETTLE_MS=${SETTLE_MS:-1000}
 DESK_CPUS=${DESK_CPUS:-}
@@ -64,41 +64,7 @@ LOG=$WORK/programs.log
 : >"$SAMPLES"
 note "display $DISPLAY, programs on CPUs ${DESK_CPUS:-any}; log in $LOG"
 
-field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
-
-forget() {
-    local pid gone kept=()
-    for pid in "${PIDS[@]}"; do
-        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
-        kept+=("$pid")
-    done
-    PIDS=("${kept[@]}")
-}
-
-# launch NAME [first_frame options] -- PROGRAM...: starts the program through
-# first_frame and returns once its window is painted (and settled, with --settle);
-# sets APP, APP_WIN, CX CY and LINE (first_frame's line).
-launch() {
-    local name=$1 fifo=$WORK/launch.fifo
-    shift
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    "$BUILD/bench/first_frame" "$@" >"$fifo" 2>>"$LOG" &
-    LAUNCHER=$!
-    PIDS+=("$LAUNCHER")
-    LINE=
-    read -r LINE <"$fifo" || true
-    [ -n "$LINE" ] || { tail -n 20 "$LOG" >&2; fail "$name: no painted window"; }
-    APP=$(field pid "$LINE")
-    APP_WIN=$(field window "$LINE")
-    PIDS+=("$APP")
-    read -r CX CY _ _ < <(client_geometry "$APP_WIN")
-}
-stop_app() {
-    kill "$APP" 2>/dev/null || true
-    wait "$LAUNCHER" 2>/dev/null || true
-    forget "$APP" "$LAUNCHER"
-}
+. "$HERE/launch.sh"
 
 morvane_of() { case $1 in before_*) echo "$BEFORE" ;; *) echo "$BUILD/morvane" ;; esac; }
 launch_scenario() {

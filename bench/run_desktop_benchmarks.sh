@@ -62,57 +62,27 @@ machine() { echo "machine $(head -n1 /proc/stat) $(cut -d' ' -f1 /proc/loadavg)"
 machine
 note "display $DISPLAY, desktop on CPUs ${DESK_CPUS:-any}, load on CPUs $LOAD_CPUS"
 
-field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
+. "$HERE/launch.sh"
 
-# launch NAME [first_frame options] -- PROGRAM...: starts the program through
-# first_frame and returns once its window is painted; sets APP (its pid), APP_WIN
-# (its window), CX CY CW CH (its client area). With COUNT_START=1 the start-up
-# times are recorded.
+# Launches through launch (bench/launch.sh); with COUNT_START=1 the start-up times
+# are recorded.
 COUNT_START=0
-launch() {
-    local name=$1 line fifo=$WORK/launch.fifo
-    shift
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    "$BUILD/bench/first_frame" "$@" >"$fifo" 2>>"$LOG" &
-    LAUNCHER=$!
-    PIDS+=("$LAUNCHER")
-    read -r line <"$fifo" || true
-    [ -n "$line" ] || { tail -n 20 "$LOG" >&2; fail "$name: no painted window"; }
-    APP=$(field pid "$line")
-    APP_WIN=$(field window "$line")
-    PIDS+=("$APP")
-    [ "$COUNT_START" = 1 ] && echo "start $name $(field painted_ms "$line") $(field mapped_ms "$line")" \
-        "$(field first_draw_ms "$line") $(field settled_ms "$line") $(field drawings_after "$line")" \
-        "$(field resizes_after "$line")" >>"$SAMPLES"
-    read -r CX CY CW CH < <(client_geometry "$APP_WIN")
+launch_counted() {
+    launch "$@"
+    [ "$COUNT_START" = 1 ] && echo "start $1 $(field painted_ms "$LINE") $(field mapped_ms "$LINE")" \
+        "$(field first_draw_ms "$LINE") $(field settled_ms "$LINE") $(field drawings_after "$LINE")" \
+        "$(field resizes_after "$LINE")" >>"$SAMPLES"
+    return 0
 }
-launch_morvane() { launch morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" $SETTLE -- "$@"; }
-launch_baseline() { launch baseline $SETTLE -- "$BUILD/bench/bare_window"; }
-launch_openal_window() { launch openal_window -- "$BUILD/bench/baseline_window"; }
+launch_morvane() { launch_counted morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" $SETTLE -- "$@"; }
+launch_baseline() { launch_counted baseline $SETTLE -- "$BUILD/bench/bare_window"; }
+launch_openal_window() { launch_counted openal_window -- "$BUILD/bench/baseline_window"; }
 # The start-up baseline: the bare window showing the title picture.
 launch_picture() {
-    launch baseline --expect "$WORK/title.rgb" --area 0,0,524,254 $SETTLE \
+    launch_counted baseline --expect "$WORK/title.rgb" --area 0,0,524,254 $SETTLE \
         -- "$BUILD/bench/bare_window" --picture "$SOURCE/assets/pictures/title.bmp"
 }
 SETTLE=
-
-# Stopped processes leave PIDS, so that the clean-up at exit never signals a pid
-# that has since gone to another process.
-forget() {
-    local pid gone kept=()
-    for pid in "${PIDS[@]}"; do
-        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
-        kept+=("$pid")
-    done
-    PIDS=("${kept[@]}")
-}
-
-stop_app() {
-    kill "$APP" 2>/dev/null || true
-    wait "$LAUNCHER" 2>/dev/null || true # first_frame ends once the program has
-    forget "$APP" "$LAUNCHER"
-}
 
 # The seconds on the clock, then nanoseconds on a CPU and context switches (over all
 # threads) of the program, the X server and the sound server.
