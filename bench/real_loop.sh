@@ -75,17 +75,18 @@ launch_scenario() {
     esac
 }
 
-# threads PID: "ON_CPU_NS SWITCHES" of its GUI (first) thread, then of all its threads.
+# threads PID: "ON_CPU_NS SWITCHES" of its GUI (first) thread, then every thread as
+# TID:ON_CPU_NS:SWITCHES joined by commas (threads come and go; the report pairs
+# them by id).
 threads() {
-    local pid=$1 task ns sw main_ns=0 main_sw=0 all_ns=0 all_sw=0
+    local pid=$1 task ns sw main_ns=0 main_sw=0 all=
     for task in /proc/"$pid"/task/*; do
         read -r ns _ 2>/dev/null <"$task/schedstat" || continue
         sw=$(awk '/^(nonv|v)oluntary_ctxt_switches/{s += $2} END{print s + 0}' "$task/status" 2>/dev/null)
-        all_ns=$((all_ns + ns))
-        all_sw=$((all_sw + ${sw:-0}))
+        all+="${all:+,}${task##*/}:$ns:${sw:-0}"
         if [ "${task##*/}" = "$pid" ]; then main_ns=$ns main_sw=${sw:-0}; fi
     done
-    echo "$main_ns $main_sw $all_ns $all_sw"
+    echo "$main_ns $main_sw ${all:-none}"
 }
 snapshot() { echo "$EPOCHREALTIME $(threads "$APP") $(threads "$XSERVER") $(threads "$SOUNDSERVER")"; }
 

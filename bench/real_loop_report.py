@@ -10,7 +10,10 @@ SAMPLES_FILE lines:
         drawings_after=.. resizes_after=.. still_shown=..
   loop SCENARIO ROUND then two snapshots of
        SECONDS, then for the program, the X server and the sound server in turn:
-       GUI_THREAD_NS GUI_THREAD_SWITCHES ALL_THREADS_NS ALL_THREADS_SWITCHES
+       GUI_THREAD_NS GUI_THREAD_SWITCHES TID:NS:SWITCHES,TID:NS:SWITCHES,...
+All threads' figures count the threads alive at the end of the window: a thread
+that ended in it is left out (its last figures are not known), one that began in
+it counts from zero.
 """
 
 import statistics
@@ -41,6 +44,17 @@ def ratio(a, b):
     return f"{a / b:.2f}x" if b else "-"
 
 
+def tasks(field):
+    """TID:NS:SWITCHES,... as {tid: (ns, switches)}."""
+    if field == "none":
+        return {}
+    out = {}
+    for item in field.split(","):
+        tid, ns, sw = item.split(":")
+        out[tid] = (float(ns), float(sw))
+    return out
+
+
 def main():
     starts = defaultdict(list)
     loops = defaultdict(dict)  # scenario -> round -> figures
@@ -51,13 +65,15 @@ def main():
         if f[0] == "start":
             starts[f[1]].append(dict(kv.split("=", 1) for kv in f[2:]))
         elif f[0] == "loop":
-            a = [float(v) for v in f[3:16]]
-            b = [float(v) for v in f[16:29]]
-            d = [y - x for x, y in zip(a, b)]
-            seconds = d[0]
+            a, b = f[3:13], f[13:23]
+            seconds = float(b[0]) - float(a[0])
             fig = {"seconds": seconds}
             for i, part in enumerate(["program", "x", "sound"]):
-                main_ns, main_sw, all_ns, all_sw = d[1 + 4 * i: 5 + 4 * i]
+                main_ns = float(b[1 + 3 * i]) - float(a[1 + 3 * i])
+                main_sw = float(b[2 + 3 * i]) - float(a[2 + 3 * i])
+                before, after = tasks(a[3 + 3 * i]), tasks(b[3 + 3 * i])
+                all_ns = sum(ns - before.get(t, (0, 0))[0] for t, (ns, _) in after.items())
+                all_sw = sum(sw - before.get(t, (0, 0))[1] for t, (_, sw) in after.items())
                 fig[part + "_gui_us_s"] = main_ns / 1e3 / seconds
                 fig[part + "_gui_wake_s"] = main_sw / seconds
                 fig[part + "_us_s"] = all_ns / 1e3 / seconds
