@@ -155,16 +155,39 @@ void Game::playSound(SoundId id) {
 
 // The backdrop is the same in every frame, so a buffer that holds it needs it
 // back only where its latest frame drew over it; a new buffer needs all of it.
+// Nothing but the head-up line is ever drawn above this row: the tank's layer
+// starts at its row, a shell is drawn only from kSpentBelow down, the flame and
+// the cannon lower still.
+constexpr int kOnlyHudAbove = std::min({kTankRow, kSpentBelow, kFlashRow, kCannonRow});
+
 void Game::DrawBackdrop() {
     const size_t d = size_t(m_drawing);
+    m_hudLeft = {};
     if (!m_hasBackdrop[d]) {
         drawBackdropIn(kFrame);
         m_hasBackdrop[d] = true;
-    } else {
-        for (const QRect &area : m_overlays[d].areas())
-            drawBackdropIn(area);
+        m_overlays[d] = {};
+        return;
     }
-    m_overlays[d] = {};
+    const Overlay old = m_overlays[d];
+    Overlay &left = m_overlays[d];
+    left = {};
+    for (const QRect &area : {old.tank, old.cannon, old.shell, old.flash})
+        drawBackdropIn(area);
+    // A head-up text where nothing else is drawn stays for DrawHud to decide on:
+    // most ticks it is the same text, already there. Until then the overlay says
+    // it is there, as it is, should the tick fail before.
+    for (size_t i = 0; i < 3; ++i) {
+        if (!old.hud[i].isEmpty() && old.hud[i].bottom() < kOnlyHudAbove &&
+            vars.TankY >= kOnlyHudAbove) {
+            m_hudLeft[i] = true;
+            left.hud[i] = old.hud[i];
+            left.hudText[i] = old.hudText[i];
+            left.hudValue[i] = old.hudValue[i];
+        } else {
+            drawBackdropIn(old.hud[i]);
+        }
+    }
 }
 
 // Black sky over four ground tiles, inside `area` only.
@@ -246,10 +269,17 @@ void Game::DrawHud() {
             slot.value = values[i];
         }
         const QPoint at = QPoint(x[i], 0) + slot.offset;
+        const QRect area = kFrame & slot.sprite.rect().translated(at);
+        if (m_hudLeft[i]) {
+            if (drawn.hudValue[i] == values[i] && drawn.hud[i] == area)
+                continue; // the same text, in place
+            drawBackdropIn(drawn.hud[i]);
+        }
         blit(drawingBuffer(), at.x(), at.y(), slot.mask, slot.mask.rect(), Rop::And);
         blit(drawingBuffer(), at.x(), at.y(), slot.sprite, slot.sprite.rect(), Rop::Or);
-        drawn.hud[i] = kFrame & slot.sprite.rect().translated(at);
+        drawn.hud[i] = area;
         drawn.hudText[i] = slot.text;
+        drawn.hudValue[i] = values[i];
     }
 }
 

@@ -69,11 +69,15 @@ private:
         QRect tankDrawn;                  // where its drawn-on part landed, clipped
         std::array<QRect, 3> hud;
         std::array<QString, 3> hudText;
+        std::array<int32_t, 3> hudValue{}; // the counts those texts show
         std::array<QRect, 7> areas() const {
             return {tank, cannon, shell, flash, hud[0], hud[1], hud[2]};
         }
     };
     void drawBackdropIn(const QRect &area);
+    // Head-up texts left in the buffer by DrawBackdrop, for DrawHud to keep when
+    // their counts are the same or to clear first.
+    std::array<bool, 3> m_hudLeft = {};
     QImage &drawingBuffer() { return m_frames[size_t(m_drawing)]; }
     Overlay &drawingOverlay() { return m_overlays[size_t(m_drawing)]; }
     FrameChange changeSinceShown() const;
