@@ -177,6 +177,13 @@ def main():
         pooled[key] = gaps
         q = [statistics.median(gaps), percentile(gaps, 95), percentile(gaps, 99), max(gaps)]
         print(f"  {caption}: {len(gaps)} gaps over {len(files)} rounds")
+        # A frame that looks like the one before reaches the screen as nothing (a new
+        # tank's black edge coming in): those gaps span several ticks by design.
+        single = [g for g in gaps if g < 1.5 * TICK_MS]
+        if single:
+            print(f"    single-tick gaps: {len(single)}, median {statistics.median(single):.2f}, "
+                  f"99th {percentile(single, 99):.2f}, worst {max(single):.2f} "
+                  f"(goal: 99th at most 61 ms); {len(gaps) - len(single)} gaps of more ticks")
         print("    median {:.1f}, 95th {:.1f}, 99th {:.1f}, worst {:.1f}".format(*q) +
               " (x60 ms: " + ", ".join(f"{v / TICK_MS:.2f}" for v in q) + ")" +
               f"; worst per round {rounds(worsts, '{:.1f}')}")
