@@ -71,6 +71,20 @@ bool pixelDataComplete(const QByteArray &bmp) {
     return stride <= (size - pixelStart) / height;
 }
 
+// Qt keeps the pixels of a palette picture whose header declares fewer colours
+// than its pixels use, and draws the missing colours black. The first index past
+// the palette, or -1 when every pixel has its colour.
+int indexPastPalette(const QImage &image) {
+    const int colours = image.colorCount();
+    if (colours == 0)
+        return -1; // true colour
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const int index = image.pixelIndex(x, y); index >= colours)
+                return index;
+    return -1;
+}
+
 } // namespace
 
 QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
@@ -88,6 +102,13 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
                         .arg(image.height())
                         .arg(entry.width)
                         .arg(entry.height));
+    if (const int index = indexPastPalette(image); index >= 0)
+        throw Error("PictureError",
+                    QStringLiteral("The %1 picture (%2) has pixels of colour %3, past the end "
+                                   "of its %4-colour palette.")
+                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
+                        .arg(index)
+                        .arg(image.colorCount()));
     return image;
 }
 
