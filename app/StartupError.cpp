@@ -2,11 +2,53 @@
 
 #include "Error.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <unistd.h>
 
 namespace morvane {
 
 namespace {
+
+constexpr char kMemorySummary[] = "There is not enough memory to start Morvane. Close other "
+                                  "programs, then start Morvane again.";
+
+// A thread or a mapping refused: the system has no memory to give.
+bool isMemoryError(const std::system_error &error) {
+    return error.code() == std::errc::not_enough_memory ||
+           error.code() == std::errc::resource_unavailable_try_again;
+}
+
+void writeLine(const char *summary, const char *what) {
+    // One write: a line that other threads' output cannot split.
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "morvane: %s (%s)\n", summary, what);
+    if (length > 0)
+        (void)!::write(STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
+}
+
+[[noreturn]] void endOnUncaughtException() {
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::bad_alloc &error) {
+        endShortOfMemory(error.what());
+    } catch (const std::system_error &error) {
+        if (isMemoryError(error))
+            endShortOfMemory(error.what());
+        writeLine("Morvane stopped because of an unexpected error.", error.what());
+        _exit(1);
+    } catch (const std::exception &error) {
+        writeLine("Morvane stopped because of an unexpected error.", error.what());
+        _exit(1);
+    } catch (...) {
+    }
+    writeLine("Morvane stopped because of an unexpected error.", "unknown error");
+    _exit(1);
+}
 
 QString adviceFor(ErrorCause cause) {
     switch (cause) {
@@ -24,6 +66,8 @@ QString adviceFor(ErrorCause cause) {
         return QStringLiteral("A picture inside Morvane is damaged. Reinstall Morvane.");
     case ErrorCause::DamagedSound:
         return QStringLiteral("A sound inside Morvane is damaged. Reinstall Morvane.");
+    case ErrorCause::OutOfMemory:
+        return QString::fromLatin1(kMemorySummary);
     case ErrorCause::Other:
         break;
     }
@@ -35,15 +79,28 @@ QString adviceFor(ErrorCause cause) {
 StartupProblem describeStartupError(const std::exception &error) {
     if (const auto *own = dynamic_cast<const Error *>(&error))
         return {adviceFor(own->cause()), QStringLiteral("%1: %2").arg(own->kind(), own->message())};
-    if (dynamic_cast<const std::bad_alloc *>(&error))
-        return {QStringLiteral("There is not enough memory to start Morvane. Close other "
-                               "programs, then start Morvane again."),
+    const auto *refused = dynamic_cast<const std::system_error *>(&error);
+    if (dynamic_cast<const std::bad_alloc *>(&error) || (refused && isMemoryError(*refused)))
+        return {QString::fromLatin1(kMemorySummary),
                 QStringLiteral("out of memory (%1)").arg(QString::fromUtf8(error.what()))};
     return {adviceFor(ErrorCause::Other), QString::fromUtf8(error.what())};
 }
 
 QString startupErrorLine(const StartupProblem &problem) {
     return QStringLiteral("morvane: %1 (%2)").arg(problem.summary, problem.detail);
+}
+
+void endShortOfMemory(const char *what) {
+    writeLine(kMemorySummary, what);
+    _exit(1);
+}
+
+void endUncaughtExceptionsCleanly() {
+    std::set_terminate(endOnUncaughtException);
+}
+
+bool isThreadStartFailure(const QString &message) {
+    return message.startsWith(QLatin1String("QThread::start: Thread creation error"));
 }
 
 } // namespace morvane

@@ -17,4 +17,17 @@ StartupProblem describeStartupError(const std::exception &error);
 // The one line the program writes on standard error before it gives up.
 QString startupErrorLine(const StartupProblem &problem);
 
+// Where memory runs short beyond what start-up can catch (a thread of Qt's that
+// cannot start, leaving Qt waiting for it for ever; an exception on a thread that
+// is not ours), the program ends at once, with exit code 1 and one line on
+// standard error that names memory. Nothing is allocated on the way.
+[[noreturn]] void endShortOfMemory(const char *what);
+
+// Makes every exception that no one catches end the program that way (or, when
+// it is no lack of memory, with one line naming it). Call it first thing.
+void endUncaughtExceptionsCleanly();
+
+// Whether a message of Qt's says that a thread of its own could not start.
+bool isThreadStartFailure(const QString &message);
+
 } // namespace morvane

@@ -28,6 +28,8 @@ constexpr char kAppId[] = "org.morvane.Morvane";
 QString startupMessages;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (morvane::isThreadStartFailure(message))
+        morvane::endShortOfMemory(qPrintable(message));
     if (type != QtFatalMsg) {
         startupMessages += message + QLatin1Char('\n');
         return;
@@ -59,6 +61,8 @@ void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
                            const QString &message) {
     if (message.contains(QLatin1String("X11 connection broke")))
         endForLostDisplay();
+    if (morvane::isThreadStartFailure(message))
+        morvane::endShortOfMemory(qPrintable(message));
     qtHandler(type, context, message);
 }
 
@@ -129,6 +133,7 @@ int failAtStartup(const std::exception &error) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    morvane::endUncaughtExceptionsCleanly();
     if (answeredInformationOption(argc, argv)) {
         std::fflush(stdout);
         return std::ferror(stdout) ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "PictureSet.h"
 
 #include "Error.h"
+#include "MemoryShort.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -89,7 +90,16 @@ int indexPastPalette(const QImage &image) {
 
 QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     QImage image;
-    if (!pixelDataComplete(bmp) || !image.loadFromData(bmp, "BMP"))
+    const bool complete = pixelDataComplete(bmp);
+    // A whole file that Qt still cannot read, while not even twice its pixels
+    // could be had: the reader was refused memory for them.
+    if (complete && !image.loadFromData(bmp, "BMP") &&
+        memoryShort(2 * std::size_t(entry.width) * std::size_t(entry.height) * 4))
+        throw Error("PictureError",
+                    QStringLiteral("There is not enough memory to decode the %1 picture (%2).")
+                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)),
+                    ErrorCause::OutOfMemory);
+    if (!complete || image.isNull())
         throw Error("PictureError",
                     QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
