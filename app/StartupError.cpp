@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr char kMemorySummary[] = "There is not enough memory to start Morvane. Close other "
                                   "programs, then start Morvane again.";
+
+// Set once a start-up line naming memory is out: the box it comes with may itself
+// run out of memory, and the player reads one line, not two.
+std::atomic<bool> memoryLineWritten{false};
 
 // A thread or a mapping refused: the system has no memory to give.
 bool isMemoryError(const std::system_error &error) {
@@ -90,8 +95,16 @@ QString startupErrorLine(const StartupProblem &problem) {
     return QStringLiteral("morvane: %1 (%2)").arg(problem.summary, problem.detail);
 }
 
+void writeStartupErrorLine(const StartupProblem &problem) {
+    std::fprintf(stderr, "%s\n", qPrintable(startupErrorLine(problem)));
+    std::fflush(stderr);
+    if (problem.summary == QLatin1String(kMemorySummary))
+        memoryLineWritten.store(true);
+}
+
 void endShortOfMemory(const char *what) {
-    writeLine(kMemorySummary, what);
+    if (!memoryLineWritten.load())
+        writeLine(kMemorySummary, what);
     _exit(1);
 }
 

@@ -121,8 +121,7 @@ bool answeredInformationOption(int argc, char *argv[]) {
 
 int failAtStartup(const std::exception &error) {
     const morvane::StartupProblem problem = morvane::describeStartupError(error);
-    std::fprintf(stderr, "%s\n", qPrintable(morvane::startupErrorLine(problem)));
-    std::fflush(stderr);
+    morvane::writeStartupErrorLine(problem);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"), problem.summary,
                     QMessageBox::Ok);
     box.setInformativeText(problem.detail);

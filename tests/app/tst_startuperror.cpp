@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <new>
+#include <system_error>
 
 using namespace morvane;
 
@@ -49,6 +50,20 @@ void TestStartupError::wording_data() {
     QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
                                    << "There is not enough memory to start Morvane."
                                    << "out of memory (std::bad_alloc)";
+    QTest::newRow("the sound output short of memory") << std::function<void()>([] {
+        throw Error("SoundError", "not enough memory to open the sound output",
+                    ErrorCause::OutOfMemory);
+    }) << "There is not enough memory to start Morvane."
+                                                      << "SoundError: not enough memory to "
+                                                         "open the sound output";
+    QTest::newRow("no thread to be had") << std::function<void()>([] {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }) << "There is not enough memory to start Morvane."
+                                         << "out of memory (Resource temporarily unavailable)";
+    QTest::newRow("another system error") << std::function<void()>([] {
+        throw std::system_error(std::make_error_code(std::errc::permission_denied));
+    }) << "Morvane could not start because of an unexpected error."
+                                          << "Permission denied";
     QTest::newRow("anything else")
         << std::function<void()>([] { throw std::logic_error("surprise"); })
         << "Morvane could not start because of an unexpected error."

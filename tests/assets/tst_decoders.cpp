@@ -17,8 +17,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace morvane;
 
@@ -170,6 +175,7 @@ private slots:
     void picturesCutAnywhere();
     void setPictureRefused_data();
     void setPictureRefused();
+    void pictureRefusedMemory();
     void craftedSound_data();
     void craftedSound();
     void soundsCutAnywhere_data();
@@ -399,6 +405,57 @@ void TestDecoders::setPictureRefused() {
         QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
         QVERIFY2(e.message().contains(kPictureTable[entry].name), qPrintable(e.message()));
     }
+}
+
+// The title picture decoded in a child process that can map almost nothing more:
+// Qt's reader is refused the memory for its pixels, and that is what the error
+// must say, not that the picture is damaged.
+void TestDecoders::pictureRefusedMemory() {
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Title)];
+    const QByteArray title = resourceBytes(QLatin1String(entry.resource));
+    QVERIFY(!title.isEmpty());
+    enum Outcome { Memory = 10, Damaged, Other, Decoded };
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Nothing more can be mapped, and what the heap has free is taken but for
+        // 256 KiB in small blocks: enough for the reader's and the error's small
+        // needs, not for the picture's 532 KiB of pixels.
+        std::vector<void *> held;
+        held.reserve(1 << 20);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{mapped, mapped};
+        setrlimit(RLIMIT_AS, &limit);
+        while (held.size() < held.capacity())
+            if (void *block = malloc(16 * 1024))
+                held.push_back(block);
+            else
+                break;
+        for (int i = 0; i < 16 && !held.empty(); ++i) {
+            free(held.back());
+            held.pop_back();
+        }
+        int outcome = Decoded;
+        try {
+            decodePicture(title, entry);
+        } catch (const Error &e) {
+            outcome = e.cause() == ErrorCause::OutOfMemory &&
+                              e.message().contains(QLatin1String("not enough memory")) &&
+                              e.message().contains(QLatin1String(entry.name))
+                          ? Memory
+                      : e.message().contains(QLatin1String("not a readable")) ? Damaged
+                                                                              : Other;
+        } catch (...) {
+            outcome = Other;
+        }
+        _exit(outcome);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the child did not exit");
+    QCOMPARE(WEXITSTATUS(status), int(Memory));
 }
 
 // ---- Sounds ----
