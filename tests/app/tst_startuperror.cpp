@@ -1,14 +1,22 @@
 // What the start-up error box and line say for each kind of failure: a plain first
-// sentence a player can act on, the technical detail after it.
+// sentence a player can act on, the technical detail after it. And the last resorts
+// where the box cannot come: an exception on a thread not ours, a thread of Qt's
+// that cannot start.
 
 #include "Error.h"
 #include "StartupError.h"
 
 #include <QTest>
+#include <QThread>
 
+#include <fstream>
 #include <functional>
 #include <new>
 #include <system_error>
+#include <thread>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace morvane;
 
@@ -20,6 +28,9 @@ class TestStartupError : public QObject {
 private slots:
     void wording_data();
     void wording();
+    void uncaughtOnAnotherThread_data();
+    void uncaughtOnAnotherThread();
+    void qtThreadThatCannotStart();
 };
 
 void TestStartupError::wording_data() {
@@ -93,6 +104,78 @@ void TestStartupError::wording() {
         QVERIFY(line.contains(detail));
         QVERIFY(!line.contains(QLatin1Char('\n')));
     }
+}
+
+// An exception that escapes a thread that is not ours (as std::bad_alloc escaped
+// Qt's D-Bus thread) ends the program with exit code 1 and one line, not an abort.
+void TestStartupError::uncaughtOnAnotherThread_data() {
+    QTest::addColumn<std::function<void()>>("failure");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("bad_alloc") << std::function<void()>([] { throw std::bad_alloc(); })
+                               << QByteArray("morvane: There is not enough memory to start "
+                                             "Morvane. Close other programs, then start Morvane "
+                                             "again. (std::bad_alloc)\n");
+    QTest::newRow("something else")
+        << std::function<void()>([] { throw std::logic_error("surprise"); })
+        << QByteArray("morvane: Morvane stopped because of an unexpected error. (surprise)\n");
+}
+
+void TestStartupError::uncaughtOnAnotherThread() {
+    QFETCH(std::function<void()>, failure);
+    QFETCH(QByteArray, line);
+    int pipeEnds[2];
+    QCOMPARE(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        endUncaughtExceptionsCleanly();
+        std::thread(failure).join();
+        _exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray written;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(written, line);
+}
+
+// Qt only warns when a thread of its own cannot start, then waits for it for
+// ever; the game knows that warning by its wording, so the wording is checked
+// on Qt as installed: in a child that can map no stack for a thread.
+void TestStartupError::qtThreadThatCannotStart() {
+    enum Outcome { Recognised = 10, Started, Unrecognised };
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        static QStringList messages;
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            messages << message;
+        });
+        QThread thread;
+        thread.setStackSize(16 << 20); // larger than any stack the C library keeps for reuse
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{mapped + (1 << 20), mapped + (1 << 20)};
+        setrlimit(RLIMIT_AS, &limit);
+        thread.start();
+        if (thread.isRunning())
+            _exit(Started);
+        _exit(messages.size() == 1 && isThreadStartFailure(messages.first()) ? Recognised
+                                                                             : Unrecognised);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), int(Recognised));
+    QVERIFY(!isThreadStartFailure(QStringLiteral("QThread::start: Thread termination error")));
 }
 
 QTEST_APPLESS_MAIN(TestStartupError)
