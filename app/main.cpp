@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
+#include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "PictureSet.h"
 #include "SoundOutput.h"
@@ -37,6 +38,11 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     QString reason = startupMessages.section(QLatin1Char('\n'), 0, 0);
     if (reason.isEmpty())
         reason = message.section(QLatin1Char('\n'), 0, 0);
+    // The display plugin and the libraries it loads map about 10 MiB; refused
+    // them, Qt says only that it could not load the plugin. When not even three
+    // times that can be had, memory is what failed.
+    if (morvane::memoryShort(std::size_t(32) << 20))
+        morvane::endShortOfMemory(qPrintable(reason));
     std::fprintf(stderr, "morvane: cannot open the display: %s\n", qPrintable(reason));
     std::fflush(stderr);
     _exit(1);
