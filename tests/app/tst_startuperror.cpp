@@ -150,6 +150,9 @@ void TestStartupError::uncaughtOnAnotherThread() {
 // ever; the game knows that warning by its wording, so the wording is checked
 // on Qt as installed: in a child that can map no stack for a thread.
 void TestStartupError::qtThreadThatCannotStart() {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
+#endif
     enum Outcome { Recognised = 10, Started, Unrecognised };
     const pid_t child = fork();
     QVERIFY(child >= 0);

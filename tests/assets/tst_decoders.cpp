@@ -411,6 +411,9 @@ void TestDecoders::setPictureRefused() {
 // Qt's reader is refused the memory for its pixels, and that is what the error
 // must say, not that the picture is damaged.
 void TestDecoders::pictureRefusedMemory() {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
+#endif
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Title)];
     const QByteArray title = resourceBytes(QLatin1String(entry.resource));
     QVERIFY(!title.isEmpty());

@@ -9,6 +9,13 @@
 BUILD=$1
 . "$(dirname "$0")/../support/desktop.sh"
 
+# AddressSanitizer reserves terabytes of address space for its shadow memory at
+# start: under a limit of a few hundred megabytes the program cannot even begin.
+if [ -n "${MORVANE_SANITIZER_LOGS:-}" ]; then
+    echo "Skipped: the sanitizer build cannot start under an address-space limit."
+    exit 77
+fi
+
 start_desktop
 start_pulse
 
