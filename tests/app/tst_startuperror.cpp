@@ -3,18 +3,17 @@
 // where the box cannot come: an exception on a thread not ours, a thread of Qt's
 // that cannot start.
 
+#include "AddressSpaceLimit.h"
 #include "Error.h"
 #include "StartupError.h"
 
 #include <QTest>
 #include <QThread>
 
-#include <fstream>
 #include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,11 +162,7 @@ void TestStartupError::qtThreadThatCannotStart() {
         });
         QThread thread;
         thread.setStackSize(16 << 20); // larger than any stack the C library keeps for reuse
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{mapped + (1 << 20), mapped + (1 << 20)};
-        setrlimit(RLIMIT_AS, &limit);
+        limitAddressSpace(1 << 20);
         thread.start();
         if (thread.isRunning())
             _exit(Started);

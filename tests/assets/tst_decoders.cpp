@@ -6,6 +6,7 @@
 // The embedded files themselves, damaged or offered for the wrong entry, must be
 // refused the same way, naming the picture or sound.
 
+#include "AddressSpaceLimit.h"
 #include "Error.h"
 #include "PictureSet.h"
 #include "SoundSet.h"
@@ -17,10 +18,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -426,11 +425,7 @@ void TestDecoders::pictureRefusedMemory() {
         // needs, not for the picture's 532 KiB of pixels.
         std::vector<void *> held;
         held.reserve(1 << 20);
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t mapped = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{mapped, mapped};
-        setrlimit(RLIMIT_AS, &limit);
+        limitAddressSpace(0);
         while (held.size() < held.capacity())
             if (void *block = malloc(16 * 1024))
                 held.push_back(block);
