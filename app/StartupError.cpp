@@ -2,7 +2,6 @@
 
 #include "Error.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -30,9 +29,14 @@ bool isMemoryError(const std::system_error &error) {
 void writeLine(const char *summary, const char *what) {
     // One write: a line that other threads' output cannot split.
     char line[512];
-    const int length = std::snprintf(line, sizeof line, "morvane: %s (%s)\n", summary, what);
-    if (length > 0)
-        (void)!::write(STDERR_FILENO, line, std::min<size_t>(size_t(length), sizeof line - 1));
+    int length = std::snprintf(line, sizeof line, "morvane: %s (%s)\n", summary, what);
+    if (length < 0)
+        return;
+    if (size_t(length) >= sizeof line) { // cut short: it still ends the line
+        length = int(sizeof line - 1);
+        line[length - 1] = '\n';
+    }
+    (void)!::write(STDERR_FILENO, line, size_t(length));
 }
 
 [[noreturn]] void endOnUncaughtException() {

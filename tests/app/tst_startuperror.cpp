@@ -117,6 +117,13 @@ void TestStartupError::uncaughtOnAnotherThread_data() {
     QTest::newRow("something else")
         << std::function<void()>([] { throw std::logic_error("surprise"); })
         << QByteArray("morvane: Morvane stopped because of an unexpected error. (surprise)\n");
+    // A long message is cut, and its line still ends.
+    QTest::newRow("a long message")
+        << std::function<void()>([] { throw std::logic_error(std::string(600, 'x')); })
+        << QByteArray("morvane: Morvane stopped because of an unexpected error. (" +
+                      QByteArray(600, 'x'))
+                   .left(510) +
+               '\n';
 }
 
 void TestStartupError::uncaughtOnAnotherThread() {
