@@ -3,7 +3,7 @@
 // where the box cannot come: an exception on a thread not ours, a thread of Qt's
 // that cannot start.
 
-#include "AddressSpaceLimit.h"
+#include "ForkedChild.h"
 #include "Error.h"
 #include "StartupError.h"
 
@@ -14,7 +14,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace morvane;
@@ -131,24 +130,19 @@ void TestStartupError::uncaughtOnAnotherThread() {
     QFETCH(QByteArray, line);
     int pipeEnds[2];
     QCOMPARE(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
+    const int code = inChild([&] {
         dup2(pipeEnds[1], STDERR_FILENO);
         endUncaughtExceptionsCleanly();
         std::thread(failure).join();
-        _exit(0);
-    }
+        return 0;
+    });
     ::close(pipeEnds[1]);
     QByteArray written;
     char buffer[512];
     for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
         written.append(buffer, n);
     ::close(pipeEnds[0]);
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFEXITED(status), "ended by a signal");
-    QCOMPARE(WEXITSTATUS(status), 1);
+    QCOMPARE(code, 1); // -1: the child ended by a signal
     QCOMPARE(written, line);
 }
 
@@ -160,9 +154,7 @@ void TestStartupError::qtThreadThatCannotStart() {
     QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
     enum Outcome { Recognised = 10, Started, Unrecognised };
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
+    const int outcome = inChild([] {
         static QStringList messages;
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
             messages << message;
@@ -172,14 +164,11 @@ void TestStartupError::qtThreadThatCannotStart() {
         limitAddressSpace(1 << 20);
         thread.start();
         if (thread.isRunning())
-            _exit(Started);
-        _exit(messages.size() == 1 && isThreadStartFailure(messages.first()) ? Recognised
-                                                                             : Unrecognised);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFEXITED(status), "ended by a signal");
-    QCOMPARE(WEXITSTATUS(status), int(Recognised));
+            _exit(Started); // before the thread's object would complain of it
+        return messages.size() == 1 && isThreadStartFailure(messages.first()) ? Recognised
+                                                                              : Unrecognised;
+    });
+    QCOMPARE(outcome, int(Recognised)); // -1: the child ended by a signal
     QVERIFY(!isThreadStartFailure(QStringLiteral("QThread::start: Thread termination error")));
 }
 

@@ -6,7 +6,7 @@
 // The embedded files themselves, damaged or offered for the wrong entry, must be
 // refused the same way, naming the picture or sound.
 
-#include "AddressSpaceLimit.h"
+#include "ForkedChild.h"
 #include "Error.h"
 #include "PictureSet.h"
 #include "SoundSet.h"
@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -417,9 +416,7 @@ void TestDecoders::pictureRefusedMemory() {
     const QByteArray title = resourceBytes(QLatin1String(entry.resource));
     QVERIFY(!title.isEmpty());
     enum Outcome { Memory = 10, Damaged, Other, Decoded };
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
+    const int outcome = inChild([&] {
         // Nothing more can be mapped, and what the heap has free is taken but for
         // 256 KiB in small blocks: enough for the reader's and the error's small
         // needs, not for the picture's 532 KiB of pixels.
@@ -435,25 +432,19 @@ void TestDecoders::pictureRefusedMemory() {
             free(held.back());
             held.pop_back();
         }
-        int outcome = Decoded;
         try {
             decodePicture(title, entry);
         } catch (const Error &e) {
-            outcome = e.cause() == ErrorCause::OutOfMemory &&
-                              e.message().contains(QLatin1String("not enough memory")) &&
-                              e.message().contains(QLatin1String(entry.name))
-                          ? Memory
-                      : e.message().contains(QLatin1String("not a readable")) ? Damaged
-                                                                              : Other;
-        } catch (...) {
-            outcome = Other;
+            return e.cause() == ErrorCause::OutOfMemory &&
+                           e.message().contains(QLatin1String("not enough memory")) &&
+                           e.message().contains(QLatin1String(entry.name))
+                       ? Memory
+                   : e.message().contains(QLatin1String("not a readable")) ? Damaged
+                                                                           : Other;
         }
-        _exit(outcome);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFEXITED(status), "the child did not exit");
-    QCOMPARE(WEXITSTATUS(status), int(Memory));
+        return Decoded;
+    });
+    QCOMPARE(outcome, int(Memory)); // -1: the child ended by a signal
 }
 
 // ---- Sounds ----
