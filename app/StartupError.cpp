@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -116,8 +119,25 @@ void endUncaughtExceptionsCleanly() {
     std::set_terminate(endOnUncaughtException);
 }
 
-bool isThreadStartFailure(const QString &message) {
-    return message.startsWith(QLatin1String("QThread::start: Thread creation error"));
+bool isFatalThreadFailure(const QString &message) {
+    if (!message.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        return false;
+    // Who asked for the thread is on the stack, under Qt's message functions and
+    // QThread::start: the display's platform plugin, or Qt's D-Bus library. When
+    // the stack cannot be read, ending is safer than waiting for ever.
+    void *frames[48];
+    const int count = backtrace(frames, 48);
+    if (count <= 0)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        Dl_info where{};
+        if (dladdr(frames[i], &where) && where.dli_fname &&
+            (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
+             std::strstr(where.dli_fname, "libQt6WaylandClient") ||
+             std::strstr(where.dli_fname, "libQt6DBus")))
+            return true;
+    }
+    return false;
 }
 
 } // namespace morvane

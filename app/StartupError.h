@@ -30,7 +30,9 @@ void writeStartupErrorLine(const StartupProblem &problem);
 // it is no lack of memory, with one line naming it). Call it first thing.
 void endUncaughtExceptionsCleanly();
 
-// Whether a message of Qt's says that a thread of its own could not start.
-bool isThreadStartFailure(const QString &message);
+// Whether a message of Qt's, given as it is written, says that a thread could not
+// start that Qt then waits for: its reader of the display's events, or its D-Bus
+// connection's. (One of its thread pool's it does without.)
+bool isFatalThreadFailure(const QString &message);
 
 } // namespace morvane

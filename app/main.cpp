@@ -29,7 +29,7 @@ constexpr char kAppId[] = "org.morvane.Morvane";
 QString startupMessages;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    if (morvane::isThreadStartFailure(message))
+    if (morvane::isFatalThreadFailure(message))
         morvane::endShortOfMemory(qPrintable(message));
     if (type != QtFatalMsg) {
         startupMessages += message + QLatin1Char('\n');
@@ -67,7 +67,7 @@ void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
                            const QString &message) {
     if (message.contains(QLatin1String("X11 connection broke")))
         endForLostDisplay();
-    if (morvane::isThreadStartFailure(message))
+    if (morvane::isFatalThreadFailure(message))
         morvane::endShortOfMemory(qPrintable(message));
     qtHandler(type, context, message);
 }

@@ -7,11 +7,13 @@
 #include "Error.h"
 #include "StartupError.h"
 
+#include <QDBusConnection>
 #include <QTest>
 #include <QThread>
 
 #include <functional>
 #include <new>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +30,7 @@ private slots:
     void wording();
     void uncaughtOnAnotherThread_data();
     void uncaughtOnAnotherThread();
+    void qtThreadThatCannotStart_data();
     void qtThreadThatCannotStart();
 };
 
@@ -146,30 +149,47 @@ void TestStartupError::uncaughtOnAnotherThread() {
     QCOMPARE(written, line);
 }
 
-// Qt only warns when a thread of its own cannot start, then waits for it for
-// ever; the game knows that warning by its wording, so the wording is checked
-// on Qt as installed: in a child that can map no stack for a thread.
+// Qt only warns when a thread of its own cannot start, then waits for it for ever
+// if it is its D-Bus connection's (or its display reader's); one of its thread
+// pool's it does without. The game knows the warning by its wording and the thread
+// by who asked for it, so both are checked on Qt as installed: in a child that can
+// map no stack for a thread.
+void TestStartupError::qtThreadThatCannotStart_data() {
+    QTest::addColumn<bool>("dbus");
+    QTest::addColumn<bool>("fatal");
+    QTest::newRow("Qt's D-Bus connection") << true << true;
+    QTest::newRow("a thread Qt does without") << false << false;
+}
+
 void TestStartupError::qtThreadThatCannotStart() {
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
-    enum Outcome { Recognised = 10, Started, Unrecognised };
-    const int outcome = inChild([] {
-        static QStringList messages;
+    QFETCH(bool, dbus);
+    QFETCH(bool, fatal);
+    enum Outcome { Fatal = 10, NotFatal, Started };
+    const int outcome = inChild([dbus] {
+        // Right from the warning: Qt would wait for the D-Bus thread after it.
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-            messages << message;
+            if (message.startsWith(QLatin1String("QThread::start")))
+                _exit(isFatalThreadFailure(message) ? Fatal : NotFatal);
         });
+        // Stacks larger than any the C library keeps for reuse.
+        pthread_attr_t larger;
+        pthread_attr_init(&larger);
+        pthread_attr_setstacksize(&larger, 16 << 20);
+        pthread_setattr_default_np(&larger);
         QThread thread;
-        thread.setStackSize(16 << 20); // larger than any stack the C library keeps for reuse
         limitAddressSpace(1 << 20);
-        thread.start();
-        if (thread.isRunning())
-            _exit(Started); // before the thread's object would complain of it
-        return messages.size() == 1 && isThreadStartFailure(messages.first()) ? Recognised
-                                                                              : Unrecognised;
+        if (dbus)
+            QDBusConnection::sessionBus();
+        else
+            thread.start();
+        _exit(Started); // before the thread's object would complain of running
+        return 0;
     });
-    QCOMPARE(outcome, int(Recognised)); // -1: the child ended by a signal
-    QVERIFY(!isThreadStartFailure(QStringLiteral("QThread::start: Thread termination error")));
+    QCOMPARE(outcome, fatal ? int(Fatal) : int(NotFatal)); // -1: the child ended by a signal
+    QVERIFY(!isFatalThreadFailure(QStringLiteral("QThread::start: Thread termination error")));
 }
 
 QTEST_APPLESS_MAIN(TestStartupError)
