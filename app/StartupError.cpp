@@ -123,21 +123,25 @@ bool isFatalThreadFailure(const QString &message) {
     if (!message.startsWith(QLatin1String("QThread::start: Thread creation error")))
         return false;
     // Who asked for the thread is on the stack, under Qt's message functions and
-    // QThread::start: the display's platform plugin, or Qt's D-Bus library. When
-    // the stack cannot be read, ending is safer than waiting for ever.
+    // QThread::start: Qt's thread pool (whoever gave it work), or else the display's
+    // platform plugin or Qt's D-Bus library. When the stack cannot be read, ending
+    // is safer than waiting for ever.
     void *frames[48];
     const int count = backtrace(frames, 48);
     if (count <= 0)
         return true;
+    bool waitedFor = false;
     for (int i = 0; i < count; ++i) {
         Dl_info where{};
-        if (dladdr(frames[i], &where) && where.dli_fname &&
-            (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
-             std::strstr(where.dli_fname, "libQt6WaylandClient") ||
-             std::strstr(where.dli_fname, "libQt6DBus")))
-            return true;
+        if (!dladdr(frames[i], &where))
+            continue;
+        if (where.dli_sname && std::strstr(where.dli_sname, "QThreadPool"))
+            return false;
+        waitedFor = waitedFor || (where.dli_fname && (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
+                                                      std::strstr(where.dli_fname, "libQt6WaylandClient") ||
+                                                      std::strstr(where.dli_fname, "libQt6DBus")));
     }
-    return false;
+    return waitedFor;
 }
 
 } // namespace morvane

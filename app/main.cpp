@@ -38,10 +38,9 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     QString reason = startupMessages.section(QLatin1Char('\n'), 0, 0);
     if (reason.isEmpty())
         reason = message.section(QLatin1Char('\n'), 0, 0);
-    // The display plugin and the libraries it loads map about 10 MiB; refused
-    // them, Qt says only that it could not load the plugin. When not even three
-    // times that can be had, memory is what failed.
-    if (morvane::memoryShort(std::size_t(32) << 20))
+    // Refused the memory for the display plugin and its libraries (about 10 MiB),
+    // Qt says only that it could not load the plugin.
+    if (morvane::memoryShort(morvane::kStartupPeakBytes))
         morvane::endShortOfMemory(qPrintable(reason));
     std::fprintf(stderr, "morvane: cannot open the display: %s\n", qPrintable(reason));
     std::fflush(stderr);

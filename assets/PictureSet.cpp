@@ -91,10 +91,9 @@ int indexPastPalette(const QImage &image) {
 QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     QImage image;
     const bool complete = pixelDataComplete(bmp);
-    // A whole file that Qt still cannot read, while not even twice its pixels
-    // could be had: the reader was refused memory for them.
-    if (complete && !image.loadFromData(bmp, "BMP") &&
-        memoryShort(2 * std::size_t(entry.width) * std::size_t(entry.height) * 4))
+    // A whole file that Qt still cannot read while memory is short: the reader was
+    // refused memory for its pixels (it says only that it could not read them).
+    if (complete && !image.loadFromData(bmp, "BMP") && memoryShort(kStartupPeakBytes))
         throw Error("PictureError",
                     QStringLiteral("There is not enough memory to decode the %1 picture (%2).")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)),

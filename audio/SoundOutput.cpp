@@ -128,15 +128,11 @@ template <typename GiveUp> void awaitConnection(PulseStream &stream, GiveUp give
     throw Error(QStringLiteral("SoundError"), message, cause);
 }
 
-// While it opens, the output maps this much: four client pools of the sound
-// server's (64 MiB each: two connections, each with the server's pool too), and
-// the threads of OpenAL and libpulse. Neither library says when memory was what
-// it was refused, so a failure to open while not even this much could be mapped
-// is reported as the lack of memory it is.
-constexpr std::size_t OpeningNeedsBytes = std::size_t(256) << 20;
-
+// Neither OpenAL nor libpulse says when memory was what it was refused, so a
+// failure to open while not even what opening maps could be had is reported as
+// the lack of memory it is.
 Error asMemoryIfShort(const Error &error) {
-    if (error.cause() == ErrorCause::OutOfMemory || !memoryShort(OpeningNeedsBytes))
+    if (error.cause() == ErrorCause::OutOfMemory || !memoryShort(kStartupPeakBytes))
         return error;
     return Error(error.kind(),
                  QStringLiteral("not enough memory to open the sound output (%1)")
