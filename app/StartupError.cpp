@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <exception>
+#include <execinfo.h>
 #include <new>
 #include <system_error>
 #include <unistd.h>
@@ -137,9 +137,10 @@ bool isFatalThreadFailure(const QString &message) {
             continue;
         if (where.dli_sname && std::strstr(where.dli_sname, "QThreadPool"))
             return false;
-        waitedFor = waitedFor || (where.dli_fname && (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
-                                                      std::strstr(where.dli_fname, "libQt6WaylandClient") ||
-                                                      std::strstr(where.dli_fname, "libQt6DBus")));
+        waitedFor =
+            waitedFor || (where.dli_fname && (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
+                                              std::strstr(where.dli_fname, "libQt6WaylandClient") ||
+                                              std::strstr(where.dli_fname, "libQt6DBus")));
     }
     return waitedFor;
 }

@@ -134,10 +134,10 @@ template <typename GiveUp> void awaitConnection(PulseStream &stream, GiveUp give
 Error asMemoryIfShort(const Error &error) {
     if (error.cause() == ErrorCause::OutOfMemory || !memoryShort(kStartupPeakBytes))
         return error;
-    return Error(error.kind(),
-                 QStringLiteral("not enough memory to open the sound output (%1)")
-                     .arg(error.message()),
-                 ErrorCause::OutOfMemory);
+    return Error(
+        error.kind(),
+        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()),
+        ErrorCause::OutOfMemory);
 }
 
 // False when no thread could be made for `body` (no memory for its stack).

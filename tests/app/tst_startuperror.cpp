@@ -3,8 +3,8 @@
 // where the box cannot come: an exception on a thread not ours, a thread of Qt's
 // that cannot start.
 
-#include "ForkedChild.h"
 #include "Error.h"
+#include "ForkedChild.h"
 #include "StartupError.h"
 
 #include <QDBusConnection>

@@ -6,8 +6,8 @@
 // The embedded files themselves, damaged or offered for the wrong entry, must be
 // refused the same way, naming the picture or sound.
 
-#include "ForkedChild.h"
 #include "Error.h"
+#include "ForkedChild.h"
 #include "PictureSet.h"
 #include "SoundSet.h"
 
@@ -382,8 +382,7 @@ void TestDecoders::setPictureRefused_data() {
     QTest::newRow("last row missing") << cannon.left(cannon.size() - 48) << cannonId << "cannon";
     QTest::newRow("one byte short") << tank.left(tank.size() - 1) << tankId << "tank";
     QTest::newRow("wrong size") << flash << cannonId << "20 x 13";
-    QTest::newRow("another picture's file")
-        << tank << int(PictureId::Explosion) << "128 x 32";
+    QTest::newRow("another picture's file") << tank << int(PictureId::Explosion) << "128 x 32";
     // The four bytes of its colour count changed from 256 to 1.
     QByteArray oneColour = flash;
     qToLittleEndian<quint32>(1, oneColour.data() + 46);

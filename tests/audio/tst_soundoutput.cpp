@@ -2,8 +2,8 @@
 // compared sample by sample with the sounds' own samples. A fake backend stands
 // in for a sound server that refuses, hangs or comes back.
 
-#include "ForkedChild.h"
 #include "Error.h"
+#include "ForkedChild.h"
 #include "Loopback.h"
 #include "SoundSet.h"
 
@@ -426,7 +426,8 @@ private slots:
     }
     void memoryShortAtOpening() {
 #ifdef __SANITIZE_ADDRESS__
-        QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
+        QSKIP(
+            "AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
         QFETCH(int, headroomMiB);
         QFETCH(bool, memory);
