@@ -75,15 +75,15 @@ constexpr int kPlayerEvery = 33;
 bool playerMoves(int64_t t) {
     return t % kPlayerEvery == 0;
 }
-void playerMove(MainWindow &form, int64_t t) {
-    form.aimBar->setValue(100 + int((t / kPlayerEvery) * 37 % 300));
-    if (form.game().vars.Ammo == 0)
-        form.game().vars.Ammo = 15;
-    form.fire();
+void playerMove(MainWindow &window, int64_t t) {
+    window.aimBar->setValue(100 + int((t / kPlayerEvery) * 37 % 300));
+    if (window.game().vars.Ammo == 0)
+        window.game().vars.Ammo = 15;
+    window.fire();
 }
 
 struct Shown {
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QWidget> baseline;
     int64_t ticks = 0;
 };
@@ -106,25 +106,25 @@ protected:
 };
 
 Shown &shown() {
-    if (g_shown->form)
+    if (g_shown->window)
         return *g_shown;
-    auto form = std::make_unique<MainWindow>(silence());
-    form->tickTimer->stop(); // the benchmark runs the handler itself
-    form->showAtStoredPlace();
-    if (!QTest::qWaitForWindowActive(form.get(), 5000) && !form->game().hasBackBuffer())
-        form->activate(); // a display without a window manager may never activate it
+    auto window = std::make_unique<MainWindow>(silence());
+    window->tickTimer->stop(); // the benchmark runs the handler itself
+    window->showAtStoredPlace();
+    if (!QTest::qWaitForWindowActive(window.get(), 5000) && !window->game().hasBackBuffer())
+        window->activate(); // a display without a window manager may never activate it
     auto baseline = std::make_unique<PictureWidget>();
     baseline->setWindowTitle(QStringLiteral("baseline"));
     baseline->setFixedSize(scene::kWidth, scene::kHeight);
     baseline->move(760, 108); // beside the main window, not over it
     baseline->show();
     if (!QTest::qWaitForWindowExposed(baseline.get(), 5000) ||
-        !QTest::qWaitForWindowExposed(form.get(), 5000))
+        !QTest::qWaitForWindowExposed(window.get(), 5000))
         std::fprintf(stderr, "bench_tick: a window was never shown\n");
-    form->start();
-    form->tick();
+    window->start();
+    window->tick();
     QCoreApplication::processEvents();
-    g_shown->form = std::move(form);
+    g_shown->window = std::move(window);
     g_shown->baseline = std::move(baseline);
     return *g_shown;
 }
@@ -168,16 +168,16 @@ private:
 
 void Tick(benchmark::State &state) {
     Shown &s = shown();
-    MainWindow &form = *s.form;
+    MainWindow &window = *s.window;
     CpuCounters cpu;
     for (auto _ : state) {
         if (playerMoves(s.ticks)) {
             state.PauseTiming();
-            playerMove(form, s.ticks);
+            playerMove(window, s.ticks);
             QCoreApplication::processEvents(); // the aim bar's own repaint
             state.ResumeTiming();
         }
-        form.tick();
+        window.tick();
         QCoreApplication::processEvents();
         ++s.ticks;
     }
@@ -228,18 +228,18 @@ struct ChangedPixels {
 const ChangedPixels &changedPixels() {
     static ChangedPixels changed = [] {
         ChangedPixels c;
-        MainWindow form(silence());
-        form.tickTimer->stop();
-        form.activate();
-        form.start();
-        form.tick();
-        QImage previous = form.game().backBuffer().copy();
+        MainWindow window(silence());
+        window.tickTimer->stop();
+        window.activate();
+        window.start();
+        window.tick();
+        QImage previous = window.game().backBuffer().copy();
         size_t pixels = 0;
         for (int64_t t = 0; t < 660; ++t) {
             if (playerMoves(t))
-                playerMove(form, t);
-            form.tick();
-            QImage frame = form.game().backBuffer().copy();
+                playerMove(window, t);
+            window.tick();
+            QImage frame = window.game().backBuffer().copy();
             std::vector<Run> runs;
             for (int y = 0; y < frame.height(); ++y) {
                 const auto *a = reinterpret_cast<const QRgb *>(previous.constScanLine(y));

@@ -28,17 +28,17 @@ QString rectText(const QRect &r) {
 // where it ended up, all in device-independent pixels.
 int showWindow(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    MainWindow form([](const SoundSet &) { return std::make_unique<RecordingPlayer>(); });
-    form.tickTimer->stop();
-    form.showAtStoredPlace();
-    if (!QTest::qWaitForWindowActive(&form))
+    MainWindow window([](const SoundSet &) { return std::make_unique<RecordingPlayer>(); });
+    window.tickTimer->stop();
+    window.showAtStoredPlace();
+    if (!QTest::qWaitForWindowActive(&window))
         return 3;
     QTest::qWait(20); // the scroll area lays out after the last resize
-    const auto *area = form.findChild<QScrollArea *>();
+    const auto *area = window.findChild<QScrollArea *>();
     QTextStream out(stdout);
-    out << "frame " << rectText(form.frameGeometry()) << '\n'
-        << "available " << rectText(form.screen()->availableGeometry()) << '\n'
-        << "ratio " << form.screen()->devicePixelRatio() << '\n'
+    out << "frame " << rectText(window.frameGeometry()) << '\n'
+        << "available " << rectText(window.screen()->availableGeometry()) << '\n'
+        << "ratio " << window.screen()->devicePixelRatio() << '\n'
         << "scrollbars " << area->horizontalScrollBar()->isVisible() << ' '
         << area->verticalScrollBar()->isVisible() << '\n';
     return 0;

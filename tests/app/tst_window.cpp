@@ -61,7 +61,7 @@ void TestWindow::controls() {
     QFETCH(QString, text);
     QFETCH(bool, enabled);
     Window w;
-    auto *control = w.form.findChild<QWidget *>(name);
+    auto *control = w.window.findChild<QWidget *>(name);
     QVERIFY(control);
     QVERIFY(control->isVisible());
     QCOMPARE(control->geometry(), geometry);
@@ -78,31 +78,31 @@ void TestWindow::controls() {
 void TestWindow::windowSettings() {
     Window w;
     QVERIFY(w.activated);
-    QCOMPARE(w.form.windowTitle(), QStringLiteral("Morvane"));
-    QCOMPARE(w.form.playArea->cursor().shape(), Qt::CrossCursor);
-    QCOMPARE(w.form.playArea->parentWidget(), w.form.playPanel);
-    QCOMPARE(w.form.aimBar->minimum(), 0);
-    QCOMPARE(w.form.aimBar->maximum(), 500);
-    QCOMPARE(w.form.aimBar->value(), 245);
-    QCOMPARE(w.form.aimBar->singleStep(), 10);
-    QCOMPARE(w.form.aimBar->pageStep(), 10);
-    QCOMPARE(w.form.aimBar->orientation(), Qt::Horizontal);
-    QCOMPARE(w.form.tickTimer->interval(), 60);
-    QCOMPARE(w.form.tickTimer->timerType(), Qt::PreciseTimer);
-    QCOMPARE(w.form.fireButton->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("Morvane"));
+    QCOMPARE(w.window.playArea->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(w.window.playArea->parentWidget(), w.window.playPanel);
+    QCOMPARE(w.window.aimBar->minimum(), 0);
+    QCOMPARE(w.window.aimBar->maximum(), 500);
+    QCOMPARE(w.window.aimBar->value(), 245);
+    QCOMPARE(w.window.aimBar->singleStep(), 10);
+    QCOMPARE(w.window.aimBar->pageStep(), 10);
+    QCOMPARE(w.window.aimBar->orientation(), Qt::Horizontal);
+    QCOMPARE(w.window.tickTimer->interval(), 60);
+    QCOMPARE(w.window.tickTimer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.window.fireButton->font().family(), QStringLiteral("Arial"));
 
     // The game holds its art and surfaces; the window keeps only what a player sees.
-    const GameArt &art = w.form.game().art();
+    const GameArt &art = w.window.game().art();
     QCOMPARE(art.ground.size(), QSize(131, 100));
     QCOMPARE(art.cannon.size(), QSize(48, 32));
     QCOMPARE(art.flash.size(), QSize(20, 13));
     QCOMPARE(art.tank.size(), QSize(128, 32));
     QCOMPARE(art.explosion.size(), QSize(128, 350));
-    for (QWidget *child : w.form.findChildren<QWidget *>())
-        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.form.playArea,
+    for (QWidget *child : w.window.findChildren<QWidget *>())
+        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.window.playArea,
                  qPrintable(child->objectName()));
     // No control takes the keyboard focus; the window itself holds it.
-    for (QWidget *child : w.form.findChildren<QWidget *>())
+    for (QWidget *child : w.window.findChildren<QWidget *>())
         QVERIFY2(!(child->focusPolicy() & Qt::TabFocus), qPrintable(child->objectName()));
 }
 
@@ -111,43 +111,43 @@ void TestWindow::titleUntilTheFirstGame() {
     const QImage title =
         loadPictureSet()[size_t(PictureId::Title)].convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 40; ++i)
-        w.form.tick();
-    QCOMPARE(w.form.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
+        w.window.tick();
+    QCOMPARE(w.window.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
     // A click on the disabled "DISPARAR" does nothing.
-    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.window.fireButton, Qt::LeftButton);
     QVERIFY(w.player->requests.empty());
-    QCOMPARE(w.form.game().vars.Ammo, 0);
+    QCOMPARE(w.window.game().vars.Ammo, 0);
 }
 
 void TestWindow::startAndFire() {
     Window w;
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    QVERIFY(w.form.fireButton->isEnabled());
-    QCOMPARE(w.form.game().vars.Ammo, 15);
-    QCOMPARE(int(w.form.game().vars.GameState), int(GamePhase::NewTank));
-    QTest::mouseClick(w.form.startButton, Qt::RightButton); // the right button never clicks
-    w.form.aimBar->setValue(100);
-    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    QVERIFY(w.window.fireButton->isEnabled());
+    QCOMPARE(w.window.game().vars.Ammo, 15);
+    QCOMPARE(int(w.window.game().vars.GameState), int(GamePhase::NewTank));
+    QTest::mouseClick(w.window.startButton, Qt::RightButton); // the right button never clicks
+    w.window.aimBar->setValue(100);
+    QTest::mouseClick(w.window.fireButton, Qt::LeftButton);
     QCOMPARE(w.player->take(), QStringLiteral("0"));
-    QCOMPARE(w.form.game().vars.ShellX, 111);
-    QCOMPARE(w.form.game().vars.Ammo, 14);
-    w.form.tick(); // set-up
-    w.form.tick(); // the first frame replaces the title
-    QCOMPARE(w.form.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
-             w.form.game().backBuffer());
+    QCOMPARE(w.window.game().vars.ShellX, 111);
+    QCOMPARE(w.window.game().vars.Ammo, 14);
+    w.window.tick(); // set-up
+    w.window.tick(); // the first frame replaces the title
+    QCOMPARE(w.window.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             w.window.game().backBuffer());
 }
 
 void TestWindow::activationRunsOnce() {
     Window w;
-    QVERIFY(w.form.game().hasBackBuffer());
-    const uchar *buffer = w.form.game().backBuffer().constBits();
+    QVERIFY(w.window.game().hasBackBuffer());
+    const uchar *buffer = w.window.game().backBuffer().constBits();
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    w.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    QCOMPARE(w.form.game().backBuffer().constBits(), buffer);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QCOMPARE(w.window.game().backBuffer().constBits(), buffer);
 }
 
 void TestWindow::scrollBarsWhenSmall_data() {
@@ -166,23 +166,23 @@ void TestWindow::scrollBarsWhenSmall() {
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
     Window w;
-    w.form.resize(client);
+    w.window.resize(client);
     QTest::qWait(20);
-    auto *area = w.form.findChild<QScrollArea *>();
+    auto *area = w.window.findChild<QScrollArea *>();
     QVERIFY(area);
     QCOMPARE(area->horizontalScrollBar()->isVisible(), horizontal);
     QCOMPARE(area->verticalScrollBar()->isVisible(), vertical);
     // The controls never move.
-    QCOMPARE(w.form.fireButton->geometry(), QRect(230, 290, 71, 36));
-    QCOMPARE(w.form.playPanel->geometry(), QRect(5, 5, 526, 256));
+    QCOMPARE(w.window.fireButton->geometry(), QRect(230, 290, 71, 36));
+    QCOMPARE(w.window.playPanel->geometry(), QRect(5, 5, 526, 256));
 }
 
 void TestWindow::tankLayerMadeOnFirstRequest() {
     Window w;
-    QVERIFY(!w.form.game().hasTankLayer());
-    w.form.tick();
-    QVERIFY(w.form.game().hasTankLayer());
-    const QImage &first = w.form.game().tankLayer();
+    QVERIFY(!w.window.game().hasTankLayer());
+    w.window.tick();
+    QVERIFY(w.window.game().hasTankLayer());
+    const QImage &first = w.window.game().tankLayer();
     QCOMPARE(first.size(), QSize(128, 64));
     QCOMPARE(first.format(), QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
@@ -190,9 +190,9 @@ void TestWindow::tankLayerMadeOnFirstRequest() {
             QCOMPARE(first.pixel(x, y), 0xffffffffu);
     const uchar *bits = first.constBits();
     // Later ticks use the same layer, not one made anew.
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick();
-    const QImage &again = w.form.game().tankLayer();
+    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    w.window.tick();
+    const QImage &again = w.window.game().tankLayer();
     QCOMPARE(&again, &first);
     QCOMPARE(again.constBits(), bits);
     QCOMPARE(again.pixel(3, 3), 0xff000000u); // the new tank's black background, drawn in place
@@ -242,12 +242,12 @@ public:
 } // namespace
 
 void TestWindow::errorBoxThenTheGameGoesOn() {
-    MainWindow form([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
-    form.tickTimer->stop();
-    form.showAtStoredPlace();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::mouseClick(form.startButton, Qt::LeftButton);
-    form.tick();
+    MainWindow window([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
+    window.tickTimer->stop();
+    window.showAtStoredPlace();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    window.tick();
 
     struct Seen {
         QString title, text;
@@ -259,23 +259,23 @@ void TestWindow::errorBoxThenTheGameGoesOn() {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                box->isModal() && box->parentWidget() == &form};
+                box->isModal() && box->parentWidget() == &window};
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(form.fireButton, Qt::LeftButton); // Fire fails at its sound
+    QTest::mouseClick(window.fireButton, Qt::LeftButton); // Fire fails at its sound
     QCOMPARE(seen.title, QStringLiteral("Morvane"));
     QCOMPARE(seen.text, QStringLiteral("the sound output refused"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(seen.modal); // the main window takes no input while it is open
     // Fire stopped at the failing step: no shell left the cannon.
-    QCOMPARE(int(form.game().vars.ShellY), 0);
-    QCOMPARE(form.game().vars.Ammo, 15);
+    QCOMPARE(int(window.game().vars.ShellY), 0);
+    QCOMPARE(window.game().vars.Ammo, 15);
     // The game goes on.
-    const int tankX = form.game().vars.TankX;
-    form.tick();
-    QCOMPARE(form.game().vars.TankX, tankX + 2);
-    QVERIFY(!form.handlerErrors().boxOpen());
+    const int tankX = window.game().vars.TankX;
+    window.tick();
+    QCOMPARE(window.game().vars.TankX, tankX + 2);
+    QVERIFY(!window.handlerErrors().boxOpen());
 }
 
 void TestWindow::accessible_data() {
@@ -307,7 +307,7 @@ void TestWindow::accessible() {
     QFETCH(QVariant, value);
     Window w;
     QWidget *widget =
-        control == w.form.objectName() ? &w.form : w.form.findChild<QWidget *>(control);
+        control == w.window.objectName() ? &w.window : w.window.findChild<QWidget *>(control);
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface && iface->isValid());
@@ -321,7 +321,7 @@ void TestWindow::accessible() {
         QCOMPARE(valueIface->currentValue(), value);
         QCOMPARE(valueIface->minimumValue(), QVariant(0));
         QCOMPARE(valueIface->maximumValue(), QVariant(500));
-        w.form.aimBar->setValue(500);
+        w.window.aimBar->setValue(500);
         QCOMPARE(valueIface->currentValue(), QVariant(500));
     }
 }
@@ -343,39 +343,39 @@ void TestWindow::headUpDescription() {
     QFETCH(int, kills);
     QFETCH(QString, description);
     Window w;
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick(); // set-up: the first tank
-    GameVars &vars = w.form.game().vars;
+    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up: the first tank
+    GameVars &vars = w.window.game().vars;
     vars.Ammo = ammo;
     vars.TankCount = tanks;
     vars.Kills = kills;
-    w.form.tick();
-    QCOMPARE(w.form.playArea->accessibleDescription(), description);
+    w.window.tick();
+    QCOMPARE(w.window.playArea->accessibleDescription(), description);
 }
 
 void TestWindow::headUpDescriptionFollowsTheGame() {
     Window w;
-    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.form.playArea);
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.window.playArea);
     const auto description = [area] { return area->text(QAccessible::Description); };
 
     // Before the first game the title shows, and no counts.
     for (int i = 0; i < 5; ++i)
-        w.form.tick();
+        w.window.tick();
     QCOMPARE(description(), QString());
 
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick(); // set-up: the first tank
+    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up: the first tank
     QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 
     // A shot shows in the head-up line with the next frame, and so in the description.
-    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
-    w.form.tick();
+    QTest::mouseClick(w.window.fireButton, Qt::LeftButton);
+    w.window.tick();
     QCOMPARE(description(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
 
     // "Iniciar" again: full ammunition, and the tanks are counted from one again.
-    w.form.game().vars.Kills = 3;
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick();
+    w.window.game().vars.Kills = 3;
+    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    w.window.tick();
     QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 }
 

@@ -13,17 +13,17 @@ namespace morvane {
 // stopped: the test runs the handler itself.
 template <class Player = RecordingPlayer> struct ShownWindow {
     ShownWindow()
-        : form([this](const SoundSet &) {
+        : window([this](const SoundSet &) {
               auto recorder = std::make_unique<Player>();
               player = recorder.get();
               return recorder;
           }) {
-        form.tickTimer->stop();
-        form.showAtStoredPlace();
-        activated = QTest::qWaitForWindowActive(&form);
+        window.tickTimer->stop();
+        window.showAtStoredPlace();
+        activated = QTest::qWaitForWindowActive(&window);
     }
     Player *player = nullptr;
-    MainWindow form;
+    MainWindow window;
     bool activated = false;
 };
 
