@@ -39,17 +39,17 @@ QAccessibleInterface *accessibleByRole(const QString &className, QObject *object
     return nullptr;
 }
 
-// The screen the window opens on: the one that holds its stored place, or else
+// The screen the window opens on: the one that holds its home place, or else
 // the primary one.
-QScreen *storedScreen() {
-    QScreen *screen = QGuiApplication::screenAt(MainWindow::kStoredPlace);
+QScreen *homeScreen() {
+    QScreen *screen = QGuiApplication::screenAt(MainWindow::kHomePlace);
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 // The outer frame the window takes on `screen`.
 QRect placedFrame(const QScreen *screen) {
-    const QRect stored(MainWindow::kStoredPlace, MainWindow::kStoredOuterSize);
-    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), stored) : stored;
+    const QRect home(MainWindow::kHomePlace, MainWindow::kHomeOuterSize);
+    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), home) : home;
 }
 
 } // namespace
@@ -166,25 +166,25 @@ void MainWindow::endNow() {
     m_soundOutput.reset(); // before the sounds it plays
 }
 
-QRect MainWindow::placeOnScreen(const QRect &available, const QRect &stored) {
+QRect MainWindow::placeOnScreen(const QRect &available, const QRect &home) {
     if (available.isEmpty())
-        return stored;
+        return home;
     // One direction at a time: the span [pos, pos + length) moved the least distance
     // that puts it inside [start, start + room), shortened to the room if longer.
     const auto fit = [](int pos, int length, int start, int room) {
         length = std::min(length, room);
         return std::pair{std::clamp(pos, start, start + room - length), length};
     };
-    const auto [x, width] = fit(stored.x(), stored.width(), available.x(), available.width());
-    const auto [y, height] = fit(stored.y(), stored.height(), available.y(), available.height());
+    const auto [x, width] = fit(home.x(), home.width(), available.x(), available.width());
+    const auto [y, height] = fit(home.y(), home.height(), available.y(), available.height());
     return QRect(x, y, width, height);
 }
 
-void MainWindow::showAtStoredPlace() {
+void MainWindow::showAtHomePlace() {
     // Until the window manager has framed the window its frame is unknown: it is
     // placed as if it had none, and its outer frame made exact once it has one
     // (fitOuterSize).
-    const QRect outer = placedFrame(storedScreen());
+    const QRect outer = placedFrame(homeScreen());
     resize(outer.size());
     move(outer.topLeft());
     show();
@@ -194,7 +194,7 @@ void MainWindow::showAtStoredPlace() {
 void MainWindow::fitOuterSize() {
     const QWindow *window = windowHandle();
     const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QRect outer = placedFrame(window && window->screen() ? window->screen() : storedScreen());
+    const QRect outer = placedFrame(window && window->screen() ? window->screen() : homeScreen());
     const QSize client = outer.size().shrunkBy(frame);
     if (size() != client)
         resize(client);

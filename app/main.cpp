@@ -165,7 +165,7 @@ int main(int argc, char *argv[]) {
         return failAtStartup(std::runtime_error("unknown error"));
     }
     runningWindow = window.get();
-    window->showAtStoredPlace();
+    window->showAtHomePlace();
     const int code = app.exec();
     runningWindow = nullptr;
     window.reset();

@@ -110,7 +110,7 @@ Shown &shown() {
         return *g_shown;
     auto window = std::make_unique<MainWindow>(silence());
     window->tickTimer->stop(); // the benchmark runs the handler itself
-    window->showAtStoredPlace();
+    window->showAtHomePlace();
     if (!QTest::qWaitForWindowActive(window.get(), 5000) && !window->game().hasBackBuffer())
         window->activate(); // a display without a window manager may never activate it
     auto baseline = std::make_unique<PictureWidget>();

@@ -154,7 +154,7 @@ void TestWindow::scrollBarsWhenSmall_data() {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
-    QTest::newRow("stored size") << QSize(536, 348) << false << false;
+    QTest::newRow("home size") << QSize(536, 348) << false << false;
     QTest::newRow("large") << QSize(900, 700) << false << false;
     QTest::newRow("narrow") << QSize(400, 500) << true << false;
     QTest::newRow("low") << QSize(700, 250) << false << true;
@@ -244,7 +244,7 @@ public:
 void TestWindow::errorBoxThenTheGameGoesOn() {
     MainWindow window([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
     window.tickTimer->stop();
-    window.showAtStoredPlace();
+    window.showAtHomePlace();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::mouseClick(window.startButton, Qt::LeftButton);
     window.tick();

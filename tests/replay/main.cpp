@@ -65,7 +65,7 @@ int main(int argc, char *argv[]) {
     });
     // The script decides when the timer handler runs.
     window.tickTimer->stop();
-    window.showAtStoredPlace();
+    window.showAtHomePlace();
     if (!QTest::qWaitForWindowActive(&window)) {
         std::fprintf(stderr, "morvane-replay: the window was never activated\n");
         return 1;

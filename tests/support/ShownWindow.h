@@ -8,7 +8,7 @@
 
 namespace morvane {
 
-// The real main window shown at its stored place, with a sound player that
+// The real main window shown at its home place, with a sound player that
 // records (Player, a RecordingPlayer or one derived from it) and its tick timer
 // stopped: the test runs the handler itself.
 template <class Player = RecordingPlayer> struct ShownWindow {
@@ -19,7 +19,7 @@ template <class Player = RecordingPlayer> struct ShownWindow {
               return recorder;
           }) {
         window.tickTimer->stop();
-        window.showAtStoredPlace();
+        window.showAtHomePlace();
         activated = QTest::qWaitForWindowActive(&window);
     }
     Player *player = nullptr;
