@@ -64,7 +64,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     Q_UNUSED(rolesInstalled);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
-    setFont(windowFont(QStringLiteral("MS Sans Serif"), false));
+    setFont(windowFont(QStringLiteral("DejaVu Sans"), false));
 
     // The controls sit on a client widget in a scroll area, so that a window made
     // smaller than the controls shows its own scroll bars.
@@ -106,7 +106,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     startButton = new QPushButton(QStringLiteral("Iniciar"), m_client);
     startButton->setObjectName(QStringLiteral("startButton"));
     startButton->setGeometry(15, 270, 76, 25);
-    startButton->setFont(windowFont(QStringLiteral("MS Sans Serif"), true));
+    startButton->setFont(windowFont(QStringLiteral("DejaVu Sans"), true));
     startButton->setFocusPolicy(Qt::NoFocus);
     startButton->setAccessibleDescription(QStringLiteral("Começa um jogo novo"));
     connect(startButton, &QPushButton::clicked, this, &MainWindow::start);
@@ -136,7 +136,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     fireButton = new QPushButton(QStringLiteral("DISPARAR"), m_client);
     fireButton->setObjectName(QStringLiteral("fireButton"));
     fireButton->setGeometry(230, 290, 71, 36);
-    fireButton->setFont(windowFont(QStringLiteral("Arial"), true));
+    fireButton->setFont(windowFont(QStringLiteral("Liberation Sans"), true));
     fireButton->setFocusPolicy(Qt::NoFocus);
     fireButton->setEnabled(false);
     fireButton->setAccessibleDescription(QStringLiteral("Dispara um tiro do canhão"));

@@ -9,12 +9,12 @@ namespace morvane {
 using namespace scene;
 
 QFont hudFont() {
-    QFont font(QStringLiteral("arial"));
+    QFont font(QStringLiteral("Liberation Sans"));
     font.setBold(true);
     // Crisp pixel text: every glyph pixel is the font colour, none in between.
     font.setStyleStrategy(QFont::NoAntialias);
     // The cell height in pixels is ascent plus descent; the pixel size that gives it
-    // depends on the face fontconfig picks for "arial", so search for it.
+    // depends on the face's metrics, so search for it.
     int best = kHudCellHeight;
     for (int size = kHudCellHeight; size >= kHudCellHeight / 2; --size) {
         font.setPixelSize(size);

@@ -6,8 +6,8 @@
 
 namespace morvane {
 
-// The head-up font: "arial", bold, with a character cell (ascent plus descent) of
-// exactly `scene::kHudCellHeight` pixels on whatever face "arial" resolves to.
+// The head-up font: Liberation Sans, bold, with a character cell (ascent plus
+// descent) of exactly `scene::kHudCellHeight` pixels.
 QFont hudFont();
 
 // The last `digits` characters of the zero padding + the decimal form of value.

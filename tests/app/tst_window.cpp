@@ -8,6 +8,7 @@
 #include "ShownWindow.h"
 
 #include <QAccessible>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,11 +49,14 @@ void TestWindow::controls_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("playPanel") << "playPanel" << QRect(5, 5, 526, 256) << "" << true;
-    QTest::newRow("playArea") << "playArea" << QRect(1, 1, 524, 254) << "" << true;
-    QTest::newRow("startButton") << "startButton" << QRect(15, 270, 76, 25) << "Iniciar" << true;
-    QTest::newRow("aimBar") << "aimBar" << QRect(185, 270, 156, 11) << "" << true;
-    QTest::newRow("fireButton") << "fireButton" << QRect(230, 290, 71, 36) << "DISPARAR" << false;
+    QTest::addColumn<QString>("face"); // of a button's caption
+    QTest::newRow("playPanel") << "playPanel" << QRect(5, 5, 526, 256) << "" << true << "";
+    QTest::newRow("playArea") << "playArea" << QRect(1, 1, 524, 254) << "" << true << "";
+    QTest::newRow("startButton") << "startButton" << QRect(15, 270, 76, 25) << "Iniciar" << true
+                                 << "DejaVu Sans";
+    QTest::newRow("aimBar") << "aimBar" << QRect(185, 270, 156, 11) << "" << true << "";
+    QTest::newRow("fireButton") << "fireButton" << QRect(230, 290, 71, 36) << "DISPARAR" << false
+                                << "Liberation Sans";
 }
 
 void TestWindow::controls() {
@@ -60,6 +64,7 @@ void TestWindow::controls() {
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(bool, enabled);
+    QFETCH(QString, face);
     Window w;
     auto *control = w.window.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -70,6 +75,8 @@ void TestWindow::controls() {
         QCOMPARE(button->text(), text);
         QVERIFY(button->font().bold());
         QCOMPARE(button->font().pixelSize(), 11);
+        QCOMPARE(button->font().family(), face);
+        QCOMPARE(QFontInfo(button->font()).family(), face); // drawn in it, not in a substitute
         QVERIFY(button->icon().isNull());
         QVERIFY(!button->isCheckable());
     }
@@ -89,7 +96,8 @@ void TestWindow::windowSettings() {
     QCOMPARE(w.window.aimBar->orientation(), Qt::Horizontal);
     QCOMPARE(w.window.tickTimer->interval(), 60);
     QCOMPARE(w.window.tickTimer->timerType(), Qt::PreciseTimer);
-    QCOMPARE(w.window.fireButton->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.window.font().family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(QFontInfo(w.window.font()).family(), QStringLiteral("DejaVu Sans"));
 
     // The game holds its art and surfaces; the window keeps only what a player sees.
     const GameArt &art = w.window.game().art();

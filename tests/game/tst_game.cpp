@@ -7,6 +7,7 @@
 #include "HudReference.h"
 #include "ImageCompare.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -690,6 +691,7 @@ void TestGame::hud() {
     const QFont font = hudFont();
     QCOMPARE(QFontMetrics(font).height(), kHudCellHeight);
     QVERIFY(font.bold());
+    QCOMPARE(QFontInfo(font).family(), font.family()); // drawn in the face it names
 
     Fixture f(m_art);
     f.startRunning();
