@@ -204,24 +204,11 @@ void MainWindow::fitOuterSize() {
 
 bool MainWindow::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate) {
-        if (!m_sized) {
-            m_sized = true;
-            fitOuterSize();
-        }
-        // Later activations leave the back buffer alone: there is only this window.
-        if (!m_activated) {
-            m_activated = true;
-            activate();
-        }
+    if (event->type() == QEvent::WindowActivate && !m_sized) {
+        m_sized = true;
+        fitOuterSize();
     }
     return handled;
-}
-
-void MainWindow::activate() {
-    if (!m_game)
-        return;
-    m_errors.run(HandlerErrors::Handler::Activate, [this] { m_game->activate(); });
 }
 
 void MainWindow::start() {

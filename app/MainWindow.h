@@ -54,7 +54,6 @@ public:
     QPushButton *fireButton = nullptr;
 
     // The game's handlers, each guarded by the application's error box.
-    void activate();
     void start();
     void tick();
     void fire();
@@ -90,7 +89,6 @@ private:
     std::unique_ptr<SoundPlayer> m_soundOutput;
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
-    bool m_activated = false;
     bool m_sized = false;
     std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
 };

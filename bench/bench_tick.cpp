@@ -111,8 +111,8 @@ Shown &shown() {
     auto window = std::make_unique<MainWindow>(silence());
     window->tickTimer->stop(); // the benchmark runs the handler itself
     window->showAtHomePlace();
-    if (!QTest::qWaitForWindowActive(window.get(), 5000) && !window->game().hasBackBuffer())
-        window->activate(); // a display without a window manager may never activate it
+    // A display without a window manager may never activate it; the game runs all the same.
+    (void)QTest::qWaitForWindowActive(window.get(), 5000);
     auto baseline = std::make_unique<PictureWidget>();
     baseline->setWindowTitle(QStringLiteral("baseline"));
     baseline->setFixedSize(scene::kWidth, scene::kHeight);
@@ -230,7 +230,6 @@ const ChangedPixels &changedPixels() {
         ChangedPixels c;
         MainWindow window(silence());
         window.tickTimer->stop();
-        window.activate();
         window.start();
         window.tick();
         QImage previous = window.game().backBuffer().copy();

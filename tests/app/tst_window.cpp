@@ -31,10 +31,10 @@ private slots:
     void windowSettings();
     void titleUntilTheFirstGame();
     void startAndFire();
-    void activationRunsOnce();
+    void buffersStayAcrossActivations();
     void scrollBarsWhenSmall_data();
     void scrollBarsWhenSmall();
-    void tankLayerMadeOnFirstRequest();
+    void tankLayerMadeOnce();
     void repeatedTickFaultShowsOneBox();
     void errorBoxThenTheGameGoesOn();
     void accessible_data();
@@ -145,17 +145,26 @@ void TestWindow::startAndFire() {
              w.window.game().backBuffer());
 }
 
-void TestWindow::activationRunsOnce() {
+void TestWindow::buffersStayAcrossActivations() {
+    // The play area paints from the game's buffers in place: they are never made
+    // again, whatever happens to the window.
     Window w;
-    QVERIFY(w.window.game().hasBackBuffer());
-    const uchar *buffer = w.window.game().backBuffer().constBits();
+    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    w.window.tick();
+    const uchar *shown = w.window.game().backBuffer().constBits();
+    w.window.tick();
+    const uchar *next = w.window.game().backBuffer().constBits();
+    QVERIFY(next != shown);
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    QCOMPARE(w.window.game().backBuffer().constBits(), buffer);
+    QCOMPARE(w.window.game().backBuffer().constBits(), next);
+    w.window.tick();
+    QCOMPARE(w.window.game().backBuffer().constBits(), shown);
 }
 
 void TestWindow::scrollBarsWhenSmall_data() {
@@ -185,11 +194,9 @@ void TestWindow::scrollBarsWhenSmall() {
     QCOMPARE(w.window.playPanel->geometry(), QRect(5, 5, 526, 256));
 }
 
-void TestWindow::tankLayerMadeOnFirstRequest() {
+void TestWindow::tankLayerMadeOnce() {
     Window w;
-    QVERIFY(!w.window.game().hasTankLayer());
     w.window.tick();
-    QVERIFY(w.window.game().hasTankLayer());
     const QImage &first = w.window.game().tankLayer();
     QCOMPARE(first.size(), QSize(128, 64));
     QCOMPARE(first.format(), QImage::Format_RGB32);
