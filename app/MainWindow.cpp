@@ -228,14 +228,13 @@ void MainWindow::describeHeadUpCounts() {
     const GameVars &vars = m_game->vars;
     if (vars.GameState == GamePhase::Idle)
         return; // the title picture shows no counts
-    const std::array<int32_t, 3> counts{vars.Ammo, vars.TankCount, vars.Kills};
-    if (counts == m_describedCounts)
-        return; // most ticks change none of them
-    m_describedCounts = counts;
     // The same digits as the head-up line shows.
+    const std::array<QString, 3> texts = hudTexts(vars);
+    if (texts == m_describedTexts)
+        return; // most ticks change none of them
+    m_describedTexts = texts;
     playArea->setAccessibleDescription(
-        QStringLiteral("Munições %1, tanques %2, destruídos %3")
-            .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2)));
+        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]));
 }
 
 void MainWindow::fire() {

@@ -90,7 +90,7 @@ private:
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
     bool m_sized = false;
-    std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
+    std::array<QString, 3> m_describedTexts; // the head-up texts last described
 };
 
 } // namespace morvane

@@ -217,8 +217,7 @@ void Game::ResetTankLayer() {
 }
 
 void Game::DrawHud() {
-    const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
-                              hudText(vars.Kills, 2)};
+    const std::array<QString, 3> texts = hudTexts(vars);
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
     Overlay &drawn = drawingOverlay();

@@ -36,4 +36,8 @@ QString hudText(int32_t value, int digits) {
     return padded.right(digits);
 }
 
+std::array<QString, 3> hudTexts(const GameVars &vars) {
+    return {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2)};
+}
+
 } // namespace morvane

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "GameVars.h"
+
 #include <QFont>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace morvane {
@@ -12,5 +15,9 @@ QFont hudFont();
 
 // The last `digits` characters of the zero padding + the decimal form of value.
 QString hudText(int32_t value, int digits);
+
+// The head-up line's texts for the counts in `vars`, in the order it shows them:
+// shells (three digits), tanks and kills (two each).
+std::array<QString, 3> hudTexts(const GameVars &vars);
 
 } // namespace morvane
