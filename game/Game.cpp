@@ -45,9 +45,9 @@ constexpr bool onTurretSpot(int32_t c) {
 } // namespace
 
 Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
-    : m_window(window), m_sound(sound), m_art(std::move(art)),
-      m_frames{QImage(kWidth, kHeight, QImage::Format_RGB32),
-               QImage(kWidth, kHeight, QImage::Format_RGB32)},
+    : m_window(window), m_sound(sound),
+      m_art(std::move(art)), m_frames{QImage(kWidth, kHeight, QImage::Format_RGB32),
+                                      QImage(kWidth, kHeight, QImage::Format_RGB32)},
       m_tankLayer(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32),
       m_tankDrawn(kWholeTankLayer), m_font(hudFont()) {
     m_tankLayer.fill(Qt::white);
