@@ -6,7 +6,7 @@
 // (offscreen, xcb on that display) and scale factor (QT_SCALE_FACTOR 1, 1.5, 2,
 // 3) in rounds, each run a Google Benchmark with repetitions, and prints medians,
 // spreads and ratios from the same run. The game's figures run with the game's
-// own way to the screen (sendFramesOverTheSocket), the baseline with Qt's
+// own way to the screen (QT_XCB_NO_MITSHM, as main sets it), the baseline with Qt's
 // default; on X the game is timed with Qt's default as well. --before=OTHER
 // interleaves another build's bench_tick (an older tree) run for run, for
 // before/after figures; --rounds=N, --repetitions=N, --min-time=SECONDS,
@@ -288,7 +288,7 @@ int runChild(int argc, char **argv) {
     // The game's own way to the screen, or Qt's default one.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--transport=game") == 0)
-            sendFramesOverTheSocket();
+            qputenv("QT_XCB_NO_MITSHM", "1"); // as the game's main sets it
     QApplication app(argc, argv);
     Shown shownWindows;
     g_shown = &shownWindows;

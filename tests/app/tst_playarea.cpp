@@ -184,7 +184,7 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
 }
 
 int main(int argc, char *argv[]) {
-    sendFramesOverTheSocket(); // as the game starts
+    qputenv("QT_XCB_NO_MITSHM", "1"); // as the game's main sets it
     QApplication app(argc, argv);
     TestPlayArea test;
     return QTest::qExec(&test, argc, argv);
