@@ -45,14 +45,6 @@ public:
     // scroll bars reach the rest of the controls.
     static QRect placeOnScreen(const QRect &available, const QRect &home);
 
-    // The controls, in the window's own order.
-    QFrame *playPanel = nullptr;
-    PlayArea *playArea = nullptr;
-    QPushButton *startButton = nullptr;
-    QTimer *tickTimer = nullptr;
-    QScrollBar *aimBar = nullptr;
-    QPushButton *fireButton = nullptr;
-
     // The game's handlers, each guarded by the application's error box.
     void start();
     void tick();
@@ -82,6 +74,15 @@ private:
     void showErrorBox(const QString &message);
     void fitOuterSize();
     void describeHeadUpCounts();
+
+    // The controls, in the window's own order; outside the window they are found
+    // by their object names, which are these.
+    QFrame *playPanel = nullptr;
+    PlayArea *playArea = nullptr;
+    QPushButton *startButton = nullptr;
+    QTimer *tickTimer = nullptr;
+    QScrollBar *aimBar = nullptr;
+    QPushButton *fireButton = nullptr;
 
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;

@@ -76,7 +76,8 @@ bool playerMoves(int64_t t) {
     return t % kPlayerEvery == 0;
 }
 void playerMove(MainWindow &window, int64_t t) {
-    window.aimBar->setValue(100 + int((t / kPlayerEvery) * 37 % 300));
+    window.findChild<QScrollBar *>(QStringLiteral("aimBar"))
+        ->setValue(100 + int((t / kPlayerEvery) * 37 % 300));
     if (window.game().vars.Ammo == 0)
         window.game().vars.Ammo = 15;
     window.fire();
@@ -109,7 +110,8 @@ Shown &shown() {
     if (g_shown->window)
         return *g_shown;
     auto window = std::make_unique<MainWindow>(silence());
-    window->tickTimer->stop(); // the benchmark runs the handler itself
+    // The benchmark runs the handler itself.
+    window->findChild<QTimer *>(QStringLiteral("tickTimer"))->stop();
     window->showAtHomePlace();
     // A display without a window manager may never activate it; the game runs all the same.
     (void)QTest::qWaitForWindowActive(window.get(), 5000);
@@ -229,7 +231,7 @@ const ChangedPixels &changedPixels() {
     static ChangedPixels changed = [] {
         ChangedPixels c;
         MainWindow window(silence());
-        window.tickTimer->stop();
+        window.findChild<QTimer *>(QStringLiteral("tickTimer"))->stop();
         window.start();
         window.tick();
         QImage previous = window.game().backBuffer().copy();

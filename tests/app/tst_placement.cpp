@@ -5,6 +5,7 @@
 
 #include "MainWindow.h"
 #include "RecordingPlayer.h"
+#include "WindowControls.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -29,7 +30,7 @@ QString rectText(const QRect &r) {
 int showWindow(int argc, char *argv[]) {
     QApplication app(argc, argv);
     MainWindow window([](const SoundSet &) { return std::make_unique<RecordingPlayer>(); });
-    window.tickTimer->stop();
+    WindowControls(window).tickTimer->stop();
     window.showAtHomePlace();
     if (!QTest::qWaitForWindowActive(&window))
         return 3;

@@ -83,12 +83,12 @@ QImage onScreen(QWidget &window, PlayArea &playArea) {
     return rgb(pixels.copy(QRect((QPointF(at) * ratio).toPoint(), size)));
 }
 
-QImage onScreen(MainWindow &window) {
-    return onScreen(window, *window.playArea);
+QImage onScreen(Window &w) {
+    return onScreen(w.window, *w.controls.playArea);
 }
 
-QImage grabbed(MainWindow &window) {
-    return rgb(window.playArea->grab().toImage());
+QImage grabbed(Window &w) {
+    return rgb(w.controls.playArea->grab().toImage());
 }
 
 } // namespace
@@ -111,7 +111,7 @@ void TestPlayArea::initTestCase() {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     Window w;
     QVERIFY(w.activated);
-    m_ratio = w.window.playArea->devicePixelRatioF();
+    m_ratio = w.controls.playArea->devicePixelRatioF();
     if (!factor.isEmpty())
         QCOMPARE(m_ratio, factor.toDouble());
     qInfo("device pixel ratio %g", m_ratio);
@@ -120,11 +120,11 @@ void TestPlayArea::initTestCase() {
 void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
-        expectedPixels(w.window.game().art().title, m_ratio, w.window.playArea->size());
+        expectedPixels(w.window.game().art().title, m_ratio, w.controls.playArea->size());
     for (int i = 0; i < 5; ++i)
         w.window.tick(); // idle ticks leave the title up
-    QCOMPARE(grabbed(w.window), expected);
-    QCOMPARE(onScreen(w.window), expected);
+    QCOMPARE(grabbed(w), expected);
+    QCOMPARE(onScreen(w), expected);
 }
 
 // A game with shots at both edges, a kill with its explosion and the next tank:
@@ -132,7 +132,8 @@ void TestPlayArea::titleInEvenBlocks() {
 void TestPlayArea::everyFrameReachesTheScreen() {
     Window w;
     MainWindow &window = w.window;
-    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    const WindowControls &controls = w.controls;
+    QTest::mouseClick(controls.startButton, Qt::LeftButton);
     window.tick(); // set-up
     struct Shot {
         int tick, aim;
@@ -141,15 +142,15 @@ void TestPlayArea::everyFrameReachesTheScreen() {
     for (int t = 1; t <= 345; ++t) {
         for (const Shot &shot : shots)
             if (shot.tick == t) {
-                window.aimBar->setValue(shot.aim);
-                QTest::mouseClick(window.fireButton, Qt::LeftButton);
+                controls.aimBar->setValue(shot.aim);
+                QTest::mouseClick(controls.fireButton, Qt::LeftButton);
             }
         window.tick();
         const QImage expected =
-            expectedPixels(window.game().backBuffer(), m_ratio, window.playArea->size());
-        QVERIFY2(onScreen(window) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
+            expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+        QVERIFY2(onScreen(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
         if (t % 50 == 0)
-            QVERIFY2(grabbed(window) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
+            QVERIFY2(grabbed(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
     }
     QCOMPARE(window.game().vars.Kills, 1);
     QCOMPARE(window.game().vars.TankCount, 2);
@@ -160,27 +161,28 @@ void TestPlayArea::everyFrameReachesTheScreen() {
 void TestPlayArea::failedTickLeavesTheLastFrame() {
     Window w;
     MainWindow &window = w.window;
-    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    const WindowControls &controls = w.controls;
+    QTest::mouseClick(controls.startButton, Qt::LeftButton);
     for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
         window.tick();
-    window.aimBar->setValue(245);
-    QTest::mouseClick(window.fireButton, Qt::LeftButton);
+    controls.aimBar->setValue(245);
+    QTest::mouseClick(controls.fireButton, Qt::LeftButton);
     w.player->refuse = int(SoundId::Hit);
     for (int i = 0; i < 6; ++i)
         window.tick();
     const QImage last = window.game().backBuffer().copy();
-    const QImage expected = expectedPixels(last, m_ratio, window.playArea->size());
+    const QImage expected = expectedPixels(last, m_ratio, controls.playArea->size());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.game().tick()); // the shell strikes
     QCOMPARE(int(window.game().vars.ShellY), 0);
-    QCOMPARE(onScreen(window), expected);
-    window.playArea->repaint(); // as the window system asks when it uncovers the window
-    QCOMPARE(onScreen(window), expected);
-    QCOMPARE(grabbed(window), expected);
+    QCOMPARE(onScreen(w), expected);
+    controls.playArea->repaint(); // as the window system asks when it uncovers the window
+    QCOMPARE(onScreen(w), expected);
+    QCOMPARE(grabbed(w), expected);
     // The game goes on to the next frame.
     window.tick();
     QVERIFY(window.game().backBuffer() != last);
-    QCOMPARE(onScreen(window),
-             expectedPixels(window.game().backBuffer(), m_ratio, window.playArea->size()));
+    QCOMPARE(onScreen(w),
+             expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size()));
 }
 
 int main(int argc, char *argv[]) {

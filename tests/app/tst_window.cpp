@@ -86,16 +86,16 @@ void TestWindow::windowSettings() {
     Window w;
     QVERIFY(w.activated);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Morvane"));
-    QCOMPARE(w.window.playArea->cursor().shape(), Qt::CrossCursor);
-    QCOMPARE(w.window.playArea->parentWidget(), w.window.playPanel);
-    QCOMPARE(w.window.aimBar->minimum(), 0);
-    QCOMPARE(w.window.aimBar->maximum(), 500);
-    QCOMPARE(w.window.aimBar->value(), 245);
-    QCOMPARE(w.window.aimBar->singleStep(), 10);
-    QCOMPARE(w.window.aimBar->pageStep(), 10);
-    QCOMPARE(w.window.aimBar->orientation(), Qt::Horizontal);
-    QCOMPARE(w.window.tickTimer->interval(), 60);
-    QCOMPARE(w.window.tickTimer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.controls.playArea->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(w.controls.playArea->parentWidget(), w.controls.playPanel);
+    QCOMPARE(w.controls.aimBar->minimum(), 0);
+    QCOMPARE(w.controls.aimBar->maximum(), 500);
+    QCOMPARE(w.controls.aimBar->value(), 245);
+    QCOMPARE(w.controls.aimBar->singleStep(), 10);
+    QCOMPARE(w.controls.aimBar->pageStep(), 10);
+    QCOMPARE(w.controls.aimBar->orientation(), Qt::Horizontal);
+    QCOMPARE(w.controls.tickTimer->interval(), 60);
+    QCOMPARE(w.controls.tickTimer->timerType(), Qt::PreciseTimer);
     QCOMPARE(w.window.font().family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(QFontInfo(w.window.font()).family(), QStringLiteral("DejaVu Sans"));
 
@@ -107,7 +107,7 @@ void TestWindow::windowSettings() {
     QCOMPARE(art.tank.size(), QSize(128, 32));
     QCOMPARE(art.explosion.size(), QSize(128, 350));
     for (QWidget *child : w.window.findChildren<QWidget *>())
-        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.window.playArea,
+        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.controls.playArea,
                  qPrintable(child->objectName()));
     // No control takes the keyboard focus; the window itself holds it.
     for (QWidget *child : w.window.findChildren<QWidget *>())
@@ -120,28 +120,28 @@ void TestWindow::titleUntilTheFirstGame() {
         loadPictureSet()[size_t(PictureId::Title)].convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 40; ++i)
         w.window.tick();
-    QCOMPARE(w.window.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
+    QCOMPARE(w.controls.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
     // A click on the disabled "DISPARAR" does nothing.
-    QTest::mouseClick(w.window.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     QVERIFY(w.player->requests.empty());
     QCOMPARE(w.window.game().vars.Ammo, 0);
 }
 
 void TestWindow::startAndFire() {
     Window w;
-    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
-    QVERIFY(w.window.fireButton->isEnabled());
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    QVERIFY(w.controls.fireButton->isEnabled());
     QCOMPARE(w.window.game().vars.Ammo, 15);
     QCOMPARE(int(w.window.game().vars.GameState), int(GamePhase::NewTank));
-    QTest::mouseClick(w.window.startButton, Qt::RightButton); // the right button never clicks
-    w.window.aimBar->setValue(100);
-    QTest::mouseClick(w.window.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::RightButton); // the right button never clicks
+    w.controls.aimBar->setValue(100);
+    QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     QCOMPARE(w.player->take(), QStringLiteral("0"));
     QCOMPARE(w.window.game().vars.ShellX, 111);
     QCOMPARE(w.window.game().vars.Ammo, 14);
     w.window.tick(); // set-up
     w.window.tick(); // the first frame replaces the title
-    QCOMPARE(w.window.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
+    QCOMPARE(w.controls.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
              w.window.game().backBuffer());
 }
 
@@ -149,7 +149,7 @@ void TestWindow::buffersStayAcrossActivations() {
     // The play area paints from the game's buffers in place: they are never made
     // again, whatever happens to the window.
     Window w;
-    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up
     w.window.tick();
     const uchar *shown = w.window.game().backBuffer().constBits();
@@ -190,8 +190,8 @@ void TestWindow::scrollBarsWhenSmall() {
     QCOMPARE(area->horizontalScrollBar()->isVisible(), horizontal);
     QCOMPARE(area->verticalScrollBar()->isVisible(), vertical);
     // The controls never move.
-    QCOMPARE(w.window.fireButton->geometry(), QRect(230, 290, 71, 36));
-    QCOMPARE(w.window.playPanel->geometry(), QRect(5, 5, 526, 256));
+    QCOMPARE(w.controls.fireButton->geometry(), QRect(230, 290, 71, 36));
+    QCOMPARE(w.controls.playPanel->geometry(), QRect(5, 5, 526, 256));
 }
 
 void TestWindow::tankLayerMadeOnce() {
@@ -205,7 +205,7 @@ void TestWindow::tankLayerMadeOnce() {
             QCOMPARE(first.pixel(x, y), 0xffffffffu);
     const uchar *bits = first.constBits();
     // Later ticks use the same layer, not one made anew.
-    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick();
     const QImage &again = w.window.game().tankLayer();
     QCOMPARE(&again, &first);
@@ -258,10 +258,11 @@ public:
 
 void TestWindow::errorBoxThenTheGameGoesOn() {
     MainWindow window([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
-    window.tickTimer->stop();
+    const WindowControls controls(window);
+    controls.tickTimer->stop();
     window.showAtHomePlace();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    QTest::mouseClick(controls.startButton, Qt::LeftButton);
     window.tick();
 
     struct Seen {
@@ -277,7 +278,7 @@ void TestWindow::errorBoxThenTheGameGoesOn() {
                 box->isModal() && box->parentWidget() == &window};
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(window.fireButton, Qt::LeftButton); // Fire fails at its sound
+    QTest::mouseClick(controls.fireButton, Qt::LeftButton); // Fire fails at its sound
     QCOMPARE(seen.title, QStringLiteral("Morvane"));
     QCOMPARE(seen.text, QStringLiteral("the sound output refused"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
@@ -336,7 +337,7 @@ void TestWindow::accessible() {
         QCOMPARE(valueIface->currentValue(), value);
         QCOMPARE(valueIface->minimumValue(), QVariant(0));
         QCOMPARE(valueIface->maximumValue(), QVariant(500));
-        w.window.aimBar->setValue(500);
+        w.controls.aimBar->setValue(500);
         QCOMPARE(valueIface->currentValue(), QVariant(500));
     }
 }
@@ -358,19 +359,19 @@ void TestWindow::headUpDescription() {
     QFETCH(int, kills);
     QFETCH(QString, description);
     Window w;
-    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up: the first tank
     GameVars &vars = w.window.game().vars;
     vars.Ammo = ammo;
     vars.TankCount = tanks;
     vars.Kills = kills;
     w.window.tick();
-    QCOMPARE(w.window.playArea->accessibleDescription(), description);
+    QCOMPARE(w.controls.playArea->accessibleDescription(), description);
 }
 
 void TestWindow::headUpDescriptionFollowsTheGame() {
     Window w;
-    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.window.playArea);
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.controls.playArea);
     const auto description = [area] { return area->text(QAccessible::Description); };
 
     // Before the first game the title shows, and no counts.
@@ -378,18 +379,18 @@ void TestWindow::headUpDescriptionFollowsTheGame() {
         w.window.tick();
     QCOMPARE(description(), QString());
 
-    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up: the first tank
     QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 
     // A shot shows in the head-up line with the next frame, and so in the description.
-    QTest::mouseClick(w.window.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     w.window.tick();
     QCOMPARE(description(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
 
     // "Iniciar" again: full ammunition, and the tanks are counted from one again.
     w.window.game().vars.Kills = 3;
-    QTest::mouseClick(w.window.startButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick();
     QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 }
