@@ -94,16 +94,15 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     // A whole file that Qt still cannot read while memory is short: the reader was
     // refused memory for its pixels (it says only that it could not read them).
     if (complete && !image.loadFromData(bmp, "BMP") && memoryShort(kStartupPeakBytes))
-        throw Error("PictureError",
+        throw Error(ErrorCause::OutOfMemory,
                     QStringLiteral("There is not enough memory to decode the %1 picture (%2).")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)),
-                    ErrorCause::OutOfMemory);
+                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
     if (!complete || image.isNull())
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
     if (image.width() != entry.width || image.height() != entry.height)
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The %1 picture (%2) is %3 x %4 pixels; the game "
                                    "needs %5 x %6.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
@@ -112,7 +111,7 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
                         .arg(entry.width)
                         .arg(entry.height));
     if (const int index = indexPastPalette(image); index >= 0)
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The %1 picture (%2) has pixels of colour %3, past the end "
                                    "of its %4-colour palette.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
@@ -127,7 +126,7 @@ PictureSet loadPictureSet() {
         const PictureEntry &entry = kPictureTable[i];
         QFile file(QLatin1String(entry.resource));
         if (!file.open(QIODevice::ReadOnly))
-            throw Error("PictureError",
+            throw Error(ErrorCause::DamagedPicture,
                         QStringLiteral("The %1 picture is missing from the program (%2).")
                             .arg(QLatin1String(entry.name), QLatin1String(entry.resource)));
         pictures[i] = decodePicture(file.readAll(), entry);
@@ -138,7 +137,7 @@ PictureSet loadPictureSet() {
 QIcon loadIcon() {
     QIcon icon(QStringLiteral(":/icon.ico"));
     if (icon.isNull())
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The program's icon (:/icon.ico) is missing or unreadable."));
     return icon;
 }

@@ -125,7 +125,7 @@ template <typename GiveUp> void awaitConnection(PulseStream &stream, GiveUp give
 }
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(QStringLiteral("SoundError"), message, cause);
+    throw Error(cause, message);
 }
 
 // Neither OpenAL nor libpulse says when memory was what it was refused, so a
@@ -135,9 +135,8 @@ Error asMemoryIfShort(const Error &error) {
     if (error.cause() == ErrorCause::OutOfMemory || !memoryShort(kStartupPeakBytes))
         return error;
     return Error(
-        error.kind(),
-        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()),
-        ErrorCause::OutOfMemory);
+        ErrorCause::OutOfMemory,
+        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()));
 }
 
 // False when no thread could be made for `body` (no memory for its stack).
@@ -780,11 +779,10 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
         m_thread.detach();
         // A thread of libpulse's that could not start leaves OpenAL waiting for it.
         throw asMemoryIfShort(
-            Error(QStringLiteral("SoundError"),
+            Error(ErrorCause::SoundServerSilent,
                   QStringLiteral("the sound server does not answer: no sound output opened "
                                  "within %1 s")
-                      .arg(double(backend.startupWait.count()) / 1000.0),
-                  ErrorCause::SoundServerSilent));
+                      .arg(double(backend.startupWait.count()) / 1000.0)));
     }
     if (m_worker->startupError) {
         const Error error = *m_worker->startupError;

@@ -40,33 +40,32 @@ void TestStartupError::wording_data() {
     QTest::addColumn<QString>("detail");
 
     QTest::newRow("no sound output") << std::function<void()>([] {
-        throw Error("SoundError", "no usable sound device", ErrorCause::NoSoundOutput);
+        throw Error(ErrorCause::NoSoundOutput, "no usable sound device");
     }) << "No sound output could be opened."
                                      << "SoundError: no usable sound device";
     QTest::newRow("sound server hung") << std::function<void()>([] {
-        throw Error("SoundError", "no answer in 5 s", ErrorCause::SoundServerSilent);
+        throw Error(ErrorCause::SoundServerSilent, "no answer in 5 s");
     }) << "The sound server does not answer."
                                        << "SoundError: no answer in 5 s";
-    QTest::newRow("sound output refuses to start") << std::function<void()>([] {
-        throw Error("SoundError", "cannot start", ErrorCause::SoundOutputFailed);
-    }) << "The sound output opened but would not start."
-                                                   << "SoundError: cannot start";
-    QTest::newRow("damaged picture")
-        << std::function<void()>([] { throw Error("PictureError", "tank.bmp is cut off"); })
-        << "A picture inside Morvane is damaged."
-        << "PictureError: tank.bmp is cut off";
-    QTest::newRow("damaged sound")
-        << std::function<void()>([] { throw Error("SoundError", "grito.wav has 2 channels"); })
-        << "A sound inside Morvane is damaged."
-        << "SoundError: grito.wav has 2 channels";
+    QTest::newRow("sound output refuses to start")
+        << std::function<void()>([] { throw Error(ErrorCause::SoundOutputFailed, "cannot start"); })
+        << "The sound output opened but would not start."
+        << "SoundError: cannot start";
+    QTest::newRow("damaged picture") << std::function<void()>([] {
+        throw Error(ErrorCause::DamagedPicture, "tank.bmp is cut off");
+    }) << "A picture inside Morvane is damaged."
+                                     << "PictureError: tank.bmp is cut off";
+    QTest::newRow("damaged sound") << std::function<void()>([] {
+        throw Error(ErrorCause::DamagedSound, "grito.wav has 2 channels");
+    }) << "A sound inside Morvane is damaged."
+                                   << "SoundError: grito.wav has 2 channels";
     QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
                                    << "There is not enough memory to start Morvane."
                                    << "out of memory (std::bad_alloc)";
     QTest::newRow("the sound output short of memory") << std::function<void()>([] {
-        throw Error("SoundError", "not enough memory to open the sound output",
-                    ErrorCause::OutOfMemory);
+        throw Error(ErrorCause::OutOfMemory, "not enough memory to open the sound output");
     }) << "There is not enough memory to start Morvane."
-                                                      << "SoundError: not enough memory to "
+                                                      << "MemoryError: not enough memory to "
                                                          "open the sound output";
     QTest::newRow("no thread to be had") << std::function<void()>([] {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
