@@ -19,6 +19,8 @@ namespace {
 constexpr char kMemorySummary[] = "There is not enough memory to start Morvane. Close other "
                                   "programs, then start Morvane again.";
 
+constexpr char kStoppedSummary[] = "Morvane stopped because of an unexpected error.";
+
 // Set once a start-up line naming memory is out: the box it comes with may itself
 // run out of memory, and the player reads one line, not two.
 std::atomic<bool> memoryLineWritten{false};
@@ -51,14 +53,14 @@ void writeLine(const char *summary, const char *what) {
     } catch (const std::system_error &error) {
         if (isMemoryError(error))
             endShortOfMemory(error.what());
-        writeLine("Morvane stopped because of an unexpected error.", error.what());
+        writeLine(kStoppedSummary, error.what());
         _exit(1);
     } catch (const std::exception &error) {
-        writeLine("Morvane stopped because of an unexpected error.", error.what());
+        writeLine(kStoppedSummary, error.what());
         _exit(1);
     } catch (...) {
     }
-    writeLine("Morvane stopped because of an unexpected error.", "unknown error");
+    writeLine(kStoppedSummary, "unknown error");
     _exit(1);
 }
 
