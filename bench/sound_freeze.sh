@@ -5,19 +5,18 @@
 #    click on "DISPARAR"; the play area is watched until it moves again;
 #  - start-up: the game is started with the server stopped; the time until its
 #    first window (the error box) appears.
+# Each ends with its verdict line; anything that keeps the benchmark from one
+# fails it (non-zero exit code).
 # usage: bench/sound_freeze.sh [BUILD_DIR]   (default: build)
 BUILD=$(cd "${1:-build}" && pwd)
 . "$(dirname "$0")/../tests/support/desktop.sh"
-trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
 LIMIT=120 # seconds watched at most
 
 start_desktop
 start_pulse
 launch_game
 click_start
-AREA="524x254+$((CX + 6))+$((CY + 6))"
-INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
-pacmd kill-sink-input "$INPUT"
+kill_game_stream || fail "the game has no stream on the server"
 sleep 0.3
 kill -STOP "$PULSE_PID"
 screenshot "$WORK/before.png"
@@ -25,34 +24,41 @@ CLICK=$(date +%s.%N)
 click_fire
 # The play area moves every tick (the tank); the freeze ends at the first
 # screenshot that differs from the one before it, after the click.
-crop_rgb "$WORK/before.png" "$AREA" >"$WORK/prev.rgb"
-FROZEN=
+PREV=$(area_digest "$WORK/before.png")
+FROZEN= MOVED=0
 while [ "$(calc "$(date +%s.%N) - $CLICK < $LIMIT")" = 1 ]; do
     screenshot "$WORK/now.png"
     AT=$(date +%s.%N)
-    crop_rgb "$WORK/now.png" "$AREA" >"$WORK/now.rgb"
-    if cmp -s "$WORK/prev.rgb" "$WORK/now.rgb"; then
+    NOW=$(area_digest "$WORK/now.png")
+    if [ "$NOW" = "$PREV" ]; then
         FROZEN=${FROZEN:-$AT}
     elif [ -n "$FROZEN" ]; then
+        MOVED=1
         break
     fi
-    mv "$WORK/now.rgb" "$WORK/prev.rgb"
+    PREV=$NOW
 done
-echo "running: the play area stood still for $(calc "${AT} - ${FROZEN:-$AT}") s after the click" \
-     "(0 = never; screenshots every ~0.15 s)"
+if [ -z "$FROZEN" ] || [ "$MOVED" = 1 ]; then
+    echo "running: the play area stood still for $(calc "$AT - ${FROZEN:-$AT}") s after the click" \
+         "(0 = never; screenshots every ~0.15 s)"
+else
+    echo "running: the play area stood still from $(calc "$FROZEN - $CLICK") s after the click" \
+         "to the end of the watch, $LIMIT s"
+fi
 kill -CONT "$PULSE_PID"
 sleep 0.5
 kill "$GAME" 2>/dev/null || true
 wait "$GAME" 2>/dev/null || true
+forget_pids "$GAME"
 
 kill -STOP "$PULSE_PID"
 START=$(date +%s.%N)
 "$BUILD/morvane" >"$WORK/startup.out" 2>&1 &
 GAME=$!
 PIDS+=($GAME)
-while ! xdotool search --onlyvisible --name '^Morvane$' >/dev/null 2>&1; do
-    [ "$(calc "$(date +%s.%N) - $START < $LIMIT")" = 1 ] || break
-    sleep 0.05
-done
-echo "start-up: the first window appeared after $(calc "$(date +%s.%N) - $START") s"
+if wait_window Morvane "$LIMIT" >/dev/null; then
+    echo "start-up: the first window appeared after $(calc "$(date +%s.%N) - $START") s"
+else
+    echo "start-up: no window within $LIMIT s"
+fi
 kill -CONT "$PULSE_PID"
