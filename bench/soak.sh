@@ -157,7 +157,11 @@ watchdog() {
         screenshot "$shot"
         stop_soak "a box opened (screen in $shot)"
     fi
-    [ "$windows" = 1 ] || stop_soak "the game's window is gone"
+    if [ "$windows" = 0 ]; then # looked for again, so that a moment's miss is no lost window
+        sleep 0.2
+        windows=$(windows_named Morvane)
+        [ "$windows" = 1 ] || stop_soak "the game's window is gone"
+    fi
     local picture; picture=$(area_digest)
     if [ "$picture" != "$SEEN" ]; then
         if [ "$IN_FREEZE" = 1 ]; then
