@@ -16,9 +16,7 @@ start_desktop
 start_pulse
 launch_game
 click_start
-kill_game_stream || fail "the game has no stream on the server"
-sleep 0.3
-kill -STOP "$PULSE_PID"
+hang_server_after_stream_lost
 screenshot "$WORK/before.png"
 CLICK=$(date +%s.%N)
 click_fire

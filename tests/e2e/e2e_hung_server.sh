@@ -16,9 +16,7 @@ start_pulse
 launch_game
 click_start
 
-kill_game_stream || fail "the game has no stream on the server"
-sleep 0.3
-kill -STOP "$PULSE_PID" # no pactl from here until SIGCONT: it would hang too
+hang_server_after_stream_lost
 note "server stopped"
 
 # A click a second and looks at the play area in between, for 5 s. Each shot asks

@@ -143,6 +143,15 @@ kill_game_stream() {
     timeout 5 pacmd kill-sink-input "$input" >/dev/null 2>&1
 }
 
+# The sound server hangs under the running game: its stream is killed, then the
+# server is stopped (SIGSTOP), so that making the output anew waits for it. No
+# pactl until it is continued (kill -CONT "$PULSE_PID"): it would hang too.
+hang_server_after_stream_lost() {
+    kill_game_stream || fail "the game has no stream on the server"
+    sleep 0.3
+    kill -STOP "$PULSE_PID"
+}
+
 # Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV), with a
 # short capture latency so that the file grows in step with the clock.
 start_recording() {
