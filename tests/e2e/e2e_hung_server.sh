@@ -39,8 +39,8 @@ only_main_window "while the server hung"
 # The play area changes at every 60 ms tick, so two looks within one tick may
 # match; a stretch of STRETCH seconds from any look must hold at least MOVES
 # different pictures.
-read -r STRETCHES FEWEST AT FRAMES < <(awk -v stretch="$STRETCH" '
-    { t[NR] = $1; d[NR] = $2 }
+read -r STRETCHES FEWEST AT FRAMES SAME < <(awk -v stretch="$STRETCH" '
+    { t[NR] = $1; d[NR] = $2; same += NR > 1 && d[NR] == d[NR - 1] }
     END {
         fewest = -1
         for (i = 1; i <= NR && t[i] + stretch <= t[NR]; i++) {
@@ -52,10 +52,10 @@ read -r STRETCHES FEWEST AT FRAMES < <(awk -v stretch="$STRETCH" '
             if (fewest < 0 || n < fewest) { fewest = n; at = t[i]; frames = shots }
             stretches++
         }
-        print stretches + 0, fewest, at + 0, frames + 0
+        print stretches + 0, fewest, at + 0, frames + 0, same + 0
     }' "$WORK/shots")
-note "$N looks in 5 s; the fewest different pictures in $STRETCH s: $FEWEST of $FRAMES looks," \
-     "from $AT s"
+note "$N looks in 5 s, $SAME the same as the one before; the fewest different pictures in" \
+     "$STRETCH s: $FEWEST of $FRAMES looks, from $AT s"
 [ "$STRETCHES" -gt 0 ] || fail "no stretch of $STRETCH s to judge"
 [ "$FRAMES" -ge "$MOVES" ] || fail "only $FRAMES looks in $STRETCH s from $AT s: too few to judge"
 [ "$FEWEST" -ge "$MOVES" ] ||
