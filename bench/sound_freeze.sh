@@ -2,7 +2,8 @@
 # How long a hung sound server holds up the game, on a display and a PulseAudio
 # of its own:
 #  - running: the game's stream is killed, the server stopped (SIGSTOP), then one
-#    click on "DISPARAR"; the play area is watched until it moves again;
+#    click on "DISPARAR"; the play area is watched for WATCH s, and the longest it
+#    stood still is reported with when that began;
 #  - start-up: the game is started with the server stopped; the time until its
 #    first window (the error box) appears.
 # Each ends with its verdict line; anything that keeps the benchmark from one
@@ -10,38 +11,40 @@
 # usage: bench/sound_freeze.sh [BUILD_DIR]   (default: build)
 BUILD=$(cd "${1:-build}" && pwd)
 . "$(dirname "$0")/../tests/support/desktop.sh"
-LIMIT=120 # seconds watched at most
+WATCH=40  # seconds watched after the click: more than a client's 30 s wait on a hung server
+LIMIT=120 # seconds watched at most, while the play area stands still
 
 start_desktop
 start_pulse
 launch_game
 click_start
 hang_server_after_stream_lost
-screenshot "$WORK/before.png"
 CLICK=$(date +%s.%N)
 click_fire
-# The play area moves every tick (the tank); the freeze ends at the first
-# screenshot that differs from the one before it, after the click.
-PREV=$(area_digest "$WORK/before.png")
-FROZEN= MOVED=0
-while [ "$(calc "$(date +%s.%N) - $CLICK < $LIMIT")" = 1 ]; do
-    screenshot "$WORK/now.png"
+# The play area moves every tick (the tank), and rests for a moment between two
+# tanks. A stretch it stood still runs from the first look at a picture to the
+# first look at another; a look takes about 0.05 s.
+PREV= SINCE= LONGEST=0 LONGEST_AT=0 STILL=0
+while :; do
+    NOW=$(area_digest)
     AT=$(date +%s.%N)
-    NOW=$(area_digest "$WORK/now.png")
-    if [ "$NOW" = "$PREV" ]; then
-        FROZEN=${FROZEN:-$AT}
-    elif [ -n "$FROZEN" ]; then
-        MOVED=1
+    if [ "$NOW" != "$PREV" ]; then
+        if [ -n "$SINCE" ] && [ "$(calc "$AT - $SINCE > $LONGEST")" = 1 ]; then
+            LONGEST=$(calc "$AT - $SINCE") LONGEST_AT=$(calc "$SINCE - $CLICK")
+        fi
+        PREV=$NOW SINCE=$AT
+        [ "$(calc "$AT - $CLICK < $WATCH")" = 1 ] || break
+    elif [ "$(calc "$AT - $CLICK >= $LIMIT")" = 1 ]; then
+        STILL=1
         break
     fi
-    PREV=$NOW
 done
-if [ -z "$FROZEN" ] || [ "$MOVED" = 1 ]; then
-    echo "running: the play area stood still for $(calc "$AT - ${FROZEN:-$AT}") s after the click" \
-         "(0 = never; screenshots every ~0.15 s)"
-else
-    echo "running: the play area stood still from $(calc "$FROZEN - $CLICK") s after the click" \
+if [ "$STILL" = 1 ]; then
+    echo "running: the play area stood still from $(calc "$SINCE - $CLICK") s after the click" \
          "to the end of the watch, $LIMIT s"
+else
+    echo "running: the longest the play area stood still in the $WATCH s after the click:" \
+         "$LONGEST s, from $LONGEST_AT s"
 fi
 kill -CONT "$PULSE_PID"
 sleep 0.5
