@@ -1,6 +1,7 @@
 # A private desktop for end-to-end tests: Xvfb with openbox, and optionally a
 # PulseAudio daemon with a null sink. Everything started here is stopped by its
-# own pid when the test exits. Sourced by the e2e_*.sh tests.
+# own pid when the test exits. Sourced by the end-to-end tests, the install checks,
+# tests/app/on_xvfb.sh and the desktop benchmarks.
 
 set -euo pipefail
 
