@@ -39,27 +39,19 @@ public:
     explicit MainWindow(SoundFactory makeSound = defaultSound());
     ~MainWindow() override;
 
-    // Shows the window at its stored place (200, 108) and outer size 544 x 375, or
-    // as near to it as keeps the whole window on its screen (placeOnScreen).
-    void showAtStoredPlace();
+    // Shows the window at its home place (200, 108), where it opens every run (the
+    // game stores nothing), and outer size 544 x 375, or as near to it as keeps the
+    // whole window on its screen (placeOnScreen).
+    void showAtHomePlace();
 
-    // Where the outer frame `stored` goes on a screen whose free area is `available`:
+    // Where the outer frame `home` goes on a screen whose free area is `available`:
     // where it is, when it fits; otherwise moved the least distance that brings it
     // fully on the screen. In a direction where the screen is smaller than the frame,
     // the frame takes the screen's size at its top or left edge, and the window's own
     // scroll bars reach the rest of the controls.
-    static QRect placeOnScreen(const QRect &available, const QRect &stored);
-
-    // The controls, in the window's own order.
-    QFrame *playPanel = nullptr;
-    PlayArea *playArea = nullptr;
-    QPushButton *startButton = nullptr;
-    QTimer *tickTimer = nullptr;
-    QScrollBar *aimBar = nullptr;
-    QPushButton *fireButton = nullptr;
+    static QRect placeOnScreen(const QRect &available, const QRect &home);
 
     // The game's handlers, each guarded by the application's error box.
-    void activate();
     void start();
     void tick();
     void fire();
@@ -72,8 +64,8 @@ public:
     Game &game() { return *m_game; }
     const HandlerErrors &handlerErrors() const { return m_errors; }
 
-    static constexpr QPoint kStoredPlace{200, 108};
-    static constexpr QSize kStoredOuterSize{544, 375};
+    static constexpr QPoint kHomePlace{200, 108};
+    static constexpr QSize kHomeOuterSize{544, 375};
     static constexpr QSize kControlsExtent{531, 326};
     static constexpr int kTickMs = 60;
 
@@ -91,14 +83,23 @@ private:
     void describeHeadUpCounts();
     void restWhileIdle();
 
+    // The controls, in the window's own order; outside the window they are found
+    // by their object names, which are these.
+    QFrame *playPanel = nullptr;
+    PlayArea *playArea = nullptr;
+    QPushButton *startButton = nullptr;
+    QTimer *tickTimer = nullptr;
+    QScrollBar *aimBar = nullptr;
+    QPushButton *fireButton = nullptr;
+
     QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
     SoundSet m_sounds;
     std::unique_ptr<SoundPlayer> m_soundOutput;
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
-    bool m_activated = false;
     bool m_sized = false;
+    std::array<QString, 3> m_describedTexts; // the head-up texts last described
     // The tick timer rests on the title screen (restWhileIdle); "Iniciar" resumes it
     // on the beat it has kept since it started.
     QElapsedTimer m_sinceTimerStart;
@@ -106,7 +107,6 @@ private:
     bool m_resting = false;
     std::unique_ptr<FrameExtentsAhead> m_frameExtents;
     std::jthread m_fontsAhead; // joined when it goes, also when building the window fails
-    std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
 };
 
 // Call before the application object exists: fontconfig reads its configuration

@@ -70,11 +70,4 @@ private:
     QPointer<QObject> m_watchedWindow;
 };
 
-// Call before the application object exists. On X, frames then reach the server
-// as requests on its socket rather than through shared memory: a frame changes a
-// few hundred pixels, and shared memory costs a round trip to the server before
-// every paint that touches what the last one showed (bench_tick measures both).
-// A choice already made in the environment stands.
-void sendFramesOverTheSocket();
-
 } // namespace morvane

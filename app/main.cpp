@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
+#include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "PictureSet.h"
 #include "SoundOutput.h"
@@ -28,6 +29,8 @@ constexpr char kAppId[] = "org.morvane.Morvane";
 QString startupMessages;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (morvane::isFatalThreadFailure(message))
+        morvane::endShortOfMemory(qPrintable(message));
     if (type != QtFatalMsg) {
         startupMessages += message + QLatin1Char('\n');
         return;
@@ -35,6 +38,10 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     QString reason = startupMessages.section(QLatin1Char('\n'), 0, 0);
     if (reason.isEmpty())
         reason = message.section(QLatin1Char('\n'), 0, 0);
+    // Refused the memory for the display plugin and its libraries (about 10 MiB),
+    // Qt says only that it could not load the plugin.
+    if (morvane::memoryShort(morvane::kStartupPeakBytes))
+        morvane::endShortOfMemory(qPrintable(reason));
     std::fprintf(stderr, "morvane: cannot open the display: %s\n", qPrintable(reason));
     std::fflush(stderr);
     _exit(1);
@@ -59,6 +66,8 @@ void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
                            const QString &message) {
     if (message.contains(QLatin1String("X11 connection broke")))
         endForLostDisplay();
+    if (morvane::isFatalThreadFailure(message))
+        morvane::endShortOfMemory(qPrintable(message));
     qtHandler(type, context, message);
 }
 
@@ -84,6 +93,16 @@ bool displayNamed() {
         return true; // the user chose a platform; let Qt judge it
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Before the application object exists. On X, frames then reach the server as
+// requests on its socket rather than through shared memory: a frame changes a few
+// hundred pixels, and shared memory costs a round trip to the server before every
+// paint that touches what the last one showed (bench_tick measures both). A choice
+// already made in the environment stands.
+void sendFramesOverTheSocket() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 const char kUsage[] =
@@ -117,8 +136,7 @@ bool answeredInformationOption(int argc, char *argv[]) {
 
 int failAtStartup(const std::exception &error) {
     const morvane::StartupProblem problem = morvane::describeStartupError(error);
-    std::fprintf(stderr, "%s\n", qPrintable(morvane::startupErrorLine(problem)));
-    std::fflush(stderr);
+    morvane::writeStartupErrorLine(problem);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"), problem.summary,
                     QMessageBox::Ok);
     box.setInformativeText(problem.detail);
@@ -129,6 +147,7 @@ int failAtStartup(const std::exception &error) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    morvane::endUncaughtExceptionsCleanly();
     if (answeredInformationOption(argc, argv)) {
         std::fflush(stdout);
         return std::ferror(stdout) ? 1 : 0;
@@ -139,7 +158,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    morvane::sendFramesOverTheSocket();
+    sendFramesOverTheSocket();
     // The sound output starts opening now, on a thread of its own, while Qt and
     // the window are set up: it is the slowest step of start-up.
     morvane::quietSoundLibraries();
@@ -166,7 +185,7 @@ int main(int argc, char *argv[]) {
         return failAtStartup(std::runtime_error("unknown error"));
     }
     runningWindow = window.get();
-    window->showAtStoredPlace();
+    window->showAtHomePlace();
     const int code = app.exec();
     runningWindow = nullptr;
     window.reset();

@@ -25,19 +25,8 @@ launch() {
     read -r CX CY CW CH < <(client_geometry "$APP_WIN")
 }
 
-# Stopped processes leave PIDS, so that the clean-up at exit never signals a pid
-# that has since gone to another process.
-forget() {
-    local pid gone kept=()
-    for pid in "${PIDS[@]}"; do
-        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
-        kept+=("$pid")
-    done
-    PIDS=("${kept[@]}")
-}
-
 stop_app() {
     kill "$APP" 2>/dev/null || true
     wait "$LAUNCHER" 2>/dev/null || true # first_frame ends once the program has
-    forget "$APP" "$LAUNCHER"
+    forget_pids "$APP" "$LAUNCHER"
 }

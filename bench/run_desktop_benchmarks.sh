@@ -39,7 +39,7 @@ LOAD_CPUS=${LOAD_CPUS:-2,3}
 
 # Morvane's window: the play area within the client area, "x,y,width,height". The
 # buttons are clicked by click_start and click_fire (tests/support/desktop.sh).
-PLAY_AREA=6,6,524,254
+PLAY_AREA=$PLAY_X,$PLAY_Y,$PLAY_W,$PLAY_H
 
 for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/bare_window \
     bench/latency; do
@@ -54,7 +54,7 @@ start_desktop
 XSERVER=${PIDS[0]}
 start_pulse
 SOUNDSERVER=$PULSE_PID
-crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
 LOG=$WORK/programs.log
 : >"$SAMPLES"
@@ -133,7 +133,7 @@ game() {
     echo "cpu $scenario $round $before $(snapshot)" >>"$SAMPLES"
     [ "$scenario" = game ] && peak_memory morvane
     wait "$watcher" || note "tick_period failed in $scenario, round $round"
-    forget "$watcher"
+    forget_pids "$watcher"
     stop_app
 }
 
@@ -148,7 +148,7 @@ with_load() {
     "$@"
     kill "$load"
     wait "$load" 2>/dev/null || true
-    forget "$load"
+    forget_pids "$load"
 }
 
 note "start-up: $LAUNCHES launches each, interleaved, settled after ${SETTLE_MS} ms quiet"

@@ -45,15 +45,12 @@ constexpr bool onTurretSpot(int32_t c) {
 } // namespace
 
 Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
-    : m_window(window), m_sound(sound), m_art(std::move(art)) {}
-
-void Game::activate() {
-    // Made once: the window may be showing one of them.
-    if (m_frames[0].isNull())
-        for (QImage &frame : m_frames)
-            frame = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    m_font = hudFont();
-    m_hud = {};
+    : m_window(window), m_sound(sound),
+      m_art(std::move(art)), m_frames{QImage(kWidth, kHeight, QImage::Format_RGB32),
+                                      QImage(kWidth, kHeight, QImage::Format_RGB32)},
+      m_tankLayer(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32),
+      m_tankDrawn(kWholeTankLayer), m_font(hudFont()) {
+    m_tankLayer.fill(Qt::white);
 }
 
 void Game::start() {
@@ -79,14 +76,6 @@ void Game::fire() {
 }
 
 void Game::tick() {
-    // The layer exists from the first tick on, whatever the phase.
-    if (!m_tankLayer) {
-        m_tankLayer.emplace(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32);
-        m_tankLayer->fill(Qt::white);
-        m_tankDrawn = kWholeTankLayer;
-    }
-    if (!hasBackBuffer())
-        return;
     if (vars.GameState == GamePhase::Running)
         advanceRunningGame();
     if (vars.GameState == GamePhase::NewTank)
@@ -209,7 +198,7 @@ void Game::DrawTankLayer() {
     // the part drawn on needs copying.
     const QRect whole = kWholeTankLayer.translated(vars.TankX, vars.TankY);
     const QRect part = whole.bottom() < kSkyRows ? m_tankDrawn : kWholeTankLayer;
-    blit(drawingBuffer(), vars.TankX + part.x(), vars.TankY + part.y(), *m_tankLayer, part,
+    blit(drawingBuffer(), vars.TankX + part.x(), vars.TankY + part.y(), m_tankLayer, part,
          Rop::Copy);
     drawingOverlay().tank = kFrame & part.translated(vars.TankX, vars.TankY);
     drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
@@ -239,25 +228,24 @@ void Game::DrawMuzzleFlash() {
 }
 
 void Game::PunchHole(int column) {
-    blit(*m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
+    blit(m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
     m_tankDrawn |= kWholeTankLayer & QRect(QPoint(column, kHoleRow), kHoleBlock.size());
 }
 
 void Game::DrawExplosionFrame(int frame) {
-    blit(*m_tankLayer, 0, 0, m_art.explosion,
+    blit(m_tankLayer, 0, 0, m_art.explosion,
          QRect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
     m_tankDrawn |= QRect(0, 0, 128, kExplosionFrameRows);
 }
 
 void Game::ResetTankLayer() {
-    fill(*m_tankLayer, kWholeTankLayer, kBlack);
-    blit(*m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
+    fill(m_tankLayer, kWholeTankLayer, kBlack);
+    blit(m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
     m_tankDrawn = kTankPicture.translated(0, kTankPictureRow);
 }
 
 void Game::DrawHud() {
-    const int32_t values[3] = {vars.Ammo, vars.TankCount, vars.Kills};
-    static constexpr int digits[3] = {3, 2, 2};
+    const std::array<int32_t, 3> values = hudCounts(vars);
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
     Overlay &drawn = drawingOverlay();
@@ -265,7 +253,7 @@ void Game::DrawHud() {
         HudText &slot = m_hud[i];
         // The text is made again only when its count changes: most ticks change none.
         if (slot.sprite.isNull() || slot.value != values[i]) {
-            makeHudSprite(slot, hudText(values[i], digits[i]), colour[i]);
+            makeHudSprite(slot, hudText(values[i], kHudDigits[i]), colour[i]);
             slot.value = values[i];
         }
         const QPoint at = QPoint(x[i], 0) + slot.offset;

@@ -11,12 +11,12 @@ using namespace scene;
 namespace {
 
 QFont findHudFont() {
-    QFont font(QStringLiteral("arial"));
+    QFont font(QStringLiteral("Liberation Sans"));
     font.setBold(true);
     // Crisp pixel text: every glyph pixel is the font colour, none in between.
     font.setStyleStrategy(QFont::NoAntialias);
     // The cell height in pixels is ascent plus descent; the pixel size that gives it
-    // depends on the face fontconfig picks for "arial", so search for it.
+    // depends on the face's metrics, so search for it.
     int best = kHudCellHeight;
     for (int size = kHudCellHeight; size >= kHudCellHeight / 2; --size) {
         font.setPixelSize(size);
@@ -45,6 +45,16 @@ QString hudText(int32_t value, int digits) {
     const QString padded =
         (digits == 3 ? QStringLiteral("00") : QStringLiteral("0")) + QString::number(value);
     return padded.right(digits);
+}
+
+std::array<int32_t, 3> hudCounts(const GameVars &vars) {
+    return {vars.Ammo, vars.TankCount, vars.Kills};
+}
+
+std::array<QString, 3> hudTexts(const GameVars &vars) {
+    const std::array<int32_t, 3> counts = hudCounts(vars);
+    return {hudText(counts[0], kHudDigits[0]), hudText(counts[1], kHudDigits[1]),
+            hudText(counts[2], kHudDigits[2])};
 }
 
 } // namespace morvane

@@ -14,16 +14,16 @@ launch_game
 xmessage -geometry +700+500 "another application" >/dev/null 2>&1 &
 PIDS+=($!)
 OTHER=$(wait_window xmessage) || fail "no other application's window"
-xdotool windowactivate --sync "$WIN"
+activate_window "$WIN" || fail "the game window could not be activated"
 click_start
 
 T1=$(rec_time)
 click_fire
 sleep 0.15
-xdotool windowactivate --sync "$OTHER" # the shot is still sounding
+activate_window "$OTHER" || fail "the other window could not be activated" # the shot is still sounding
 T_AWAY=$(rec_time)
 sleep 1.5
-xdotool windowactivate --sync "$WIN"
+activate_window "$WIN" || fail "the game window could not be activated"
 sleep 0.5
 T2=$(rec_time)
 click_fire
@@ -33,8 +33,8 @@ stop_recording
 FIRST=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T1" "$(calc "$T1 + 0.5")")
 SECOND=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T2" "$(calc "$T2 + 0.5")")
 note "first shot: $FIRST; focus left at $T_AWAY; second shot: $SECOND"
-[ "$(calc "$(correlation "$FIRST") > 0.7")" = 1 ] || fail "the first shot was not heard at all"
-[ "$(calc "$(correlation "$SECOND") > 0.7")" = 1 ] || fail "the shot after coming back was not heard"
+correlation_is "$FIRST" ">" 0.7 || fail "the first shot was not heard at all"
+correlation_is "$SECOND" ">" 0.7 || fail "the shot after coming back was not heard"
 # From a little after the focus left until the second shot, the sink is silent,
 # though the first shot (733 ms) would still be loud there.
 /usr/bin/python3 - "$WORK/sink.wav" "$(calc "$T_AWAY + 0.1")" "$(calc "$T2 - 0.1")" <<'PY' ||
