@@ -1,17 +1,17 @@
-// The sound output's latency on the running sound server: the time from PlaySound
+// The sound output's latency on the running sound server: the time from play()
 // to the shot's first sample in the server's output, read with parec from
 // MONITOR (a sink's monitor source), for the game's output and for variants of it,
 // OpenAL's own defaults among them, in one run with their shots interleaved.
 //
 // usage: latency MONITOR [--samples N] [--interval MS] [--blocks B]
 //                        [--underruns-from PULSE_LOG] [VARIANT...]
-// A variant is "game" (the game's output: its own PulseAudio stream, mixed by
-// OpenAL, corked while silent), "openal" (the game's output on OpenAL's own
+// A variant is "game" (the game's output: its own PulseAudio stream and mixer,
+// corked while silent), "openal" (the game's output on OpenAL's own
 // device, as where no PulseAudio server runs: 7 periods of 128 frames, paused
 // while silent), "defaults" (OpenAL's own device with its defaults, never
 // paused), or "SIZExPERIODS" (OpenAL's own device with that period size and
 // count), each optionally followed by
-// "-nopause" (never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
+// "-nopause" (OpenAL's device never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
 // (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it)
 // and "+stall" (the whole process stopped for 40 ms during each shot: a gap that
 // must show, to check the gap count below).
@@ -279,8 +279,9 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
     SoundOutput::Backend backend = SoundOutput::Backend::system();
-    backend.pauseWhileSilent = variant.pause;
-    backend.triesPulse = variant.ownStream;
+    backend.openAl.pauseWhileSilent = variant.pause;
+    if (!variant.ownStream)
+        backend.openStream = nullptr;
     SoundOutput output(set, backend);
     std::printf("device %s\n", qPrintable(output.deviceName()));
 
@@ -348,7 +349,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             watch->take();
         const long stolenBefore = stolenTicks();
         const Clock::time_point played = Clock::now();
-        output.PlaySound(0);
+        output.play(SoundId::Shot);
         const double callUs =
             std::chrono::duration<double, std::micro>(Clock::now() - played).count();
         const pid_t staller = variant.stall ? stallLater(100, 40) : -1;
@@ -563,12 +564,12 @@ int main(int argc, char *argv[]) {
                                       ? QStringLiteral("defaults")
                                       : names.first()];
     const double baseMedian = percentile(base.latency, 0.5);
-    std::printf("\nPlaySound to the shot in the sink's monitor, ms (ratio: median to the "
+    std::printf("\nplay() to the shot in the sink's monitor, ms (ratio: median to the "
                 "median of %s)\n",
                 names.contains(QStringLiteral("defaults")) ? "defaults" : qPrintable(names[0]));
     std::printf("%-20s %5s %7s %7s %7s %7s %7s %6s %7s %9s %5s %8s   %s\n", "variant", "n",
                 "median", "p95", "p99", "max", "ratio", "paused", "missed", "underruns", "gaps",
-                "silence", "PlaySound call, us: median p99 max");
+                "silence", "play() call, us: median p99 max");
     for (const QString &name : names) {
         const Results &r = results[name];
         const double median = percentile(r.latency, 0.5);

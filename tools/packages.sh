@@ -7,9 +7,12 @@
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndfile1-dev
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
-# sound server and recorder, the sound finder's Python, and the benchmarks (Google
+# sound servers (PulseAudio; PipeWire with its PulseAudio service, WirePlumber and
+# a session bus; ALSA's PulseAudio plugin, a clocked ALSA device for OpenAL's own
+# output) and recorder, the sound finder's Python, and the benchmarks (Google
 # Benchmark; X Damage to see frames reach the screen; stress-ng for load).
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
+               pipewire pipewire-pulse wireplumber dbus-daemon libasound2-plugins
                libbenchmark-dev python3 python3-numpy
                libxdamage-dev stress-ng)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,

@@ -29,7 +29,7 @@ int main(int argc, char *argv[]) {
                 return 2;
             }
             std::this_thread::sleep_until(opened + std::chrono::milliseconds(ms));
-            output.PlaySound(index);
+            output.play(SoundId(index));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // Explode is 2.3 s
     } catch (const Error &error) {

@@ -260,8 +260,6 @@ void TestSoundSet::format() {
     QCOMPARE(QString::fromUtf8(sound.name), name);
     QCOMPARE(sound.sampleRate, rate);
     QCOMPARE(sound.samples.size(), count);
-    QCOMPARE(sound.pan, 0);
-    QCOMPARE(sound.volume, 0);
 
     const QByteArray file = readFile(QString::fromUtf8(kSoundTable[index].resource));
     QCOMPARE(file.size(), 44 + count);
@@ -510,8 +508,6 @@ void TestSoundSet::decodeKeepsTheBytes() {
     QCOMPARE(QString::fromUtf8(sound.name), QStringLiteral("Acerta"));
     QCOMPARE(sound.sampleRate, 10000);
     QCOMPARE(sound.samples, wav.mid(44));
-    QCOMPARE(sound.pan, 0);
-    QCOMPARE(sound.volume, 0);
 }
 
 void TestSoundSet::decodeRejects_data() {
