@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace morvane;
@@ -243,6 +244,48 @@ private slots:
         QVERIFY(std::abs(fading.back()) > 0 || level(shot, 2255) == 0);
         const auto out = device.render(output, 2000);
         QCOMPARE_LE(worstError(out, 0, shot, 2256), Exact);
+    }
+
+    // A request that waited behind a call into a hung server longer than the
+    // stale bound (250 ms) is dropped, as is one made meanwhile: heard that late
+    // a shot belongs to nothing on the screen. A shorter hold plays them.
+    void staleRequestsAreDropped_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("held 400 ms: dropped") << 400 << false;
+        QTest::newRow("held 100 ms: played") << 100 << true;
+    }
+    void staleRequestsAreDropped() {
+        QFETCH(int, holdMs);
+        QFETCH(bool, heard);
+        Loopback device(11025);
+        SoundOutput::Backend backend = device.backend();
+        auto hold = std::make_shared<std::atomic<int>>(0); // how long the next look takes
+        backend.openAl.connected = [hold](ALCdevice *) {
+            if (const int ms = hold->exchange(0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return true;
+        };
+        SoundOutput output(m_set, backend);
+        hold->store(holdMs);
+        output.play(SoundId::Empty); // the worker looks at the output, and is held up
+        QTest::qSleep(holdMs / 8);
+        output.play(SoundId::Shot); // waits behind it
+        const auto out = device.render(output, int(m_set[0].samples.size()) + 200);
+        if (heard) {
+            // Both started in the same mix: the shot and the click together.
+            float worst = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const float want = (i < size_t(m_set[0].samples.size()) ? level(m_set[0], int(i)) : 0.0f) +
+                                   (i < size_t(m_set[4].samples.size()) ? level(m_set[4], int(i)) : 0.0f);
+                worst = std::max(worst, std::abs(out[i] - want));
+            }
+            QCOMPARE_LE(worst, Exact);
+        } else {
+            QVERIFY(silent(out));
+        }
+        output.play(SoundId::Empty); // a fresh request plays
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, m_set[4]), Exact);
     }
 
     void startupFailures_data() {

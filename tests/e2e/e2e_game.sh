@@ -14,7 +14,7 @@ crop_rgb "$WORK/first.png" 524x100+0+154 >"$WORK/ground.rgb"
 crop_rgb "$WORK/second.png" 50x32+430+0 >"$WORK/tanks2.rgb"
 
 start_desktop
-start_pulse
+start_sound_server
 start_recording "$WORK/sink.wav"
 launch_game
 AREA="524x254+$((CX + 6))+$((CY + 6))"

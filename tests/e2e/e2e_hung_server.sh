@@ -9,10 +9,10 @@ BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 # A stopped server ignores SIGTERM until it runs again.
-trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
+trap 'status=$?; kill -CONT "${SERVER_PID:-}" 2>/dev/null; (exit "$status"); cleanup' EXIT
 
 start_desktop
-start_pulse
+start_sound_server
 launch_game
 click_start
 AREA="524x254+$((CX + 6))+$((CY + 6))"
@@ -21,11 +21,9 @@ only_main_window() {
     kill -0 "$GAME" || fail "the game ended: $1"
 }
 
-INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
-[ -n "$INPUT" ] || fail "the game has no stream on the server"
-pacmd kill-sink-input "$INPUT"
+kill_game_stream
 sleep 0.3
-kill -STOP "$PULSE_PID" # no pactl from here until SIGCONT: it would hang too
+kill -STOP "$SERVER_PID" # no pactl from here until SIGCONT: it would hang too
 note "server stopped"
 
 # A click a second and screenshots in between, for 5 s. Each shot asks for a
@@ -61,7 +59,7 @@ note "$N screenshots in 5 s; $SAME unchanged from the one before; stood still fo
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/hung$((N - 1)).png" "$MORVANE_SHOTS/hung-server.png"
 [ "$SAME" = 0 ] || fail "the play area stood still while the server hung"
 
-kill -CONT "$PULSE_PID"
+kill -CONT "$SERVER_PID"
 note "server continued"
 sleep 1.0 # the open that waited for the server completes
 only_main_window "after the server went on"

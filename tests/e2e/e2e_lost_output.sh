@@ -9,7 +9,7 @@ BUILD=$1 SOURCE=$2
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 
 start_desktop
-start_pulse
+start_sound_server
 launch_game
 click_start
 
@@ -38,9 +38,7 @@ STREAMS=$(pactl list sink-inputs)
 grep -q 'application.name = "Morvane"' <<<"$STREAMS" || fail "no stream of the game's own: $STREAMS"
 grep -q 'media.role = "game"' <<<"$STREAMS" || fail "the game's stream has no role"
 # Another application takes the device: the server kills the game's stream.
-INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
-[ -n "$INPUT" ] || fail "the game has no stream on the server"
-pacmd kill-sink-input "$INPUT"
+kill_game_stream
 sleep 0.3
 fire taken
 fire after-taken
@@ -48,15 +46,11 @@ only_main_window "after the device was taken"
 stop_recording
 
 # The server goes away, and comes back.
-kill "$PULSE_PID"; wait "$PULSE_PID" 2>/dev/null || true
+stop_pulse_service
 fire no-server
 fire no-server-again
 only_main_window "while the server was away"
-"${PULSE_CMD[@]}" &
-PULSE_PID=$!
-PIDS+=($PULSE_PID)
-for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink morvane_sink
+start_pulse_service
 record 2
 fire back
 fire after-back

@@ -7,7 +7,7 @@
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 SOUNDS=$SOURCE/assets/sounds
-start_pulse
+start_sound_server
 start_recording "$WORK/sink.wav"
 # After a null sink's idle block (see docs/sound-output.md), so that each sound comes on time.
 sleep 2.5

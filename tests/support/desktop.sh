@@ -1,5 +1,5 @@
 # A private desktop for end-to-end tests: Xvfb with openbox, and optionally a
-# PulseAudio daemon with a null sink. Everything started here is stopped by its
+# sound server with a null sink. Everything started here is stopped by its
 # own pid when the test exits. Sourced by the e2e_*.sh tests.
 
 set -euo pipefail
@@ -80,28 +80,96 @@ start_desktop() {
     fail "openbox did not start"
 }
 
-# Starts a PulseAudio daemon of our own with a null sink "morvane_sink" as default.
-start_pulse() {
+# The sound server the sound tests run on, from MORVANE_SOUND_SERVER: "pulse"
+# (PulseAudio, the default), "pulse-suspend" (PulseAudio that suspends an idle sink
+# after SUSPEND_AFTER seconds, as stock desktops do) or "pipewire" (PipeWire with
+# WirePlumber and its PulseAudio service, on a session bus of its own). Each has a
+# null sink "morvane_sink", 44.1 kHz stereo, as default. SERVER_PID is the process
+# that answers the game (PulseAudio, or pipewire-pulse): the one to stop or kill.
+SOUND_SERVER=${MORVANE_SOUND_SERVER:-pulse}
+SUSPEND_AFTER=${MORVANE_SUSPEND_AFTER:-5}
+
+# Starts the sound server and waits until it answers.
+start_sound_server() {
     export XDG_RUNTIME_DIR="$WORK/runtime"
     export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
     export HOME="$WORK/home"
     mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
     unset PULSE_SERVER
-    PULSE_CMD=(pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit
-               --log-target=file:"$WORK/pulse.log"
-               -L "module-native-protocol-unix"
-               -L "module-cli-protocol-unix"
-               -L "module-null-sink sink_name=morvane_sink rate=44100 channels=2"
-               -L "module-always-sink")
-    "${PULSE_CMD[@]}" &
-    PULSE_PID=$!
-    PIDS+=($PULSE_PID)
+    case $SOUND_SERVER in
+    pulse | pulse-suspend)
+        PULSE_CMD=(pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit
+                   --log-target=file:"$WORK/pulse.log"
+                   -L "module-native-protocol-unix"
+                   -L "module-cli-protocol-unix"
+                   -L "module-null-sink sink_name=morvane_sink rate=44100 channels=2"
+                   -L "module-always-sink")
+        [ "$SOUND_SERVER" = pulse-suspend ] &&
+            PULSE_CMD+=(-L "module-suspend-on-idle timeout=$SUSPEND_AFTER")
+        ;;
+    pipewire)
+        # PipeWire's own daemons talk over the session bus; WirePlumber suspends
+        # an idle node after 5 s.
+        export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+        export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+        dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile \
+            --syslog-only >"$WORK/dbus.log" 2>&1 &
+        PIDS+=($!)
+        local i
+        for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
+        pipewire >"$WORK/pipewire.log" 2>&1 &
+        PIDS+=($!)
+        for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
+        wireplumber >"$WORK/wireplumber.log" 2>&1 &
+        PIDS+=($!)
+        PULSE_CMD=(pipewire-pulse)
+        ;;
+    *) fail "MORVANE_SOUND_SERVER=$SOUND_SERVER: not pulse, pulse-suspend or pipewire" ;;
+    esac
+    start_pulse_service
+}
+
+# Starts PULSE_CMD, the server's PulseAudio service, as SERVER_PID, and waits for
+# it; on PipeWire it then makes the null sink, as PulseAudio makes it at start.
+start_pulse_service() {
+    "${PULSE_CMD[@]}" >>"$WORK/pulse-service.log" 2>&1 &
+    SERVER_PID=$!
+    PULSE_PID=$SERVER_PID
+    PIDS+=($SERVER_PID)
     local i
     for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+    pactl info >/dev/null 2>&1 || fail "the $SOUND_SERVER server did not start"
+    if [ "$SOUND_SERVER" = pipewire ] && ! pactl list short sinks | grep -q morvane_sink; then
+        pactl load-module module-null-sink sink_name=morvane_sink rate=44100 channels=2 >/dev/null
+    fi
     pactl set-default-sink morvane_sink
 }
+
+# Stops the server's PulseAudio service (start_pulse_service brings it back).
+stop_pulse_service() {
+    kill "$SERVER_PID"
+    wait "$SERVER_PID" 2>/dev/null || true
+}
+
+# Another application takes the device: the server ends the game's stream
+# (PulseAudio's command line; on PipeWire the stream's node is destroyed).
+kill_game_stream() {
+    local input
+    input=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
+    [ -n "$input" ] || fail "the game has no stream on the server"
+    if [ "$SOUND_SERVER" = pipewire ]; then
+        local node
+        node=$(pactl list sink-inputs | awk -F'"' '/object.id = /{print $2; exit}')
+        [ -n "$node" ] || fail "no PipeWire node for the game's stream"
+        pw-cli destroy "$node" >/dev/null
+    else
+        pacmd kill-sink-input "$input"
+    fi
+}
+
+# The old name: PulseAudio (or MORVANE_SOUND_SERVER's server).
+start_pulse() { start_sound_server; }
 
 # Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV), with a
 # short capture latency so that the file grows in step with the clock.
