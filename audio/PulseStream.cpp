@@ -21,6 +21,26 @@ pa_proplist *gameProperties() {
     return properties;
 }
 
+// While it plays the stream keeps QueuedFrames queued and the sink takes
+// RequestFrames at a time (with early requests, that is the sink's latency). A
+// stream's request holds the sink at its latency even while corked, so that the
+// server would wake 200 times a second on the title screen: while corked the
+// stream asks for IdleFrames at a time instead, and the sink sleeps (or is
+// suspended) as with no stream at all. The silence it is owed then stays queued
+// once it plays again, until the server has read it: the next sounds are written
+// over it.
+constexpr int64_t IdleFrames = 2 * timing::StreamRate;
+
+pa_buffer_attr bufferAttributes(bool playing) {
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t((playing ? timing::QueuedFrames : IdleFrames) * FrameBytes);
+    attributes.prebuf = 0; // plays at once, and never stops on an empty queue
+    attributes.minreq = uint32_t((playing ? timing::RequestFrames : IdleFrames) * FrameBytes);
+    attributes.fragsize = uint32_t(-1);
+    return attributes;
+}
+
 void drop(pa_operation *operation) {
     if (operation)
         pa_operation_unref(operation);
@@ -90,12 +110,7 @@ void PulseStream::makeStream() {
     }
     pa_stream_set_state_callback(m_stream, streamChanged, this);
     pa_stream_set_write_callback(m_stream, writeRequested, this);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(timing::QueuedFrames * FrameBytes);
-    attributes.prebuf = 0; // plays at once, and never stops on an empty queue
-    attributes.minreq = uint32_t(timing::RequestFrames * FrameBytes);
-    attributes.fragsize = uint32_t(-1);
+    const pa_buffer_attr attributes = bufferAttributes(false);
     // Early requests: the sink takes 5 ms at a time and the rest stays queued on
     // the server, where it can still be written again.
     if (pa_stream_connect_playback(
@@ -190,7 +205,14 @@ void PulseStream::timingDone(pa_stream *stream, int success, void *self) {
 void PulseStream::setCorked(bool corked) {
     if (m_corked == corked || m_state != State::Ready)
         return;
+    // In this order on the connection: the short request is in force before the
+    // stream plays, the long one only once it stands still.
+    const pa_buffer_attr attributes = bufferAttributes(!corked);
+    if (!corked)
+        drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
     drop(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
+    if (corked)
+        drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
     m_corked = corked;
 }
 

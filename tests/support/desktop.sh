@@ -87,6 +87,7 @@ start_desktop() {
 # null sink "morvane_sink", 44.1 kHz stereo, as default. SERVER_PID is the process
 # that answers the game (PulseAudio, or pipewire-pulse): the one to stop or kill.
 SOUND_SERVER=${MORVANE_SOUND_SERVER:-pulse}
+SOUND_PIDS=() # every process of the server, for the benchmarks' counts
 SUSPEND_AFTER=${MORVANE_SUSPEND_AFTER:-5}
 
 # Starts the sound server and waits until it answers.
@@ -120,9 +121,11 @@ start_sound_server() {
         for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
         pipewire >"$WORK/pipewire.log" 2>&1 &
         PIDS+=($!)
+        SOUND_PIDS+=($!)
         for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
         wireplumber >"$WORK/wireplumber.log" 2>&1 &
         PIDS+=($!)
+        SOUND_PIDS+=($!)
         PULSE_CMD=(pipewire-pulse)
         ;;
     *) fail "MORVANE_SOUND_SERVER=$SOUND_SERVER: not pulse, pulse-suspend or pipewire" ;;
@@ -137,6 +140,7 @@ start_pulse_service() {
     SERVER_PID=$!
     PULSE_PID=$SERVER_PID
     PIDS+=($SERVER_PID)
+    SOUND_PIDS+=($SERVER_PID)
     local i
     for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl info >/dev/null 2>&1 || fail "the $SOUND_SERVER server did not start"
