@@ -1,6 +1,7 @@
 #include "OpenAlOutput.h"
 
 #include "Error.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -164,19 +165,19 @@ void OpenAlOutput::wait(std::optional<Clock::duration> timeout) {
     ::poll(&wake, 1, ms);
 }
 
-bool OpenAlOutput::rest() {
+std::optional<Output::Clock::duration> OpenAlOutput::rest() {
     if (!m_canPause || m_paused)
-        return true;
+        return std::nullopt;
     for (int i = 0; i < m_sourceCount; ++i) {
         ALint state = AL_STOPPED;
         alGetSourcei(m_sources[size_t(i)], AL_SOURCE_STATE, &state);
         if (state == AL_PLAYING)
-            return false;
+            return timing::RestRecheck;
     }
     // Blocks while the server hangs (30 s); requests meanwhile go stale.
     alcDevicePauseSOFT(m_device);
     m_paused = true;
-    return true;
+    return std::nullopt;
 }
 
 } // namespace morvane

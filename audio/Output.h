@@ -34,9 +34,10 @@ public:
     // Waits for the worker's wake descriptor, the output's own events or `timeout`
     // (none: for ever), and handles the output's events.
     virtual void wait(std::optional<Clock::duration> timeout) = 0;
-    // Rests (stops running) if nothing sounds; false while something still does.
+    // Rests (stops running) if nothing sounds. Returns when to call again (while
+    // something still sounds, or before a deeper rest), or nothing once at rest.
     // The next play() wakes it.
-    virtual bool rest() = 0;
+    virtual std::optional<Clock::duration> rest() = 0;
     virtual bool resting() const = 0;
 };
 

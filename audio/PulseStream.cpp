@@ -24,9 +24,9 @@ pa_proplist *gameProperties() {
 // While it plays the stream keeps QueuedFrames queued and the sink takes
 // RequestFrames at a time (with early requests, that is the sink's latency). A
 // stream's request holds the sink at its latency even while corked, so that the
-// server would wake 200 times a second on the title screen: while corked the
-// stream asks for IdleFrames at a time instead, and the sink sleeps (or is
-// suspended) as with no stream at all. The silence it is owed then stays queued
+// server would wake 200 times a second on the title screen: relaxed (corked for a
+// while) the stream asks for IdleFrames at a time instead, and the sink sleeps (or
+// is suspended) as with no stream at all. The silence it is owed then stays queued
 // once it plays again, until the server has read it: the next sounds are written
 // over it.
 constexpr int64_t IdleFrames = 2 * timing::StreamRate;
@@ -206,14 +206,22 @@ void PulseStream::setCorked(bool corked) {
     if (m_corked == corked || m_state != State::Ready)
         return;
     // In this order on the connection: the short request is in force before the
-    // stream plays, the long one only once it stands still.
-    const pa_buffer_attr attributes = bufferAttributes(!corked);
-    if (!corked)
+    // stream plays.
+    if (!corked && m_relaxed) {
+        const pa_buffer_attr attributes = bufferAttributes(true);
         drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
+        m_relaxed = false;
+    }
     drop(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
-    if (corked)
-        drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
     m_corked = corked;
+}
+
+void PulseStream::relax() {
+    if (!m_corked || m_relaxed || m_state != State::Ready)
+        return;
+    const pa_buffer_attr attributes = bufferAttributes(false);
+    drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
+    m_relaxed = true;
 }
 
 } // namespace morvane

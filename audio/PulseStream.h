@@ -36,6 +36,7 @@ public:
     bool askReadPosition(std::function<void(std::optional<int64_t>)> done) override;
     void setCorked(bool corked) override;
     bool corked() const override { return m_corked; }
+    void relax() override;
     std::string sinkName() const override { return m_sinkName; }
 
 private:
@@ -54,6 +55,7 @@ private:
     std::function<void(std::optional<int64_t>)> m_asked;
     int64_t m_written = 0;
     bool m_corked = true;
+    bool m_relaxed = true; // it connects asking for long blocks
     std::string m_sinkName;
 };
 

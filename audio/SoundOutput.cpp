@@ -349,15 +349,14 @@ void SoundOutput::Worker::serve() {
         }
     }
     if (output && restAt && Clock::now() >= *restAt) {
-        if (output->rest()) {
-            restAt.reset();
-            if (output->resting()) {
-                pauses.fetch_add(1, std::memory_order_relaxed);
-                paused.store(true, std::memory_order_release);
-            }
-        } else {
-            restAt = Clock::now() + timing::RestRecheck;
+        const auto again = output->rest();
+        if (output->resting() && !paused.load(std::memory_order_relaxed)) {
+            pauses.fetch_add(1, std::memory_order_relaxed);
+            paused.store(true, std::memory_order_release);
         }
+        restAt.reset();
+        if (again)
+            restAt = Clock::now() + *again;
     }
     handled.store(upTo, std::memory_order_release);
 }

@@ -38,6 +38,9 @@ public:
 
     virtual void setCorked(bool corked) = 0;
     virtual bool corked() const = 0;
+    // While corked, asks the server for long blocks, so that the sink can sleep
+    // as with no stream at all; undone when the stream plays again.
+    virtual void relax() = 0;
     // The server's name for the sink, once ready.
     virtual std::string sinkName() const = 0;
 };

@@ -141,16 +141,18 @@ void StreamOutput::wait(std::optional<Clock::duration> timeout) {
     m_stream->iterate(timeout);
 }
 
-bool StreamOutput::rest() {
-    if (m_stream->corked())
-        return true;
+std::optional<Output::Clock::duration> StreamOutput::rest() {
+    if (m_stream->corked()) {
+        m_stream->relax();
+        return std::nullopt;
+    }
     // Not before the last sound's end is written and the server has it.
     if (m_mix.silentFrom() > m_stream->written() - timing::RequestFrames)
-        return false;
+        return timing::RestRecheck;
     // What stays queued is silence; the next sound writes over it.
     m_stream->setCorked(true);
     m_answers.clear();
-    return true;
+    return timing::RelaxAfter;
 }
 
 } // namespace morvane

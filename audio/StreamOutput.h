@@ -24,7 +24,7 @@ public:
     void play(const std::vector<Request> &requests) override;
     void setAudible(bool audible) override;
     void wait(std::optional<Clock::duration> timeout) override;
-    bool rest() override;
+    std::optional<Clock::duration> rest() override;
     bool resting() const override { return m_stream->corked(); }
 
     // Writes what the server asked for before the output was made.

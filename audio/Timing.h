@@ -48,6 +48,10 @@ constexpr auto StaleAfter = std::chrono::milliseconds(250);
 // How long all six sounds stay silent before the output rests (the stream corked,
 // OpenAL's device paused): longer than the stream holds past a sound's end.
 constexpr auto RestAfterSilence = std::chrono::milliseconds(100);
+// Corked that long, the stream asks the server for long blocks: the sink sleeps
+// (on the title screen the server then wakes as seldom as with no stream), and
+// the next sound waits a little longer for it to take short blocks again.
+constexpr auto RelaxAfter = std::chrono::seconds(2);
 // While a sound still plays past its computed end, look again this much later.
 constexpr auto RestRecheck = std::chrono::milliseconds(20);
 

@@ -26,6 +26,7 @@ public:
         std::function<void(std::optional<int64_t>)> question;
         int questions = 0;
         bool corked = true;
+        bool relaxed = false;
         State state = State::Ready;
         std::function<void(int64_t)> wanted;
         int64_t written = 0;
@@ -60,6 +61,7 @@ public:
     }
     void setCorked(bool corked) override { m_server->corked = corked; }
     bool corked() const override { return m_server->corked; }
+    void relax() override { m_server->relaxed = m_server->corked; }
     std::string sinkName() const override { return "fake"; }
 
 private:

@@ -158,7 +158,7 @@ private slots:
     }
 
     // Silent again: the stream corks once the last sound's end is written, and
-    // the next sound uncorks it.
+    // relaxes (asks for long blocks) a while later.
     void corksWhenSilent() {
         FakeServer server;
         StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
@@ -168,14 +168,18 @@ private slots:
         QVERIFY(!output.resting());
         server.run(4410);
         server.answer();
-        QVERIFY(!output.rest()); // its end is not written yet
+        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RestRecheck)); // not written yet
         for (int k = 0; k < 60; ++k) {
             server.run(220);
             server.answer();
         }
-        QVERIFY(output.rest());
+        // Corked, and asked again to relax later.
+        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RelaxAfter));
         QVERIFY(output.resting());
         QVERIFY(server.s->corked);
+        QVERIFY(!server.s->relaxed);
+        QCOMPARE(output.rest(), std::nullopt);
+        QVERIFY(server.s->relaxed);
     }
 };
 
