@@ -8,8 +8,9 @@
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
-# A stopped server ignores SIGTERM until it runs again.
-trap 'status=$?; kill -CONT "${SERVER_PID:-}" 2>/dev/null; (exit "$status"); cleanup' EXIT
+# A stopped server ignores SIGTERM until it runs again. (Under set -e a failing
+# command would end the trap before cleanup: cleanup reads the test's status.)
+trap 'status=$?; kill -CONT "${SERVER_PID:-}" 2>/dev/null || :; (exit "$status") || cleanup; cleanup' EXIT
 
 start_desktop
 start_sound_server
