@@ -11,7 +11,7 @@ namespace morvane {
 namespace {
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(QStringLiteral("SoundError"), message, cause);
+    throw Error(cause, message);
 }
 
 QString alErrorName(ALenum error) {

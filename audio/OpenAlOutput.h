@@ -28,7 +28,7 @@ public:
         bool pauseWhileSilent = true;
     };
 
-    // Takes `device` (and `context`, when made already). Throws Error("SoundError")
+    // Takes `device` (and `context`, when made already). Throws Error, with its cause,
     // when the device is null or refuses a context or a buffer, having released
     // what it made, the device with it.
     OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,

@@ -35,7 +35,7 @@ int64_t nowNs() {
 }
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(QStringLiteral("SoundError"), message, cause);
+    throw Error(cause, message);
 }
 
 // What connecting found: a ready stream, or else OpenAL's device (and its

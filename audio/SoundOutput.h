@@ -37,7 +37,7 @@ public:
     static void openDefaultAhead();
 
     // Opens the default output and makes the six voices. Waits for that at most
-    // 5 s. Throws Error("SoundError", ...) when no output can be opened, when the
+    // 5 s. Throws Error, with its cause, when no output can be opened, when the
     // sound server does not answer in time, or when a buffer is refused, having
     // released what it made.
     explicit SoundOutput(const SoundSet &set);
