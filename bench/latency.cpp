@@ -74,6 +74,8 @@ constexpr int GapSamples = 4;
 constexpr double StallMs = 10;
 // A pinned real-time watcher this late: the host held that CPU up.
 constexpr double CpuStallMs = 5;
+// The latency of a shot not found in the capture.
+constexpr double NotFound = -1000;
 // The two clicks of "+pair", start to start: the first (313 ms) has ended.
 constexpr int PairMs = 400;
 
@@ -387,7 +389,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         size_t onset = before;
         while (onset < samples.size() && std::abs(samples[onset]) < Loud)
             ++onset;
-        double ms = -1;
+        double ms = NotFound; // a shot that comes at once can measure a little below 0
         for (const auto &[when, total] : arrivals)
             if (total > onset) {
                 // The chunk that carried the onset arrived at `when`; the onset sample
@@ -397,12 +399,12 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
                 break;
             }
         // -1: the capture did not hold the whole body.
-        const int silence = !variant.pair && ms >= 0 && onset + body <= samples.size()
+        const int silence = !variant.pair && ms > NotFound && onset + body <= samples.size()
                                 ? longestSilence(samples.data() + onset, body)
                                 : -1;
         // "+pair": the second click's onset, past the first's end, against the first's.
         double spacingErrorMs = 0;
-        if (variant.pair && ms >= 0) {
+        if (variant.pair && ms > NotFound) {
             size_t second = onset + size_t(sound.samples.size()) * Rate / size_t(sound.sampleRate);
             while (second < samples.size() && std::abs(samples[second]) < Loud)
                 ++second;
@@ -580,7 +582,7 @@ int main(int argc, char *argv[]) {
                 if (v.pair)
                     r.spacing.push_back(m.captured(12).toDouble());
                 const double ms = m.captured(3).toDouble();
-                if (ms < 0)
+                if (ms <= NotFound)
                     ++r.missed;
                 else
                     r.latency.push_back(ms);
