@@ -97,11 +97,8 @@ std::optional<double> StreamOutput::readAt(int64_t at) const {
 // from the first of them (or from where the output went silent).
 void StreamOutput::place(std::optional<int64_t> read) {
     const int64_t written = m_stream->written();
-    // Nothing written before this frame can be changed any more. A corked stream
-    // is not being read: the sink takes its next block only once it plays again,
-    // after this write.
-    const int64_t margin = m_stream->corked() ? 0 : timing::PlaceMargin;
-    const int64_t earliest = read ? std::min(*read + margin, written) : written;
+    // Nothing written before this frame can be changed any more.
+    const int64_t earliest = read ? std::min(*read + timing::PlaceMargin, written) : written;
     const bool running = read && !m_stream->corked();
     int64_t from = written;
     const int64_t firstAt = m_waiting.empty() ? 0 : m_waiting.front().at;

@@ -9,8 +9,7 @@
 // on a stream of its own, float stereo at StreamRate:
 //
 //   request ─► the worker asks where the server reads (one round trip) ─► the
-//   sound starts PlaceMargin past that point (at it, on a corked stream, which
-//   nothing reads until it plays again), and the queue is written again from
+//   sound starts PlaceMargin past that point, and the queue is written again from
 //   there ─► the sink takes it in blocks of RequestFrames.
 //
 // - QueuedFrames stay written ahead of the server's read position: a mixer the

@@ -68,12 +68,11 @@ private slots:
                                  {Step::Mute}, {Step::Answer}}
             << std::vector<Placed>{{5, 4664}} << int64_t(9030) << 0;
         // Corked since it was made, the read position stood at 0 while time went
-        // by: the sound starts there (nothing reads a corked stream), and the
-        // stream plays again.
+        // by: the sound starts the margin past it, and the stream plays again.
         QTest::newRow("a sound on a corked stream")
             << false
             << std::vector<Step>{{Step::Run, 3000}, {Step::Play, 0}, {Step::Answer}}
-            << std::vector<Placed>{{0, 0}} << int64_t(-1) << 1;
+            << std::vector<Placed>{{0, 220}} << int64_t(-1) << 1;
         // The server cannot tell: past what is queued, late but whole.
         QTest::newRow("an unknown read position")
             << true << std::vector<Step>{{Step::Play, 0}, {Step::AnswerUnknown}}
