@@ -31,7 +31,7 @@ server_counts() {
 }
 
 start_desktop
-start_sound_server
+start_pulse
 note "server: $SOUND_SERVER, processes ${SOUND_PIDS[*]}"
 declare -A WAKE CPU
 for round in $(seq "$ROUNDS"); do

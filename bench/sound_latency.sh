@@ -24,7 +24,7 @@ done
 BUILD=$(cd "$BUILD" && pwd)
 . "$(dirname "$0")/../tests/support/desktop.sh"
 
-start_sound_server
+start_pulse
 UNDERRUNS=()
 if [ "$SOUND_SERVER" != pipewire ]; then
     pacmd set-log-level 4 # debug: the server then logs every underrun
