@@ -1,6 +1,7 @@
 #include "SoundOutput.h"
 
 #include "Error.h"
+#include "MemoryShort.h"
 #include "PulseStream.h"
 #include "SoundBackend.h"
 #include "StreamOutput.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -36,6 +38,27 @@ int64_t nowNs() {
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
     throw Error(cause, message);
+}
+
+// Neither OpenAL nor libpulse says when memory was what it was refused, so a
+// failure to open while not even what opening maps could be had is reported as
+// the lack of memory it is.
+Error asMemoryIfShort(const Error &error) {
+    if (error.cause() == ErrorCause::OutOfMemory || !memoryShort(kStartupPeakBytes))
+        return error;
+    return Error(
+        ErrorCause::OutOfMemory,
+        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()));
+}
+
+// False when no thread could be made for `body` (no memory for its stack).
+template <typename Body> bool startDetached(Body body) {
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
 }
 
 // What connecting found: a ready stream, or else OpenAL's device (and its
@@ -134,7 +157,8 @@ void SoundOutput::openDefaultAhead() {
             return;
         openedAhead = ahead;
     }
-    std::thread([ahead] {
+    // Without a thread of its own the output opens when it is made, and reports it.
+    const bool started = startDetached([ahead] {
         Connection found = connect(Backend::system(), -1, [&] { return ahead->cancelled.load(); });
         // Opening OpenAL's device connects to the server; making the context
         // creates its stream. Each takes about half of the time.
@@ -144,7 +168,11 @@ void SoundOutput::openDefaultAhead() {
         ahead->found = std::move(found);
         ahead->finished = true;
         ahead->done.notify_all();
-    }).detach();
+    });
+    if (!started) {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        openedAhead = nullptr;
+    }
 }
 
 bool SoundOutput::openedAheadWaiting() {
@@ -254,11 +282,12 @@ void SoundOutput::Worker::run() {
     try {
         open(true);
     } catch (const Error &error) {
+        const Error reported = asMemoryIfShort(error); // before the output gives memory back
         output.reset();
         {
             std::lock_guard<std::mutex> lock(mutex);
             started = true;
-            startupError = error;
+            startupError = reported;
         }
         changed.notify_all();
         finish();
@@ -365,7 +394,14 @@ SoundOutput::SoundOutput(const SoundSet &set) : SoundOutput(set, Backend::system
 
 SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
     : m_worker(std::make_shared<Worker>(set, backend)) {
-    m_thread = std::thread([worker = m_worker] { worker->run(); });
+    try {
+        m_thread = std::thread([worker = m_worker] { worker->run(); });
+    } catch (const std::system_error &error) {
+        fail(QStringLiteral("not enough memory to open the sound output: its thread could not "
+                            "start (%1)")
+                 .arg(QString::fromLocal8Bit(error.what())),
+             ErrorCause::OutOfMemory);
+    }
     std::unique_lock<std::mutex> lock(m_worker->mutex);
     if (!m_worker->changed.wait_for(lock, backend.startupWait, [&] { return m_worker->started; })) {
         // The server does not answer. The worker stays there until it does (or
@@ -375,10 +411,12 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
         strandedCount.fetch_add(1);
         lock.unlock();
         m_thread.detach();
-        fail(QStringLiteral("the sound server does not answer: no sound output opened within "
-                            "%1 s")
-                 .arg(double(backend.startupWait.count()) / 1000.0),
-             ErrorCause::SoundServerSilent);
+        // A thread of libpulse's that could not start leaves OpenAL waiting for it.
+        throw asMemoryIfShort(
+            Error(ErrorCause::SoundServerSilent,
+                  QStringLiteral("the sound server does not answer: no sound output opened "
+                                 "within %1 s")
+                      .arg(double(backend.startupWait.count()) / 1000.0)));
     }
     if (m_worker->startupError) {
         const Error error = *m_worker->startupError;
