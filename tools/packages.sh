@@ -9,10 +9,13 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndf
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
                 libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
-# sound server and recorder, the sound finder's Python, and the benchmarks (Google
+# sound servers (PulseAudio; PipeWire with its PulseAudio service, WirePlumber and
+# a session bus; ALSA's PulseAudio plugin, a clocked ALSA device for OpenAL's own
+# output) and recorder, the sound finder's Python, and the benchmarks (Google
 # Benchmark; X Damage to see frames reach the screen; XTest for the real-loop
 # benchmark's clicks; stress-ng for load).
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
+               pipewire pipewire-pulse wireplumber dbus-daemon libasound2-plugins
                libbenchmark-dev python3 python3-numpy
                libxdamage-dev libxtst-dev stress-ng)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,
