@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Hud.h"
+#include "KeyControls.h"
 #include "SoundOutput.h"
 
 #include <QAccessible>
@@ -141,6 +142,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     fireButton->setEnabled(false);
     fireButton->setAccessibleDescription(QStringLiteral("Dispara um tiro do canhão"));
     connect(fireButton, &QPushButton::clicked, this, &MainWindow::fire);
+    new KeyControls(this, aimBar, startButton, fireButton);
 
     // Last of all, the sound output, once the sound set is complete.
     m_soundOutput = makeSound(m_sounds);
