@@ -3,15 +3,19 @@
 
 # Building and running. The game plays through PulseAudio itself (libpulse-dev),
 # mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); "arial" resolves to Liberation Sans, the window's "MS Sans
-# Serif" to DejaVu Sans, both through fontconfig.
-BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndfile1-dev
+# Serif" to DejaVu Sans, both through fontconfig; Qt's lrelease builds the
+# translations.
+BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev libsndfile1-dev
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
 # sound server and recorder, the sound finder's Python, and the benchmarks (Google
-# Benchmark; X Damage to see frames reach the screen; stress-ng for load).
+# Benchmark; X Damage to see frames reach the screen; stress-ng for load); weston
+# and Qt's Wayland plugin for the game on Wayland; a session bus, the
+# accessibility bus and pyatspi to reach the controls as a screen reader does.
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
                libbenchmark-dev python3 python3-numpy
-               libxdamage-dev stress-ng)
+               libxdamage-dev stress-ng
+               weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,
 # the package tools, and debootstrap for a clean Debian 12 to install on.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev

@@ -80,6 +80,48 @@ start_desktop() {
     fail "openbox did not start"
 }
 
+# Starts weston on its headless backend (no display hardware, no input devices),
+# drawn by pixman into a SIZE (default 1024x768) output, and exports
+# WAYLAND_DISPLAY. --debug lets weston-screenshooter take screenshots.
+start_weston() {
+    local size=${1:-1024x768}
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY
+    export WAYLAND_DISPLAY=morvane-test
+    weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --use-pixman --debug \
+        --width="${size%x*}" --height="${size#*x}" --idle-time=0 >"$WORK/weston.log" 2>&1 &
+    PIDS+=($!)
+    local i
+    for i in $(seq 200); do
+        weston-info >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    cat "$WORK/weston.log" >&2
+    fail "weston did not start"
+}
+
+# Screenshot of weston's whole output as PNG.
+wayland_screenshot() {
+    rm -f "$WORK"/wayland-screenshot-*.png
+    (cd "$WORK" && weston-screenshooter) || fail "weston-screenshooter failed"
+    mv "$WORK"/wayland-screenshot-*.png "$1"
+}
+
+# Starts a D-Bus session bus of our own, on which the accessibility bus is started
+# when a program first asks for it.
+start_session_bus() {
+    exec 4>"$WORK/bus"
+    dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
+    PIDS+=($!)
+    local i
+    for i in $(seq 200); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
+    exec 4>&-
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
+    [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
+}
+
 # Starts a PulseAudio daemon of our own with a null sink "morvane_sink" as default.
 start_pulse() {
     export XDG_RUNTIME_DIR="$WORK/runtime"
