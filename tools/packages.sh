@@ -12,7 +12,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libope
 # Benchmark; X Damage to see frames reach the screen; stress-ng for load); weston
 # and Qt's Wayland plugin for the game on Wayland; a session bus, the
 # accessibility bus and pyatspi to reach the controls as a screen reader does.
-TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
+TEST_PACKAGES=(xvfb openbox xdotool x11-utils python3-xlib imagemagick pulseaudio pulseaudio-utils
                libbenchmark-dev python3 python3-numpy
                libxdamage-dev stress-ng
                weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
