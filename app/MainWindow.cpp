@@ -65,6 +65,12 @@ MainWindow::MainWindow(SoundFactory makeSound)
     Q_UNUSED(rolesInstalled);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
+    // The window holds the focus, so a screen reader speaks each change of its
+    // description: first the keys, then what changes in a game (describeAim,
+    // describeHeadUpCounts). Qt 6.4 has no other way to have it announce.
+    setAccessibleDescription(QStringLiteral(
+        "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, "
+        "Espaço dispara, F2 ou Ctrl+N começa um jogo novo"));
     setFont(windowFont(QStringLiteral("MS Sans Serif"), false));
 
     // The controls sit on a client widget in a scroll area, so that a window made
@@ -131,6 +137,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setAccessibleName(QStringLiteral("Mira"));
     aimBar->setAccessibleDescription(
         QStringLiteral("Move o canhão para a esquerda e para a direita"));
+    connect(aimBar, &QScrollBar::valueChanged, this, [this](int aim) {
+        setAccessibleDescription(QStringLiteral("Mira %1").arg(aim));
+    });
 
     m_sounds = loadSoundSet();
 
@@ -248,9 +257,11 @@ void MainWindow::describeHeadUpCounts() {
         return; // most ticks change none of them
     m_describedCounts = counts;
     // The same digits as the head-up line shows.
-    playArea->setAccessibleDescription(
+    const QString described =
         QStringLiteral("Munições %1, tanques %2, destruídos %3")
-            .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2)));
+            .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2));
+    playArea->setAccessibleDescription(described);
+    setAccessibleDescription(described);
 }
 
 void MainWindow::fire() {

@@ -6,6 +6,7 @@
 #include "RecordingPlayer.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -70,7 +71,10 @@ private slots:
     void keys();
     void spaceFiresAsAClick();
     void heldArrowRepeats();
+    void windowDescriptionIsWhatIsSpoken();
 };
+
+
 
 void TestKeys::keys_data() {
     QTest::addColumn<Qt::Key>("key");
@@ -182,6 +186,28 @@ void TestKeys::heldArrowRepeats() {
     for (int i = 0; i < 9; ++i)
         w.press({Qt::Key_Left, Qt::NoModifier, true});
     QCOMPARE(w.aim()->value(), 400);
+}
+
+// The window keeps the focus, so its description is what a screen reader speaks
+// as it changes: the keys first, then the aim as it moves and the counts as they
+// change. (That the changes reach the accessibility bus is e2e_screen_reader's.)
+void TestKeys::windowDescriptionIsWhatIsSpoken() {
+    KeyWindow w;
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w.window);
+    const auto said = [window] { return window->text(QAccessible::Description); };
+    QVERIFY2(said().startsWith(QStringLiteral("Teclas: Esquerda e Direita")), qPrintable(said()));
+    w.press({Qt::Key_F2});
+    w.window.tick(); // the first tank: the counts
+    QCOMPARE(said(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    w.press({Qt::Key_Right});
+    QCOMPARE(said(), QStringLiteral("Mira 255"));
+    w.window.tick(); // no count changes: the aim stays said
+    QCOMPARE(said(), QStringLiteral("Mira 255"));
+    w.press({Qt::Key_Space});
+    w.window.tick();
+    QCOMPARE(said(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
+    QTest::mouseClick(w.aim(), Qt::LeftButton, {}, QPoint(3, 5)); // the left arrow
+    QCOMPARE(said(), QStringLiteral("Mira 245"));
 }
 
 QTEST_MAIN(TestKeys)

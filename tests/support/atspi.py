@@ -24,7 +24,10 @@ def game():
 
 
 def named(root, name):
-    found = pyatspi.findDescendant(root, lambda o: o is not None and o.name == name)
+    # The application itself is named Morvane too: only what it holds counts.
+    found = pyatspi.findDescendant(
+        root, lambda o: o is not None and o.name == name
+        and o.getRole() != pyatspi.ROLE_APPLICATION)
     if found is None:
         sys.exit(f"atspi.py: no object named {name!r}")
     return found
