@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Announcer.h"
 #include "Hud.h"
 #include "KeyControls.h"
 #include "SoundOutput.h"
@@ -65,9 +66,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     Q_UNUSED(rolesInstalled);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
-    // The window holds the focus, so a screen reader speaks each change of its
-    // description: first the keys, then what changes in a game (describeAim,
-    // describeHeadUpCounts). Qt 6.4 has no other way to have it announce.
+    // The window holds the focus: a screen reader reads its description (the
+    // keys) when it is activated, and what changes in a game is announced
+    // (m_announcer).
     setAccessibleDescription(QStringLiteral(
         "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, "
         "Espaço dispara, F2 ou Ctrl+N começa um jogo novo"));
@@ -137,8 +138,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setAccessibleName(QStringLiteral("Mira"));
     aimBar->setAccessibleDescription(
         QStringLiteral("Move o canhão para a esquerda e para a direita"));
+    m_announcer = new Announcer(this);
     connect(aimBar, &QScrollBar::valueChanged, this, [this](int aim) {
-        setAccessibleDescription(QStringLiteral("Mira %1").arg(aim));
+        m_announcer->say(QStringLiteral("Mira %1").arg(aim));
     });
 
     m_sounds = loadSoundSet();
@@ -261,7 +263,7 @@ void MainWindow::describeHeadUpCounts() {
         QStringLiteral("Munições %1, tanques %2, destruídos %3")
             .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2));
     playArea->setAccessibleDescription(described);
-    setAccessibleDescription(described);
+    m_announcer->say(described);
 }
 
 void MainWindow::fire() {

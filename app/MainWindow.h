@@ -19,6 +19,8 @@ class QScrollArea;
 
 namespace morvane {
 
+class Announcer;
+
 // The main window: lays out the controls a player sees, owns them and hands
 // their events to the game; the game's rules live in Game.
 class MainWindow : public QWidget, private GameWindow {
@@ -84,6 +86,7 @@ private:
     void describeHeadUpCounts();
 
     QScrollArea *m_scroll = nullptr;
+    Announcer *m_announcer = nullptr;
     QWidget *m_client = nullptr;
     SoundSet m_sounds;
     std::unique_ptr<SoundPlayer> m_soundOutput;

@@ -71,7 +71,7 @@ private slots:
     void keys();
     void spaceFiresAsAClick();
     void heldArrowRepeats();
-    void windowDescriptionIsWhatIsSpoken();
+    void announced();
 };
 
 
@@ -188,26 +188,52 @@ void TestKeys::heldArrowRepeats() {
     QCOMPARE(w.aim()->value(), 400);
 }
 
-// The window keeps the focus, so its description is what a screen reader speaks
-// as it changes: the keys first, then the aim as it moves and the counts as they
-// change. (That the changes reach the accessibility bus is e2e_screen_reader's.)
-void TestKeys::windowDescriptionIsWhatIsSpoken() {
+// What a screen reader says of its own accord: the window describes the keys
+// (read when it is activated); the announcer, a notification of no size, carries
+// the aim as it moves and the counts as they change, and shows anew with each
+// (a notification that shows is what Orca speaks; e2e_screen_reader hears it).
+void TestKeys::announced() {
     KeyWindow w;
-    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&w.window);
-    const auto said = [window] { return window->text(QAccessible::Description); };
-    QVERIFY2(said().startsWith(QStringLiteral("Teclas: Esquerda e Direita")), qPrintable(said()));
+    const QString keys = QAccessible::queryAccessibleInterface(&w.window)->text(QAccessible::Description);
+    QVERIFY2(keys.startsWith(QStringLiteral("Teclas: Esquerda e Direita")), qPrintable(keys));
+    auto *announcer = w.control<QWidget>("announcer");
+    QVERIFY(announcer);
+    QAccessibleInterface *notification = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(announcer->size(), QSize(0, 0)); // nothing to see
+    int shown = 0;
+    struct ShowCounter : QObject {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override {
+            *count += event->type() == QEvent::Show;
+            return false;
+        }
+    } counter;
+    counter.count = &shown;
+    announcer->installEventFilter(&counter);
+    const auto said = [notification] { return notification->text(QAccessible::Name); };
+
     w.press({Qt::Key_F2});
     w.window.tick(); // the first tank: the counts
     QCOMPARE(said(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(shown, 1);
+    w.window.tick(); // no count changes: nothing new
+    QCOMPARE(shown, 1);
     w.press({Qt::Key_Right});
-    QCOMPARE(said(), QStringLiteral("Mira 255"));
-    w.window.tick(); // no count changes: the aim stays said
     QCOMPARE(said(), QStringLiteral("Mira 255"));
     w.press({Qt::Key_Space});
     w.window.tick();
     QCOMPARE(said(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
-    QTest::mouseClick(w.aim(), Qt::LeftButton, {}, QPoint(3, 5)); // the left arrow
-    QCOMPARE(said(), QStringLiteral("Mira 245"));
+    QCOMPARE(shown, 3);
+    w.press({Qt::Key_End});
+    w.press({Qt::Key_End}); // already there: nothing new
+    QCOMPARE(said(), QStringLiteral("Mira 500"));
+    QCOMPARE(shown, 4);
+    QTest::mouseClick(w.aim(), Qt::LeftButton, {}, QPoint(3, 5)); // the bar's left arrow
+    QCOMPARE(said(), QStringLiteral("Mira 490"));
+    QCOMPARE(announcer->size(), QSize(0, 0));
+    // The window's own description stays the keys.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&w.window)->text(QAccessible::Description), keys);
 }
 
 QTEST_MAIN(TestKeys)

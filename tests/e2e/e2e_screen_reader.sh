@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# What a screen reader is told while the game is played from the keyboard, over
-# the accessibility bus (AT-SPI) as Orca reads it: the window, which holds the
-# focus, describes the keys; as the game runs, its description changes to the
-# counts and to the aim as they change (Orca speaks each description change of
-# the object that has the focus); the aim bar keeps its name and its value is
-# the aim.
+# What Orca, the desktop's screen reader, says while the game is played from the
+# keyboard: the window and its keys when it opens, then, of its own accord, the
+# counts as they change and the aim as the keys move it. Orca's debug log holds
+# every line it speaks ("SPEECH OUTPUT: '...'"). Over AT-SPI, the aim bar keeps its
+# name and its value is the aim.
 # usage: e2e_screen_reader.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
@@ -13,52 +12,63 @@ ATSPI="$SUPPORT_DIR/atspi.py"
 start_desktop
 start_pulse
 start_session_bus
-# As a desktop with a screen reader running says so to every application.
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-    --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null ||
-    fail "the accessibility bus did not start"
-launch_game
+# As a desktop does when its screen reader is on: every application is told.
+for property in IsEnabled ScreenReaderEnabled; do
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status "$property" '<true>' \
+        >/dev/null || fail "the accessibility bus did not start"
+done
+SPOKEN=$WORK/orca.out
+mkdir -p "$WORK/orca-prefs"
+# Orca, with its debug log written line by line (it buffers it otherwise, and a
+# line it has spoken can wait in the buffer for as long as nothing else happens).
+/usr/bin/python3 -c '
+import builtins, sys
+log = sys.argv[sys.argv.index("--debug-file") + 1]
+plain_open = builtins.open
+def line_buffered(file, mode="r", *args, **kwargs):
+    if file == log:
+        kwargs["buffering"] = 1
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv[0] = "/usr/bin/orca"
+exec(compile(plain_open("/usr/bin/orca").read(), "/usr/bin/orca", "exec"))
+' --replace -u "$WORK/orca-prefs" --debug-file "$SPOKEN" >"$WORK/orca.log" 2>&1 &
+PIDS+=($!)
 
-WINDOW=$("$ATSPI" show Morvane)
-note "the window: $WINDOW"
-grep -q "role='frame'" <<<"$WINDOW" || fail "the window is not a frame to AT-SPI"
-grep -q "description='Teclas: Esquerda e Direita movem o canhão" <<<"$WINDOW" ||
-    fail "the window does not describe the keys"
+spoken_at() { grep -a -o "^[0-9:.]* - SPEECH OUTPUT: .*" "$SPOKEN"; }
+spoken() {
+    grep -a -o "SPEECH OUTPUT: '.*'" "$SPOKEN" 2>/dev/null | sed "s/^SPEECH OUTPUT: '//; s/' *{.*//"
+}
+# Waits up to 10 s for Orca to have said a line that holds TEXT.
+expect_said() {
+    local i
+    for i in $(seq 100); do
+        spoken | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    spoken | sed 's/^/   said: /' >&2
+    fail "Orca never said \"$1\""
+}
+expect_said "Screen reader on."
+launch_game
+expect_said "Morvane frame."
+expect_said "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa um jogo novo."
+
 AIM=$("$ATSPI" show Mira)
 note "the aim bar: $AIM"
 grep -q "name='Mira'.* value=245$" <<<"$AIM" || fail "the aim bar has lost its name or its value"
 
-"$ATSPI" watch 6 >"$WORK/events" 2>&1 &
-WATCH=$!
-PIDS+=($WATCH)
-sleep 1.5 # the watcher registers with the registry
 xdotool key F2
-sleep 0.5
+expect_said "Munições 015, tanques 01, destruídos 00"
 xdotool key Right
-sleep 0.5
+expect_said "Mira 255"
 xdotool key space
-sleep 0.5
-xdotool key Home
-wait "$WATCH" || fail "the event watcher failed: $(tail -n 3 "$WORK/events")"
-grep -E "accessible-description|accessible-value" "$WORK/events" | sed -e 's/ any=.*//' -e 's/^/-- /'
-
-# Qt 6.4's bridge sends the object itself with the change, not the new text, so
-# the text is the one the watcher read back from the window as the event came.
-said() {
-    grep -F "object:property-change:accessible-description name='Morvane'" "$WORK/events" |
-        sed -n "s/.* description='\([^']*\)' detail=.*/\1/p"
-}
-SAID=$(said | tr '\n' '|')
-note "the window said: $SAID"
-for want in "Munições 015, tanques 01, destruídos 00" "Mira 255" "Munições 014, tanques 01, destruídos 00" \
-    "Mira 0"; do
-    grep -qF "|$want|" <<<"|$SAID" || fail "the window never said \"$want\""
-done
-# Qt 6.4 sends a value change as the accessible-value property's.
-grep -q "object:property-change:accessible-value name='Mira'" "$WORK/events" ||
-    fail "the aim bar's value changes were not sent"
-AIM=$("$ATSPI" show Mira)
-grep -q "value=0$" <<<"$AIM" || fail "after Home the aim bar's value is not 0: $AIM"
+expect_said "Munições 014, tanques 01, destruídos 00"
+xdotool key End
+expect_said "Mira 500"
+spoken_at | sed "s/^/-- Orca: /"
+grep -q "value=500$" <<<"$("$ATSPI" show Mira)" || fail "after End the aim bar's value is not 500"
 
 close_game
 echo "PASS"
