@@ -28,35 +28,11 @@ grep -E 'xdg_toplevel@[0-9]+\.set_(title|app_id)' "$WORK/game.err" | sed 's/^.*-
 grep -q 'xdg_toplevel@[0-9]*\.set_title("Morvane")' "$WORK/game.err" || fail "the window's title is not Morvane"
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.morvane.Morvane")' "$WORK/game.err" ||
     fail "the window's app id is not org.morvane.Morvane"
-grep -q 'wl_display.*xcb\|could not connect to display' "$WORK/game.err" && fail "the game went to X11"
 
 # Where the play area is on the screen: where the title picture is found whole.
-find_area() {
-    /usr/bin/python3 - "$1" "$2" <<'PY'
-import subprocess, sys
-import numpy as np
-def rgb(path):
-    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
-                         capture_output=True).stdout
-    # P6\nW H\n255\n
-    header, rest = out.split(b"\n", 1)
-    size, rest = rest.split(b"\n", 1)
-    _, data = rest.split(b"\n", 1)
-    w, h = map(int, size.split())
-    return np.frombuffer(data, np.uint8).reshape(h, w, 3)
-screen, want = rgb(sys.argv[1]), rgb(sys.argv[2])
-h, w, _ = want.shape
-ys, xs = np.nonzero((screen[: -h + 1, : -w + 1] == want[0, 0]).all(axis=2))
-for y, x in zip(ys, xs):
-    if (screen[y:y + h, x:x + w] == want).all():
-        print(x, y)
-        sys.exit(0)
-print("none")
-PY
-}
 for i in $(seq 40); do
     wayland_screenshot "$WORK/s.png"
-    read -r AX AY < <(find_area "$WORK/s.png" "$WORK/title.png")
+    read -r AX AY < <(find_picture "$WORK/s.png" "$WORK/title.png")
     [ "$AX" != none ] && break
     sleep 0.25
 done

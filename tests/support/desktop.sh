@@ -80,19 +80,23 @@ start_desktop() {
     fail "openbox did not start"
 }
 
-# Starts weston on its headless backend (no display hardware, no input devices),
-# drawn by pixman into a SIZE (default 1024x768) output, and exports
-# WAYLAND_DISPLAY. --debug lets weston-screenshooter take screenshots.
+# Starts weston and exports WAYLAND_DISPLAY, with no X display for what follows
+# (the X display, if any, stays in X_DISPLAY). BACKEND is headless (default: no
+# display hardware and no input devices, so no seat, drawn by pixman into a SIZE
+# output, default 1024x768) or x11 (weston's output is a window on the X display
+# that start_desktop made, and that display's keyboard and pointer are its seat).
+# --debug lets weston-screenshooter take screenshots.
 start_weston() {
-    local size=${1:-1024x768}
+    local size=${1:-1024x768} backend=${2:-headless}
     export XDG_RUNTIME_DIR="$WORK/runtime"
     mkdir -p "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    unset DISPLAY
+    X_DISPLAY=${DISPLAY:-}
     export WAYLAND_DISPLAY=morvane-test
-    weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --use-pixman --debug \
+    weston --backend="$backend-backend.so" --socket="$WAYLAND_DISPLAY" --use-pixman --debug \
         --width="${size%x*}" --height="${size#*x}" --idle-time=0 >"$WORK/weston.log" 2>&1 &
     PIDS+=($!)
+    unset DISPLAY
     local i
     for i in $(seq 200); do
         weston-info >/dev/null 2>&1 && return 0
@@ -100,6 +104,32 @@ start_weston() {
     done
     cat "$WORK/weston.log" >&2
     fail "weston did not start"
+}
+
+# Where PICTURE (a file) is found whole, pixel for pixel, in SCREEN (a file): "X Y"
+# of its top-left corner, or "none".
+find_picture() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import subprocess, sys
+import numpy as np
+def rgb(path):
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
+                         capture_output=True).stdout
+    # P6\nW H\n255\n then the pixels
+    _, rest = out.split(b"\n", 1)
+    size, rest = rest.split(b"\n", 1)
+    _, data = rest.split(b"\n", 1)
+    w, h = map(int, size.split())
+    return np.frombuffer(data, np.uint8).reshape(h, w, 3)
+screen, want = rgb(sys.argv[1]), rgb(sys.argv[2])
+h, w, _ = want.shape
+ys, xs = np.nonzero((screen[: -h + 1, : -w + 1] == want[0, 0]).all(axis=2))
+for y, x in zip(ys, xs):
+    if (screen[y:y + h, x:x + w] == want).all():
+        print(x, y)
+        sys.exit(0)
+print("none")
+PY
 }
 
 # Screenshot of weston's whole output as PNG.
