@@ -35,8 +35,10 @@ grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.morvane.Morvane")' "$WORK/game.err
 WESTON_WINDOW=$(DISPLAY=$X_DISPLAY xwininfo -root -tree |
     awk '/"Weston Compositor/ && !found {print $1; found = 1}')
 [ -n "$WESTON_WINDOW" ] || fail "no weston window on the X display"
-DISPLAY=$X_DISPLAY xdotool windowactivate --sync "$WESTON_WINDOW" >/dev/null 2>&1 ||
-    DISPLAY=$X_DISPLAY xdotool windowfocus --sync "$WESTON_WINDOW"
+# Bounded: --sync waits for as long as the window manager takes.
+DISPLAY=$X_DISPLAY timeout 10 xdotool windowactivate --sync "$WESTON_WINDOW" >/dev/null 2>&1 ||
+    DISPLAY=$X_DISPLAY timeout 10 xdotool windowfocus --sync "$WESTON_WINDOW" ||
+    fail "weston's window on the X display does not take the focus"
 area_is() {
     cmp -s <(crop_rgb "$WORK/s.png" "$2+$AX+$((AY + $3))") <(crop_rgb "$1" "$2+0+$3")
 }

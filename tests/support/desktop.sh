@@ -135,7 +135,7 @@ PY
 # Screenshot of weston's whole output as PNG.
 wayland_screenshot() {
     rm -f "$WORK"/wayland-screenshot-*.png
-    (cd "$WORK" && weston-screenshooter) || fail "weston-screenshooter failed"
+    (cd "$WORK" && timeout 20 weston-screenshooter) || fail "weston-screenshooter failed"
     mv "$WORK"/wayland-screenshot-*.png "$1"
 }
 
