@@ -30,15 +30,7 @@ grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.morvane.Morvane")' "$WORK/game.err
     fail "the window's app id is not org.morvane.Morvane"
 
 # Where the play area is on the screen: where the title picture is found whole.
-for i in $(seq 40); do
-    wayland_screenshot "$WORK/s.png"
-    read -r AX AY < <(find_picture "$WORK/s.png" "$WORK/title.png")
-    [ "$AX" != none ] && break
-    sleep 0.25
-done
-[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-title.png"
-[ "$AX" != none ] || fail "the title picture is not on the screen pixel for pixel"
-note "the title picture is at $AX,$AY"
+wait_for_wayland_picture "$WORK/title.png" wayland-title
 describes() {
     local want=$1 i got
     for i in $(seq 40); do

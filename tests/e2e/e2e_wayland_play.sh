@@ -15,20 +15,15 @@ printf 'frame %s\naim 500\nstart\ntick 2\nframe %s\nfire\ntick\nframe %s\n' \
 start_desktop
 start_pulse
 start_weston 900x600 x11
+# The X pointer out of weston's window, so that weston draws no pointer of its own
+# over the game.
+DISPLAY=$X_DISPLAY xdotool mousemove 0 0
 QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$BUILD/morvane" >"$WORK/game.out" 2>"$WORK/game.err" &
 GAME=$!
 PIDS+=($GAME)
 xkey() { DISPLAY=$X_DISPLAY xdotool key "$@"; sleep 0.5; }
 
-for i in $(seq 40); do
-    wayland_screenshot "$WORK/s.png"
-    read -r AX AY < <(find_picture "$WORK/s.png" "$WORK/title.png")
-    [ "$AX" != none ] && break
-    sleep 0.25
-done
-[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-title.png"
-[ "$AX" != none ] || fail "the title picture is not on the screen pixel for pixel"
-note "the title picture is at $AX,$AY"
+wait_for_wayland_picture "$WORK/title.png" wayland-keys-title
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.morvane.Morvane")' "$WORK/game.err" ||
     fail "the game is not a Wayland client with the app id org.morvane.Morvane"
 # weston's window on the X display takes the keys; weston hands them to the game.

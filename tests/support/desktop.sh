@@ -106,6 +106,25 @@ start_weston() {
     fail "weston did not start"
 }
 
+# Waits (10 s) until PICTURE is found whole on weston's output; sets AX AY to
+# where, and leaves that screenshot in $WORK/s.png (and as SHOT.png when
+# MORVANE_SHOTS is set).
+wait_for_wayland_picture() {
+    local picture=$1 shot=$2 i
+    for i in $(seq 40); do
+        wayland_screenshot "$WORK/s.png"
+        read -r AX AY < <(find_picture "$WORK/s.png" "$picture")
+        [ "$AX" != none ] && break
+        sleep 0.25
+    done
+    [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/s.png" "$MORVANE_SHOTS/$shot.png"
+    if [ "$AX" = none ]; then
+        grep -av '^\[' "$WORK/game.err" 2>/dev/null | tail -n 5 >&2
+        fail "$(basename "$picture") is not on the screen pixel for pixel"
+    fi
+    note "$(basename "$picture") is at $AX,$AY"
+}
+
 # Where PICTURE (a file) is found whole, pixel for pixel, in SCREEN (a file): "X Y"
 # of its top-left corner, or "none".
 find_picture() {
