@@ -15,9 +15,21 @@ printf 'frame %s\naim 500\nstart\ntick 2\nframe %s\nfire\ntick\nframe %s\n' \
 start_desktop
 start_pulse
 start_weston 900x600 x11
-# The X pointer out of weston's window, so that weston draws no pointer of its own
-# over the game.
-DISPLAY=$X_DISPLAY xdotool mousemove 0 0
+# weston's window on the X display takes the keys; weston hands them to the game.
+for i in $(seq 100); do
+    WESTON_WINDOW=$(DISPLAY=$X_DISPLAY xwininfo -root -tree |
+        awk '/"Weston Compositor/ && !found {print $1; found = 1}')
+    [ -n "$WESTON_WINDOW" ] && break
+    sleep 0.1
+done
+[ -n "$WESTON_WINDOW" ] || fail "no weston window on the X display"
+# Bounded: --sync waits for as long as the window manager takes.
+DISPLAY=$X_DISPLAY timeout 10 xdotool windowactivate --sync "$WESTON_WINDOW" >/dev/null 2>&1 ||
+    DISPLAY=$X_DISPLAY timeout 10 xdotool windowfocus --sync "$WESTON_WINDOW" ||
+    fail "weston's window on the X display does not take the focus"
+# weston draws its pointer where the X pointer is in its window: at a corner of
+# its output, clear of the game's window.
+DISPLAY=$X_DISPLAY xdotool mousemove --window "$WESTON_WINDOW" 890 590
 QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$BUILD/morvane" >"$WORK/game.out" 2>"$WORK/game.err" &
 GAME=$!
 PIDS+=($GAME)
@@ -26,27 +38,28 @@ xkey() { DISPLAY=$X_DISPLAY xdotool key "$@"; sleep 0.5; }
 wait_for_wayland_picture "$WORK/title.png" wayland-keys-title
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.morvane.Morvane")' "$WORK/game.err" ||
     fail "the game is not a Wayland client with the app id org.morvane.Morvane"
-# weston's window on the X display takes the keys; weston hands them to the game.
-WESTON_WINDOW=$(DISPLAY=$X_DISPLAY xwininfo -root -tree |
-    awk '/"Weston Compositor/ && !found {print $1; found = 1}')
-[ -n "$WESTON_WINDOW" ] || fail "no weston window on the X display"
-# Bounded: --sync waits for as long as the window manager takes.
-DISPLAY=$X_DISPLAY timeout 10 xdotool windowactivate --sync "$WESTON_WINDOW" >/dev/null 2>&1 ||
-    DISPLAY=$X_DISPLAY timeout 10 xdotool windowfocus --sync "$WESTON_WINDOW" ||
-    fail "weston's window on the X display does not take the focus"
 area_is() {
     cmp -s <(crop_rgb "$WORK/s.png" "$2+$AX+$((AY + $3))") <(crop_rgb "$1" "$2+0+$3")
 }
+# Waits (10 s) until the play area's rows from ROW on, of SIZE, show what PICTURE
+# shows there; a slow build takes some ticks to draw.
+expect_area() {
+    local picture=$1 size=$2 row=$3 i
+    for i in $(seq 20); do
+        wayland_screenshot "$WORK/s.png"
+        area_is "$picture" "$size" "$row" && return 0
+        sleep 0.25
+    done
+    return 1
+}
 
 xkey F2 End
-wayland_screenshot "$WORK/s.png"
+expect_area "$WORK/started.png" 524x32 0 || fail "after F2 the head-up line is not 015 01 00"
+expect_area "$WORK/started.png" 524x100 154 || { [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-wrong.png"; false; } || fail "after F2 and End the ground or the cannon is wrong"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-started.png"
-area_is "$WORK/started.png" 524x32 0 || fail "after F2 the head-up line is not 015 01 00"
-area_is "$WORK/started.png" 524x100 154 || fail "after F2 and End the ground or the cannon is wrong"
 xkey space
-wayland_screenshot "$WORK/s.png"
+expect_area "$WORK/fired.png" 524x32 0 || fail "after Space the head-up line is not 014 01 00"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-fired.png"
-area_is "$WORK/fired.png" 524x32 0 || fail "after Space the head-up line is not 014 01 00"
 note "F2, End and Space played the game on Wayland"
 
 kill -TERM "$GAME"
