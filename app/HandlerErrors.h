@@ -15,7 +15,7 @@ namespace morvane {
 // is shown once, not every 60 ms.
 class HandlerErrors {
 public:
-    enum class Handler { Activate, Start, Fire, Tick };
+    enum class Handler { Start, Fire, Tick };
     using ShowBox = std::function<void(const QString &message)>;
 
     explicit HandlerErrors(ShowBox showBox) : m_showBox(std::move(showBox)) {}

@@ -41,17 +41,17 @@ QAccessibleInterface *accessibleByRole(const QString &className, QObject *object
     return nullptr;
 }
 
-// The screen the window opens on: the one that holds its stored place, or else
+// The screen the window opens on: the one that holds its home place, or else
 // the primary one.
-QScreen *storedScreen() {
-    QScreen *screen = QGuiApplication::screenAt(MainWindow::kStoredPlace);
+QScreen *homeScreen() {
+    QScreen *screen = QGuiApplication::screenAt(MainWindow::kHomePlace);
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 // The outer frame the window takes on `screen`.
 QRect placedFrame(const QScreen *screen) {
-    const QRect stored(MainWindow::kStoredPlace, MainWindow::kStoredOuterSize);
-    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), stored) : stored;
+    const QRect home(MainWindow::kHomePlace, MainWindow::kHomeOuterSize);
+    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), home) : home;
 }
 
 } // namespace
@@ -72,7 +72,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     setAccessibleDescription(QStringLiteral(
         "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, "
         "Espaço dispara, F2 ou Ctrl+N começa um jogo novo"));
-    setFont(windowFont(QStringLiteral("MS Sans Serif"), false));
+    setFont(windowFont(QStringLiteral("DejaVu Sans"), false));
 
     // The controls sit on a client widget in a scroll area, so that a window made
     // smaller than the controls shows its own scroll bars.
@@ -114,7 +114,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     startButton = new QPushButton(QStringLiteral("Iniciar"), m_client);
     startButton->setObjectName(QStringLiteral("startButton"));
     startButton->setGeometry(15, 270, 76, 25);
-    startButton->setFont(windowFont(QStringLiteral("MS Sans Serif"), true));
+    startButton->setFont(windowFont(QStringLiteral("DejaVu Sans"), true));
     startButton->setFocusPolicy(Qt::NoFocus);
     startButton->setAccessibleDescription(QStringLiteral("Começa um jogo novo"));
     connect(startButton, &QPushButton::clicked, this, &MainWindow::start);
@@ -148,7 +148,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     fireButton = new QPushButton(QStringLiteral("DISPARAR"), m_client);
     fireButton->setObjectName(QStringLiteral("fireButton"));
     fireButton->setGeometry(230, 290, 71, 36);
-    fireButton->setFont(windowFont(QStringLiteral("Arial"), true));
+    fireButton->setFont(windowFont(QStringLiteral("Liberation Sans"), true));
     fireButton->setFocusPolicy(Qt::NoFocus);
     fireButton->setEnabled(false);
     fireButton->setAccessibleDescription(QStringLiteral("Dispara um tiro do canhão"));
@@ -179,25 +179,25 @@ void MainWindow::endNow() {
     m_soundOutput.reset(); // before the sounds it plays
 }
 
-QRect MainWindow::placeOnScreen(const QRect &available, const QRect &stored) {
+QRect MainWindow::placeOnScreen(const QRect &available, const QRect &home) {
     if (available.isEmpty())
-        return stored;
+        return home;
     // One direction at a time: the span [pos, pos + length) moved the least distance
     // that puts it inside [start, start + room), shortened to the room if longer.
     const auto fit = [](int pos, int length, int start, int room) {
         length = std::min(length, room);
         return std::pair{std::clamp(pos, start, start + room - length), length};
     };
-    const auto [x, width] = fit(stored.x(), stored.width(), available.x(), available.width());
-    const auto [y, height] = fit(stored.y(), stored.height(), available.y(), available.height());
+    const auto [x, width] = fit(home.x(), home.width(), available.x(), available.width());
+    const auto [y, height] = fit(home.y(), home.height(), available.y(), available.height());
     return QRect(x, y, width, height);
 }
 
-void MainWindow::showAtStoredPlace() {
+void MainWindow::showAtHomePlace() {
     // Until the window manager has framed the window its frame is unknown: it is
     // placed as if it had none, and its outer frame made exact once it has one
     // (fitOuterSize).
-    const QRect outer = placedFrame(storedScreen());
+    const QRect outer = placedFrame(homeScreen());
     resize(outer.size());
     move(outer.topLeft());
     show();
@@ -207,7 +207,7 @@ void MainWindow::showAtStoredPlace() {
 void MainWindow::fitOuterSize() {
     const QWindow *window = windowHandle();
     const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QRect outer = placedFrame(window && window->screen() ? window->screen() : storedScreen());
+    const QRect outer = placedFrame(window && window->screen() ? window->screen() : homeScreen());
     const QSize client = outer.size().shrunkBy(frame);
     if (size() != client)
         resize(client);
@@ -217,24 +217,11 @@ void MainWindow::fitOuterSize() {
 
 bool MainWindow::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate) {
-        if (!m_sized) {
-            m_sized = true;
-            fitOuterSize();
-        }
-        // Later activations leave the back buffer alone: there is only this window.
-        if (!m_activated) {
-            m_activated = true;
-            activate();
-        }
+    if (event->type() == QEvent::WindowActivate && !m_sized) {
+        m_sized = true;
+        fitOuterSize();
     }
     return handled;
-}
-
-void MainWindow::activate() {
-    if (!m_game)
-        return;
-    m_errors.run(HandlerErrors::Handler::Activate, [this] { m_game->activate(); });
 }
 
 void MainWindow::start() {
@@ -254,14 +241,13 @@ void MainWindow::describeHeadUpCounts() {
     const GameVars &vars = m_game->vars;
     if (vars.GameState == GamePhase::Idle)
         return; // the title picture shows no counts
-    const std::array<int32_t, 3> counts{vars.Ammo, vars.TankCount, vars.Kills};
-    if (counts == m_describedCounts)
-        return; // most ticks change none of them
-    m_describedCounts = counts;
     // The same digits as the head-up line shows.
+    const std::array<QString, 3> texts = hudTexts(vars);
+    if (texts == m_describedTexts)
+        return; // most ticks change none of them
+    m_describedTexts = texts;
     const QString described =
-        QStringLiteral("Munições %1, tanques %2, destruídos %3")
-            .arg(hudText(vars.Ammo, 3), hudText(vars.TankCount, 2), hudText(vars.Kills, 2));
+        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]);
     playArea->setAccessibleDescription(described);
     m_announcer->say(described);
 }

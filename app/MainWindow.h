@@ -35,27 +35,19 @@ public:
     explicit MainWindow(SoundFactory makeSound = defaultSound());
     ~MainWindow() override;
 
-    // Shows the window at its stored place (200, 108) and outer size 544 x 375, or
-    // as near to it as keeps the whole window on its screen (placeOnScreen).
-    void showAtStoredPlace();
+    // Shows the window at its home place (200, 108), where it opens every run (the
+    // game stores nothing), and outer size 544 x 375, or as near to it as keeps the
+    // whole window on its screen (placeOnScreen).
+    void showAtHomePlace();
 
-    // Where the outer frame `stored` goes on a screen whose free area is `available`:
+    // Where the outer frame `home` goes on a screen whose free area is `available`:
     // where it is, when it fits; otherwise moved the least distance that brings it
     // fully on the screen. In a direction where the screen is smaller than the frame,
     // the frame takes the screen's size at its top or left edge, and the window's own
     // scroll bars reach the rest of the controls.
-    static QRect placeOnScreen(const QRect &available, const QRect &stored);
-
-    // The controls, in the window's own order.
-    QFrame *playPanel = nullptr;
-    PlayArea *playArea = nullptr;
-    QPushButton *startButton = nullptr;
-    QTimer *tickTimer = nullptr;
-    QScrollBar *aimBar = nullptr;
-    QPushButton *fireButton = nullptr;
+    static QRect placeOnScreen(const QRect &available, const QRect &home);
 
     // The game's handlers, each guarded by the application's error box.
-    void activate();
     void start();
     void tick();
     void fire();
@@ -68,8 +60,8 @@ public:
     Game &game() { return *m_game; }
     const HandlerErrors &handlerErrors() const { return m_errors; }
 
-    static constexpr QPoint kStoredPlace{200, 108};
-    static constexpr QSize kStoredOuterSize{544, 375};
+    static constexpr QPoint kHomePlace{200, 108};
+    static constexpr QSize kHomeOuterSize{544, 375};
     static constexpr QSize kControlsExtent{531, 326};
 
 protected:
@@ -85,6 +77,15 @@ private:
     void fitOuterSize();
     void describeHeadUpCounts();
 
+    // The controls, in the window's own order; outside the window they are found
+    // by their object names, which are these.
+    QFrame *playPanel = nullptr;
+    PlayArea *playArea = nullptr;
+    QPushButton *startButton = nullptr;
+    QTimer *tickTimer = nullptr;
+    QScrollBar *aimBar = nullptr;
+    QPushButton *fireButton = nullptr;
+
     QScrollArea *m_scroll = nullptr;
     Announcer *m_announcer = nullptr;
     QWidget *m_client = nullptr;
@@ -92,9 +93,8 @@ private:
     std::unique_ptr<SoundPlayer> m_soundOutput;
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
-    bool m_activated = false;
     bool m_sized = false;
-    std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // Ammo, TankCount, Kills
+    std::array<QString, 3> m_describedTexts; // the head-up texts last described
 };
 
 } // namespace morvane

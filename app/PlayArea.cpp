@@ -78,11 +78,6 @@ QRect toDevice(const QRect &logical, qreal ratio) {
 
 } // namespace
 
-void sendFramesOverTheSocket() {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 PlayArea::PlayArea(QWidget *parent, QRect geometry) : QWidget(parent) {
     setGeometry(geometry);
     // The picture and its border cover the control, so nothing is cleared first.

@@ -50,11 +50,4 @@ private:
     std::vector<quint32> m_scaled;   // picture pixels replicated, above scale 1
 };
 
-// Call before the application object exists. On X, frames then reach the server
-// as requests on its socket rather than through shared memory: a frame changes a
-// few hundred pixels, and shared memory costs a round trip to the server before
-// every paint that touches what the last one showed (bench_tick measures both).
-// A choice already made in the environment stands.
-void sendFramesOverTheSocket();
-
 } // namespace morvane

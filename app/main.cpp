@@ -87,6 +87,16 @@ bool displayNamed() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Before the application object exists. On X, frames then reach the server as
+// requests on its socket rather than through shared memory: a frame changes a few
+// hundred pixels, and shared memory costs a round trip to the server before every
+// paint that touches what the last one showed (bench_tick measures both). A choice
+// already made in the environment stands.
+void sendFramesOverTheSocket() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 const char kUsage[] = QT_TRANSLATE_NOOP(
     "Morvane",
     "Usage: morvane [--help | --version]\n"
@@ -150,7 +160,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    morvane::sendFramesOverTheSocket();
+    sendFramesOverTheSocket();
     // The sound output starts opening now, on a thread of its own, while Qt and
     // the window are set up: it is the slowest step of start-up.
     morvane::quietSoundLibraries();
@@ -176,7 +186,7 @@ int main(int argc, char *argv[]) {
         return failAtStartup(std::runtime_error("unknown error"));
     }
     runningWindow = window.get();
-    window->showAtStoredPlace();
+    window->showAtHomePlace();
     const int code = app.exec();
     runningWindow = nullptr;
     window.reset();

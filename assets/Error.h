@@ -15,23 +15,31 @@ enum class ErrorCause {
     Other,
 };
 
-// An error from the platform side of the game (pictures, sounds, sound output).
-// Its kind names the component that failed; the start-up error box shows both.
+// An error from the platform side of the game (pictures, sounds, sound output),
+// carrying its cause. The start-up error box shows its kind and its message.
 class Error : public std::runtime_error {
 public:
-    Error(QString kind, const QString &message)
-        : Error(kind, message,
-                kind == QLatin1String("PictureError") ? ErrorCause::DamagedPicture
-                : kind == QLatin1String("SoundError") ? ErrorCause::DamagedSound
-                                                      : ErrorCause::Other) {}
-    Error(QString kind, const QString &message, ErrorCause cause)
-        : std::runtime_error(message.toStdString()), m_kind(std::move(kind)), m_cause(cause) {}
-    const QString &kind() const { return m_kind; }
-    QString message() const { return QString::fromStdString(what()); }
+    Error(ErrorCause cause, const QString &message)
+        : std::runtime_error(message.toStdString()), m_cause(cause) {}
     ErrorCause cause() const { return m_cause; }
+    QString message() const { return QString::fromStdString(what()); }
+    // The part of the game that failed, as the error box names it.
+    QString kind() const {
+        switch (m_cause) {
+        case ErrorCause::DamagedPicture:
+            return QStringLiteral("PictureError");
+        case ErrorCause::DamagedSound:
+        case ErrorCause::NoSoundOutput:
+        case ErrorCause::SoundServerSilent:
+        case ErrorCause::SoundOutputFailed:
+            return QStringLiteral("SoundError");
+        case ErrorCause::Other:
+            break;
+        }
+        return QStringLiteral("Error");
+    }
 
 private:
-    QString m_kind;
     ErrorCause m_cause;
 };
 

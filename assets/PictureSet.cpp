@@ -76,11 +76,11 @@ bool pixelDataComplete(const QByteArray &bmp) {
 QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     QImage image;
     if (!pixelDataComplete(bmp) || !image.loadFromData(bmp, "BMP"))
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
     if (image.width() != entry.width || image.height() != entry.height)
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The %1 picture (%2) is %3 x %4 pixels; the game "
                                    "needs %5 x %6.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
@@ -97,7 +97,7 @@ PictureSet loadPictureSet() {
         const PictureEntry &entry = kPictureTable[i];
         QFile file(QLatin1String(entry.resource));
         if (!file.open(QIODevice::ReadOnly))
-            throw Error("PictureError",
+            throw Error(ErrorCause::DamagedPicture,
                         QStringLiteral("The %1 picture is missing from the program (%2).")
                             .arg(QLatin1String(entry.name), QLatin1String(entry.resource)));
         pictures[i] = decodePicture(file.readAll(), entry);
@@ -108,7 +108,7 @@ PictureSet loadPictureSet() {
 QIcon loadIcon() {
     QIcon icon(QStringLiteral(":/icon.ico"));
     if (icon.isNull())
-        throw Error("PictureError",
+        throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The program's icon (:/icon.ico) is missing or unreadable."));
     return icon;
 }

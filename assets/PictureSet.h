@@ -33,7 +33,7 @@ inline constexpr std::array<PictureEntry, kPictureCount> kPictureTable{{
 // indexed by PictureId.
 using PictureSet = std::array<QImage, kPictureCount>;
 
-// Decodes one BMP held in memory; throws Error("PictureError", ...) when it does
+// Decodes one BMP held in memory; throws Error (a damaged picture) when it does
 // not decode or does not have the entry's size.
 QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry);
 

@@ -83,7 +83,7 @@ QString subtypeName(int format) {
 }
 
 [[noreturn]] void fail(const SoundEntry &entry, const QString &what) {
-    throw Error(QStringLiteral("SoundError"),
+    throw Error(ErrorCause::DamagedSound,
                 QStringLiteral("Sound \"%1\" (%2): %3")
                     .arg(QString::fromUtf8(entry.name), QString::fromUtf8(entry.fileName), what));
 }

@@ -36,7 +36,7 @@ inline constexpr std::array<SoundEntry, kSoundCount> kSoundTable{{
     {"Explode", ":/sounds/explode.wav", "explode.wav", 11025, 25338},
 }};
 
-// Decodes one WAV held in memory with libsndfile. Throws Error("SoundError", ...)
+// Decodes one WAV held in memory with libsndfile. Throws Error (a damaged sound)
 // when it is not 8-bit mono PCM at the expected rate and length.
 Sound decodeSound(const QByteArray &wav, const SoundEntry &entry);
 

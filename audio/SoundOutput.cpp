@@ -123,7 +123,7 @@ template <typename GiveUp> void awaitConnection(PulseStream &stream, GiveUp give
 }
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(QStringLiteral("SoundError"), message, cause);
+    throw Error(cause, message);
 }
 
 QString alErrorName(ALenum error) {

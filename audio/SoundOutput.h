@@ -46,7 +46,7 @@ public:
     static void openDefaultAhead();
 
     // Opens the default output and makes the six buffers, in index order. Waits
-    // for that at most 5 s. Throws Error("SoundError", ...) when no output can
+    // for that at most 5 s. Throws Error, with its cause, when no output can
     // be opened, when the sound server does not answer in time, or when a
     // buffer is refused, having released what it made.
     explicit SoundOutput(const SoundSet &set);

@@ -6,7 +6,7 @@
 // (offscreen, xcb on that display) and scale factor (QT_SCALE_FACTOR 1, 1.5, 2,
 // 3) in rounds, each run a Google Benchmark with repetitions, and prints medians,
 // spreads and ratios from the same run. The game's figures run with the game's
-// own way to the screen (sendFramesOverTheSocket), the baseline with Qt's
+// own way to the screen (QT_XCB_NO_MITSHM, as main sets it), the baseline with Qt's
 // default; on X the game is timed with Qt's default as well. --before=OTHER
 // interleaves another build's bench_tick (an older tree) run for run, for
 // before/after figures; --rounds=N, --repetitions=N, --min-time=SECONDS,
@@ -75,15 +75,16 @@ constexpr int kPlayerEvery = 33;
 bool playerMoves(int64_t t) {
     return t % kPlayerEvery == 0;
 }
-void playerMove(MainWindow &form, int64_t t) {
-    form.aimBar->setValue(100 + int((t / kPlayerEvery) * 37 % 300));
-    if (form.game().vars.Ammo == 0)
-        form.game().vars.Ammo = 15;
-    form.fire();
+void playerMove(MainWindow &window, int64_t t) {
+    window.findChild<QScrollBar *>(QStringLiteral("aimBar"))
+        ->setValue(100 + int((t / kPlayerEvery) * 37 % 300));
+    if (window.game().vars.Ammo == 0)
+        window.game().vars.Ammo = 15;
+    window.fire();
 }
 
 struct Shown {
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
     std::unique_ptr<QWidget> baseline;
     int64_t ticks = 0;
 };
@@ -106,25 +107,26 @@ protected:
 };
 
 Shown &shown() {
-    if (g_shown->form)
+    if (g_shown->window)
         return *g_shown;
-    auto form = std::make_unique<MainWindow>(silence());
-    form->tickTimer->stop(); // the benchmark runs the handler itself
-    form->showAtStoredPlace();
-    if (!QTest::qWaitForWindowActive(form.get(), 5000) && !form->game().hasBackBuffer())
-        form->activate(); // a display without a window manager may never activate it
+    auto window = std::make_unique<MainWindow>(silence());
+    // The benchmark runs the handler itself.
+    window->findChild<QTimer *>(QStringLiteral("tickTimer"))->stop();
+    window->showAtHomePlace();
+    // A display without a window manager may never activate it; the game runs all the same.
+    (void)QTest::qWaitForWindowActive(window.get(), 5000);
     auto baseline = std::make_unique<PictureWidget>();
     baseline->setWindowTitle(QStringLiteral("baseline"));
     baseline->setFixedSize(scene::kWidth, scene::kHeight);
     baseline->move(760, 108); // beside the main window, not over it
     baseline->show();
     if (!QTest::qWaitForWindowExposed(baseline.get(), 5000) ||
-        !QTest::qWaitForWindowExposed(form.get(), 5000))
+        !QTest::qWaitForWindowExposed(window.get(), 5000))
         std::fprintf(stderr, "bench_tick: a window was never shown\n");
-    form->start();
-    form->tick();
+    window->start();
+    window->tick();
     QCoreApplication::processEvents();
-    g_shown->form = std::move(form);
+    g_shown->window = std::move(window);
     g_shown->baseline = std::move(baseline);
     return *g_shown;
 }
@@ -168,16 +170,16 @@ private:
 
 void Tick(benchmark::State &state) {
     Shown &s = shown();
-    MainWindow &form = *s.form;
+    MainWindow &window = *s.window;
     CpuCounters cpu;
     for (auto _ : state) {
         if (playerMoves(s.ticks)) {
             state.PauseTiming();
-            playerMove(form, s.ticks);
+            playerMove(window, s.ticks);
             QCoreApplication::processEvents(); // the aim bar's own repaint
             state.ResumeTiming();
         }
-        form.tick();
+        window.tick();
         QCoreApplication::processEvents();
         ++s.ticks;
     }
@@ -228,18 +230,17 @@ struct ChangedPixels {
 const ChangedPixels &changedPixels() {
     static ChangedPixels changed = [] {
         ChangedPixels c;
-        MainWindow form(silence());
-        form.tickTimer->stop();
-        form.activate();
-        form.start();
-        form.tick();
-        QImage previous = form.game().backBuffer().copy();
+        MainWindow window(silence());
+        window.findChild<QTimer *>(QStringLiteral("tickTimer"))->stop();
+        window.start();
+        window.tick();
+        QImage previous = window.game().backBuffer().copy();
         size_t pixels = 0;
         for (int64_t t = 0; t < 660; ++t) {
             if (playerMoves(t))
-                playerMove(form, t);
-            form.tick();
-            QImage frame = form.game().backBuffer().copy();
+                playerMove(window, t);
+            window.tick();
+            QImage frame = window.game().backBuffer().copy();
             std::vector<Run> runs;
             for (int y = 0; y < frame.height(); ++y) {
                 const auto *a = reinterpret_cast<const QRgb *>(previous.constScanLine(y));
@@ -289,7 +290,7 @@ int runChild(int argc, char **argv) {
     // The game's own way to the screen, or Qt's default one.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--transport=game") == 0)
-            sendFramesOverTheSocket();
+            qputenv("QT_XCB_NO_MITSHM", "1"); // as the game's main sets it
     QApplication app(argc, argv);
     Shown shownWindows;
     g_shown = &shownWindows;

@@ -45,15 +45,12 @@ constexpr bool onTurretSpot(int32_t c) {
 } // namespace
 
 Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
-    : m_window(window), m_sound(sound), m_art(std::move(art)) {}
-
-void Game::activate() {
-    // Made once: the window may be showing one of them.
-    if (m_frames[0].isNull())
-        for (QImage &frame : m_frames)
-            frame = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    m_font = hudFont();
-    m_hud = {};
+    : m_window(window), m_sound(sound),
+      m_art(std::move(art)), m_frames{QImage(kWidth, kHeight, QImage::Format_RGB32),
+                                      QImage(kWidth, kHeight, QImage::Format_RGB32)},
+      m_tankLayer(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32),
+      m_tankDrawn(kWholeTankLayer), m_font(hudFont()) {
+    m_tankLayer.fill(Qt::white);
 }
 
 void Game::start() {
@@ -79,14 +76,6 @@ void Game::fire() {
 }
 
 void Game::tick() {
-    // The layer exists from the first tick on, whatever the phase.
-    if (!m_tankLayer) {
-        m_tankLayer.emplace(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32);
-        m_tankLayer->fill(Qt::white);
-        m_tankDrawn = kWholeTankLayer;
-    }
-    if (!hasBackBuffer())
-        return;
     if (vars.GameState == GamePhase::Running)
         advanceRunningGame();
     if (vars.GameState == GamePhase::NewTank)
@@ -182,7 +171,7 @@ void Game::drawBackdropIn(const QRect &area) {
 }
 
 void Game::DrawTankLayer() {
-    blit(drawingBuffer(), vars.TankX, vars.TankY, *m_tankLayer, kWholeTankLayer, Rop::Copy);
+    blit(drawingBuffer(), vars.TankX, vars.TankY, m_tankLayer, kWholeTankLayer, Rop::Copy);
     drawingOverlay().tank = kFrame & kWholeTankLayer.translated(vars.TankX, vars.TankY);
     drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
     drawingOverlay().tankDrawn = kFrame & m_tankDrawn.translated(vars.TankX, vars.TankY);
@@ -211,25 +200,24 @@ void Game::DrawMuzzleFlash() {
 }
 
 void Game::PunchHole(int column) {
-    blit(*m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
+    blit(m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
     m_tankDrawn |= kWholeTankLayer & QRect(QPoint(column, kHoleRow), kHoleBlock.size());
 }
 
 void Game::DrawExplosionFrame(int frame) {
-    blit(*m_tankLayer, 0, 0, m_art.explosion,
+    blit(m_tankLayer, 0, 0, m_art.explosion,
          QRect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
     m_tankDrawn |= QRect(0, 0, 128, kExplosionFrameRows);
 }
 
 void Game::ResetTankLayer() {
-    fill(*m_tankLayer, kWholeTankLayer, kBlack);
-    blit(*m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
+    fill(m_tankLayer, kWholeTankLayer, kBlack);
+    blit(m_tankLayer, 0, kTankPictureRow, m_art.tank, kTankPicture, Rop::Copy);
     m_tankDrawn = kTankPicture.translated(0, kTankPictureRow);
 }
 
 void Game::DrawHud() {
-    const QString texts[3] = {hudText(vars.Ammo, 3), hudText(vars.TankCount, 2),
-                              hudText(vars.Kills, 2)};
+    const std::array<QString, 3> texts = hudTexts(vars);
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
     static constexpr QRgb colour[3] = {kLime, kLime, kRed};
     Overlay &drawn = drawingOverlay();

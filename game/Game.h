@@ -12,7 +12,6 @@
 #include <QStaticText>
 #include <QString>
 #include <array>
-#include <optional>
 
 namespace morvane {
 
@@ -24,9 +23,6 @@ public:
 
     GameVars vars;
 
-    // The main window's activation: makes the two back buffers frames are built in
-    // (the first time only: the window may be painting from one of them).
-    void activate();
     // "Iniciar": a new game with full ammunition; the next tick sends the first tank.
     void start();
     // "DISPARAR": a shell leaves the cannon, or the empty click sounds.
@@ -35,12 +31,10 @@ public:
     void tick();
 
     const GameArt &art() const { return m_art; }
-    bool hasBackBuffer() const { return !m_frames[0].isNull(); }
     // The back buffer the latest frame was drawn in; on screen once presented.
     const QImage &backBuffer() const { return m_frames[size_t(m_latest)]; }
-    // The tank with its holes and explosion, made pure white on the first tick.
-    bool hasTankLayer() const { return m_tankLayer.has_value(); }
-    const QImage &tankLayer() const { return *m_tankLayer; }
+    // The tank with its holes and explosion; pure white until the first tank.
+    const QImage &tankLayer() const { return m_tankLayer; }
 
 private:
     void advanceRunningGame();
@@ -85,13 +79,15 @@ private:
     // frame is handed over without a copy, and a tick that fails half way leaves
     // the frame on screen whole. A buffer holds the backdrop with its overlay on
     // top: the next frame drawn in it puts the backdrop back only under that.
+    // Both are made with the game and never again: the window may be painting
+    // from one of them at any time.
     std::array<QImage, 2> m_frames;
     std::array<Overlay, 2> m_overlays;      // what each buffer's latest frame drew
     std::array<bool, 2> m_hasBackdrop = {}; // whether a buffer was ever drawn whole
     int m_drawing = 0;                      // the buffer the next frame is drawn in
     int m_latest = 0;                       // the buffer the latest frame was drawn in
     bool m_shown = false;                   // the window shows our other buffer
-    std::optional<QImage> m_tankLayer;
+    QImage m_tankLayer;
     QRect m_tankDrawn; // the part of the layer not plain black since its reset
 
     // One text of the head-up line as a masked sprite, made again only when the
@@ -103,7 +99,7 @@ private:
         QPoint offset; // of the sprite's corner from the cell's
     };
     void makeHudSprite(HudText &slot, const QString &text, QRgb colour) const;
-    QFont m_font;
+    const QFont m_font;
     std::array<HudText, 3> m_hud;
 };
 

@@ -5,8 +5,6 @@
 
 namespace morvane {
 
-// What the game needs from the window around it. The main window implements it
-// with its controls; tests and the replay tool with plain values.
 // How a frame differs from the one presented before it. First the pixels inside
 // `scrolled` move by `by`, as a scroll of that rectangle moves them (what moves
 // out of it is dropped; what it uncovers is in `changed`), so that a sprite that
@@ -19,6 +17,8 @@ struct FrameChange {
     QPoint by;
 };
 
+// What the game needs from the window around it. The main window implements it
+// with its controls; the game's own tests with plain values.
 class GameWindow {
 public:
     virtual ~GameWindow() = default;

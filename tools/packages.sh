@@ -2,9 +2,9 @@
 # Sourced by ./run and ./test.
 
 # Building and running. The game plays through PulseAudio itself (libpulse-dev),
-# mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); "arial" resolves to Liberation Sans, the window's "MS Sans
-# Serif" to DejaVu Sans, both through fontconfig; Qt's lrelease builds the
-# translations.
+# mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); the window's
+# text is drawn in DejaVu Sans, the head-up line and "DISPARAR" in Liberation Sans;
+# Qt's lrelease builds the translations.
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev libsndfile1-dev
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),

@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="pt">
 <context>
     <name>Morvane</name>
@@ -6,34 +7,34 @@
         <source>Usage: morvane [--help | --version]
 
 Morvane: shoot down the enemy tanks that cross the horizon. A cannon at the
-bottom of the play area fires shells straight up. "Iniciar" starts a game,
-the aim bar moves the cannon, "DISPARAR" fires.
+bottom of the play area fires shells straight up. &quot;Iniciar&quot; starts a game,
+the aim bar moves the cannon, &quot;DISPARAR&quot; fires.
 
 Keys:
   Left, Right  move the cannon (held down, it keeps moving)
   Home, End    move the cannon to the far left, to the far right
-  Space        fire, as "DISPARAR" does
-  F2, Ctrl+N   start a new game, as "Iniciar" does
+  Space        fire, as &quot;DISPARAR&quot; does
+  F2, Ctrl+N   start a new game, as &quot;Iniciar&quot; does
 
 Options:
   --help     show this help and exit
   --version  show the version and exit
 
-Other arguments are ignored; Qt's own options (such as -platform) apply.
+Other arguments are ignored; Qt&apos;s own options (such as -platform) apply.
 Exit status: 0 when the window is closed, 1 when the game cannot start.
 See morvane(6).
 </source>
         <translation>Utilização: morvane [--help | --version]
 
 Morvane: abata os tanques inimigos que atravessam o horizonte. Um canhão no
-fundo da área de jogo dispara granadas a direito, para cima. "Iniciar" começa
-um jogo, a barra de pontaria move o canhão, "DISPARAR" dispara.
+fundo da área de jogo dispara granadas a direito, para cima. &quot;Iniciar&quot; começa
+um jogo, a barra de pontaria move o canhão, &quot;DISPARAR&quot; dispara.
 
 Teclas:
   Esquerda, Direita  movem o canhão (mantidas premidas, continuam a movê-lo)
   Home, End          levam o canhão ao extremo esquerdo, ao extremo direito
-  Espaço             dispara, como "DISPARAR"
-  F2, Ctrl+N         começam um jogo novo, como "Iniciar"
+  Espaço             dispara, como &quot;DISPARAR&quot;
+  F2, Ctrl+N         começam um jogo novo, como &quot;Iniciar&quot;
 
 Opções:
   --help     mostra esta ajuda e sai
@@ -79,7 +80,7 @@ Veja morvane(6).
         <translation>Não há memória suficiente para iniciar o Morvane. Feche outros programas e depois inicie o Morvane de novo.</translation>
     </message>
     <message>
-        <source>morvane: Qt's Wayland support is not installed: install the qt6-wayland package, or start Morvane under Xwayland (%1)</source>
+        <source>morvane: Qt&apos;s Wayland support is not installed: install the qt6-wayland package, or start Morvane under Xwayland (%1)</source>
         <translation>morvane: o suporte de Wayland do Qt não está instalado: instale o pacote qt6-wayland, ou inicie o Morvane no Xwayland (%1)</translation>
     </message>
     <message>
@@ -87,12 +88,12 @@ Veja morvane(6).
         <translation>morvane: não é possível abrir o ecrã: %1</translation>
     </message>
     <message>
-        <source>morvane: Qt's X11 support is damaged: reinstall the libqt6gui6 package (%1)</source>
+        <source>morvane: Qt&apos;s X11 support is damaged: reinstall the libqt6gui6 package (%1)</source>
         <translation>morvane: o suporte de X11 do Qt está danificado: reinstale o pacote libqt6gui6 (%1)</translation>
     </message>
     <message>
-        <source>morvane: Qt has no display platform named "%1": set QT_QPA_PLATFORM to wayland or xcb, or unset it (%2)</source>
-        <translation>morvane: o Qt não tem nenhuma plataforma de ecrã chamada "%1": defina QT_QPA_PLATFORM como wayland ou xcb, ou retire-a (%2)</translation>
+        <source>morvane: Qt has no display platform named &quot;%1&quot;: set QT_QPA_PLATFORM to wayland or xcb, or unset it (%2)</source>
+        <translation>morvane: o Qt não tem nenhuma plataforma de ecrã chamada &quot;%1&quot;: defina QT_QPA_PLATFORM como wayland ou xcb, ou retire-a (%2)</translation>
     </message>
 </context>
 </TS>

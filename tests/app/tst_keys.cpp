@@ -35,7 +35,7 @@ struct KeyWindow {
               return recorder;
           }) {
         control<QTimer>("tickTimer")->stop();
-        window.showAtStoredPlace();
+        window.showAtHomePlace();
         activated = QTest::qWaitForWindowActive(&window);
     }
     template <class T> T *control(const char *name) {

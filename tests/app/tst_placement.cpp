@@ -5,6 +5,7 @@
 
 #include "MainWindow.h"
 #include "RecordingPlayer.h"
+#include "WindowControls.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -18,7 +19,7 @@ using namespace morvane;
 
 namespace {
 
-const QRect kStored(MainWindow::kStoredPlace, MainWindow::kStoredOuterSize); // 200, 108, 544 x 375
+const QRect kHome(MainWindow::kHomePlace, MainWindow::kHomeOuterSize); // 200, 108, 544 x 375
 
 QString rectText(const QRect &r) {
     return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -28,17 +29,17 @@ QString rectText(const QRect &r) {
 // where it ended up, all in device-independent pixels.
 int showWindow(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    MainWindow form([](const SoundSet &) { return std::make_unique<RecordingPlayer>(); });
-    form.tickTimer->stop();
-    form.showAtStoredPlace();
-    if (!QTest::qWaitForWindowActive(&form))
+    MainWindow window([](const SoundSet &) { return std::make_unique<RecordingPlayer>(); });
+    WindowControls(window).tickTimer->stop();
+    window.showAtHomePlace();
+    if (!QTest::qWaitForWindowActive(&window))
         return 3;
     QTest::qWait(20); // the scroll area lays out after the last resize
-    const auto *area = form.findChild<QScrollArea *>();
+    const auto *area = window.findChild<QScrollArea *>();
     QTextStream out(stdout);
-    out << "frame " << rectText(form.frameGeometry()) << '\n'
-        << "available " << rectText(form.screen()->availableGeometry()) << '\n'
-        << "ratio " << form.screen()->devicePixelRatio() << '\n'
+    out << "frame " << rectText(window.frameGeometry()) << '\n'
+        << "available " << rectText(window.screen()->availableGeometry()) << '\n'
+        << "ratio " << window.screen()->devicePixelRatio() << '\n'
         << "scrollbars " << area->horizontalScrollBar()->isVisible() << ' '
         << area->verticalScrollBar()->isVisible() << '\n';
     return 0;
@@ -59,11 +60,11 @@ private slots:
 void TestPlacement::placeOnScreen_data() {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QRect>("placed");
-    // Where it fits, the stored place.
-    QTest::newRow("1024 x 768") << QRect(0, 0, 1024, 768) << kStored;
-    QTest::newRow("800 x 600") << QRect(0, 0, 800, 600) << kStored;
-    QTest::newRow("just fits, 744 x 483") << QRect(0, 0, 744, 483) << kStored;
-    QTest::newRow("panel on the left") << QRect(64, 0, 960, 768) << kStored;
+    // Where it fits, the home place.
+    QTest::newRow("1024 x 768") << QRect(0, 0, 1024, 768) << kHome;
+    QTest::newRow("800 x 600") << QRect(0, 0, 800, 600) << kHome;
+    QTest::newRow("just fits, 744 x 483") << QRect(0, 0, 744, 483) << kHome;
+    QTest::newRow("panel on the left") << QRect(64, 0, 960, 768) << kHome;
     // Otherwise the least move that brings it on.
     QTest::newRow("a pixel too narrow") << QRect(0, 0, 743, 483) << QRect(199, 108, 544, 375);
     QTest::newRow("a pixel too low") << QRect(0, 0, 744, 482) << QRect(200, 107, 544, 375);
@@ -83,7 +84,7 @@ void TestPlacement::placeOnScreen_data() {
 void TestPlacement::placeOnScreen() {
     QFETCH(QRect, available);
     QFETCH(QRect, placed);
-    const QRect got = MainWindow::placeOnScreen(available, kStored);
+    const QRect got = MainWindow::placeOnScreen(available, kHome);
     QCOMPARE(got, placed);
     QVERIFY(available.contains(got));
 }
@@ -94,8 +95,8 @@ void TestPlacement::onVirtualScreen_data() {
     QTest::addColumn<QRect>("frame"); // device-independent pixels
     QTest::addColumn<bool>("horizontalBar");
     QTest::addColumn<bool>("verticalBar");
-    QTest::newRow("1024 x 768") << QSize(1024, 768) << 1 << kStored << false << false;
-    QTest::newRow("800 x 600") << QSize(800, 600) << 1 << kStored << false << false;
+    QTest::newRow("1024 x 768") << QSize(1024, 768) << 1 << kHome << false << false;
+    QTest::newRow("800 x 600") << QSize(800, 600) << 1 << kHome << false << false;
     QTest::newRow("640 x 480") << QSize(640, 480) << 1 << QRect(96, 105, 544, 375) << false
                                << false;
     // At scale 2 the 544 x 375 window is 1088 x 750 device pixels.
@@ -145,7 +146,7 @@ void TestPlacement::onVirtualScreen() {
     // The child saw the screen asked for...
     QCOMPARE(seen.value("available"), rectText(QRect(QPoint(0, 0), screen / scale)));
     QCOMPARE(seen.value("ratio"), QString::number(scale));
-    // ...and the window's outer frame lies wholly on it, at the stored place where it fits.
+    // ...and the window's outer frame lies wholly on it, at the home place where it fits.
     QCOMPARE(seen.value("frame"), rectText(frame));
     QCOMPARE(seen.value("scrollbars"),
              QStringLiteral("%1 %2").arg(int(horizontalBar)).arg(int(verticalBar)));

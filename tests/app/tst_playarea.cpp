@@ -83,12 +83,12 @@ QImage onScreen(QWidget &window, PlayArea &playArea) {
     return rgb(pixels.copy(QRect((QPointF(at) * ratio).toPoint(), size)));
 }
 
-QImage onScreen(MainWindow &form) {
-    return onScreen(form, *form.playArea);
+QImage onScreen(Window &w) {
+    return onScreen(w.window, *w.controls.playArea);
 }
 
-QImage grabbed(MainWindow &form) {
-    return rgb(form.playArea->grab().toImage());
+QImage grabbed(Window &w) {
+    return rgb(w.controls.playArea->grab().toImage());
 }
 
 } // namespace
@@ -111,7 +111,7 @@ void TestPlayArea::initTestCase() {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     Window w;
     QVERIFY(w.activated);
-    m_ratio = w.form.playArea->devicePixelRatioF();
+    m_ratio = w.controls.playArea->devicePixelRatioF();
     if (!factor.isEmpty())
         QCOMPARE(m_ratio, factor.toDouble());
     qInfo("device pixel ratio %g", m_ratio);
@@ -120,20 +120,21 @@ void TestPlayArea::initTestCase() {
 void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
-        expectedPixels(w.form.game().art().title, m_ratio, w.form.playArea->size());
+        expectedPixels(w.window.game().art().title, m_ratio, w.controls.playArea->size());
     for (int i = 0; i < 5; ++i)
-        w.form.tick(); // idle ticks leave the title up
-    QCOMPARE(grabbed(w.form), expected);
-    QCOMPARE(onScreen(w.form), expected);
+        w.window.tick(); // idle ticks leave the title up
+    QCOMPARE(grabbed(w), expected);
+    QCOMPARE(onScreen(w), expected);
 }
 
 // A game with shots at both edges, a kill with its explosion and the next tank:
 // after every tick the screen shows the frame just made, in whole blocks.
 void TestPlayArea::everyFrameReachesTheScreen() {
     Window w;
-    MainWindow &form = w.form;
-    QTest::mouseClick(form.startButton, Qt::LeftButton);
-    form.tick(); // set-up
+    MainWindow &window = w.window;
+    const WindowControls &controls = w.controls;
+    QTest::mouseClick(controls.startButton, Qt::LeftButton);
+    window.tick(); // set-up
     struct Shot {
         int tick, aim;
     };
@@ -141,50 +142,51 @@ void TestPlayArea::everyFrameReachesTheScreen() {
     for (int t = 1; t <= 345; ++t) {
         for (const Shot &shot : shots)
             if (shot.tick == t) {
-                form.aimBar->setValue(shot.aim);
-                QTest::mouseClick(form.fireButton, Qt::LeftButton);
+                controls.aimBar->setValue(shot.aim);
+                QTest::mouseClick(controls.fireButton, Qt::LeftButton);
             }
-        form.tick();
+        window.tick();
         const QImage expected =
-            expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size());
-        QVERIFY2(onScreen(form) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
+            expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+        QVERIFY2(onScreen(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
         if (t % 50 == 0)
-            QVERIFY2(grabbed(form) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
+            QVERIFY2(grabbed(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
     }
-    QCOMPARE(form.game().vars.Kills, 1);
-    QCOMPARE(form.game().vars.TankCount, 2);
+    QCOMPARE(window.game().vars.Kills, 1);
+    QCOMPARE(window.game().vars.TankCount, 2);
 }
 
 // The sound output fails in the middle of a tick, after part of the next frame
 // is drawn: the screen, and any repaint of it, keeps the last whole frame.
 void TestPlayArea::failedTickLeavesTheLastFrame() {
     Window w;
-    MainWindow &form = w.form;
-    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    MainWindow &window = w.window;
+    const WindowControls &controls = w.controls;
+    QTest::mouseClick(controls.startButton, Qt::LeftButton);
     for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
-        form.tick();
-    form.aimBar->setValue(245);
-    QTest::mouseClick(form.fireButton, Qt::LeftButton);
+        window.tick();
+    controls.aimBar->setValue(245);
+    QTest::mouseClick(controls.fireButton, Qt::LeftButton);
     w.player->refuse = int(SoundId::Hit);
     for (int i = 0; i < 6; ++i)
-        form.tick();
-    const QImage last = form.game().backBuffer().copy();
-    const QImage expected = expectedPixels(last, m_ratio, form.playArea->size());
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.game().tick()); // the shell strikes
-    QCOMPARE(int(form.game().vars.ShellY), 0);
-    QCOMPARE(onScreen(form), expected);
-    form.playArea->repaint(); // as the window system asks when it uncovers the window
-    QCOMPARE(onScreen(form), expected);
-    QCOMPARE(grabbed(form), expected);
+        window.tick();
+    const QImage last = window.game().backBuffer().copy();
+    const QImage expected = expectedPixels(last, m_ratio, controls.playArea->size());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.game().tick()); // the shell strikes
+    QCOMPARE(int(window.game().vars.ShellY), 0);
+    QCOMPARE(onScreen(w), expected);
+    controls.playArea->repaint(); // as the window system asks when it uncovers the window
+    QCOMPARE(onScreen(w), expected);
+    QCOMPARE(grabbed(w), expected);
     // The game goes on to the next frame.
-    form.tick();
-    QVERIFY(form.game().backBuffer() != last);
-    QCOMPARE(onScreen(form),
-             expectedPixels(form.game().backBuffer(), m_ratio, form.playArea->size()));
+    window.tick();
+    QVERIFY(window.game().backBuffer() != last);
+    QCOMPARE(onScreen(w),
+             expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size()));
 }
 
 int main(int argc, char *argv[]) {
-    sendFramesOverTheSocket(); // as the game starts
+    qputenv("QT_XCB_NO_MITSHM", "1"); // as the game's main sets it
     QApplication app(argc, argv);
     TestPlayArea test;
     return QTest::qExec(&test, argc, argv);

@@ -30,25 +30,25 @@ void TestStartupError::wording_data() {
     QTest::addColumn<QString>("detail");
 
     QTest::newRow("no sound output") << std::function<void()>([] {
-        throw Error("SoundError", "no usable sound device", ErrorCause::NoSoundOutput);
+        throw Error(ErrorCause::NoSoundOutput, "no usable sound device");
     }) << "No sound output could be opened."
                                      << "SoundError: no usable sound device";
     QTest::newRow("sound server hung") << std::function<void()>([] {
-        throw Error("SoundError", "no answer in 5 s", ErrorCause::SoundServerSilent);
+        throw Error(ErrorCause::SoundServerSilent, "no answer in 5 s");
     }) << "The sound server does not answer."
                                        << "SoundError: no answer in 5 s";
-    QTest::newRow("sound output refuses to start") << std::function<void()>([] {
-        throw Error("SoundError", "cannot start", ErrorCause::SoundOutputFailed);
-    }) << "The sound output opened but would not start."
-                                                   << "SoundError: cannot start";
-    QTest::newRow("damaged picture")
-        << std::function<void()>([] { throw Error("PictureError", "tank.bmp is cut off"); })
-        << "A picture inside Morvane is damaged."
-        << "PictureError: tank.bmp is cut off";
-    QTest::newRow("damaged sound")
-        << std::function<void()>([] { throw Error("SoundError", "grito.wav has 2 channels"); })
-        << "A sound inside Morvane is damaged."
-        << "SoundError: grito.wav has 2 channels";
+    QTest::newRow("sound output refuses to start")
+        << std::function<void()>([] { throw Error(ErrorCause::SoundOutputFailed, "cannot start"); })
+        << "The sound output opened but would not start."
+        << "SoundError: cannot start";
+    QTest::newRow("damaged picture") << std::function<void()>([] {
+        throw Error(ErrorCause::DamagedPicture, "tank.bmp is cut off");
+    }) << "A picture inside Morvane is damaged."
+                                     << "PictureError: tank.bmp is cut off";
+    QTest::newRow("damaged sound") << std::function<void()>([] {
+        throw Error(ErrorCause::DamagedSound, "grito.wav has 2 channels");
+    }) << "A sound inside Morvane is damaged."
+                                   << "SoundError: grito.wav has 2 channels";
     QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
                                    << "There is not enough memory to start Morvane."
                                    << "out of memory (std::bad_alloc)";
@@ -118,7 +118,7 @@ void TestStartupError::inPortuguese() {
     if (!qEnvironmentVariable("LANG").startsWith(QLatin1String("pt")))
         QSKIP("run with LANG=pt_PT.UTF-8");
     const StartupProblem problem = describeStartupError(
-        Error("SoundError", "no usable sound device", ErrorCause::NoSoundOutput));
+        Error(ErrorCause::NoSoundOutput, "no usable sound device"));
     QVERIFY2(problem.summary.startsWith(QStringLiteral("Não foi possível abrir nenhuma saída de som.")),
              qPrintable(problem.summary));
     QCOMPARE(problem.detail, QStringLiteral("SoundError: no usable sound device"));

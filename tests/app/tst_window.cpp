@@ -8,6 +8,7 @@
 #include "ShownWindow.h"
 
 #include <QAccessible>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,10 +31,10 @@ private slots:
     void windowSettings();
     void titleUntilTheFirstGame();
     void startAndFire();
-    void activationRunsOnce();
+    void buffersStayAcrossActivations();
     void scrollBarsWhenSmall_data();
     void scrollBarsWhenSmall();
-    void tankLayerMadeOnFirstRequest();
+    void tankLayerMadeOnce();
     void repeatedTickFaultShowsOneBox();
     void errorBoxThenTheGameGoesOn();
     void accessible_data();
@@ -48,11 +49,14 @@ void TestWindow::controls_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("playPanel") << "playPanel" << QRect(5, 5, 526, 256) << "" << true;
-    QTest::newRow("playArea") << "playArea" << QRect(1, 1, 524, 254) << "" << true;
-    QTest::newRow("startButton") << "startButton" << QRect(15, 270, 76, 25) << "Iniciar" << true;
-    QTest::newRow("aimBar") << "aimBar" << QRect(185, 270, 156, 11) << "" << true;
-    QTest::newRow("fireButton") << "fireButton" << QRect(230, 290, 71, 36) << "DISPARAR" << false;
+    QTest::addColumn<QString>("face"); // of a button's caption
+    QTest::newRow("playPanel") << "playPanel" << QRect(5, 5, 526, 256) << "" << true << "";
+    QTest::newRow("playArea") << "playArea" << QRect(1, 1, 524, 254) << "" << true << "";
+    QTest::newRow("startButton") << "startButton" << QRect(15, 270, 76, 25) << "Iniciar" << true
+                                 << "DejaVu Sans";
+    QTest::newRow("aimBar") << "aimBar" << QRect(185, 270, 156, 11) << "" << true << "";
+    QTest::newRow("fireButton") << "fireButton" << QRect(230, 290, 71, 36) << "DISPARAR" << false
+                                << "Liberation Sans";
 }
 
 void TestWindow::controls() {
@@ -60,8 +64,9 @@ void TestWindow::controls() {
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(bool, enabled);
+    QFETCH(QString, face);
     Window w;
-    auto *control = w.form.findChild<QWidget *>(name);
+    auto *control = w.window.findChild<QWidget *>(name);
     QVERIFY(control);
     QVERIFY(control->isVisible());
     QCOMPARE(control->geometry(), geometry);
@@ -70,6 +75,8 @@ void TestWindow::controls() {
         QCOMPARE(button->text(), text);
         QVERIFY(button->font().bold());
         QCOMPARE(button->font().pixelSize(), 11);
+        QCOMPARE(button->font().family(), face);
+        QCOMPARE(QFontInfo(button->font()).family(), face); // drawn in it, not in a substitute
         QVERIFY(button->icon().isNull());
         QVERIFY(!button->isCheckable());
     }
@@ -78,31 +85,32 @@ void TestWindow::controls() {
 void TestWindow::windowSettings() {
     Window w;
     QVERIFY(w.activated);
-    QCOMPARE(w.form.windowTitle(), QStringLiteral("Morvane"));
-    QCOMPARE(w.form.playArea->cursor().shape(), Qt::CrossCursor);
-    QCOMPARE(w.form.playArea->parentWidget(), w.form.playPanel);
-    QCOMPARE(w.form.aimBar->minimum(), 0);
-    QCOMPARE(w.form.aimBar->maximum(), 500);
-    QCOMPARE(w.form.aimBar->value(), 245);
-    QCOMPARE(w.form.aimBar->singleStep(), 10);
-    QCOMPARE(w.form.aimBar->pageStep(), 10);
-    QCOMPARE(w.form.aimBar->orientation(), Qt::Horizontal);
-    QCOMPARE(w.form.tickTimer->interval(), 60);
-    QCOMPARE(w.form.tickTimer->timerType(), Qt::PreciseTimer);
-    QCOMPARE(w.form.fireButton->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("Morvane"));
+    QCOMPARE(w.controls.playArea->cursor().shape(), Qt::CrossCursor);
+    QCOMPARE(w.controls.playArea->parentWidget(), w.controls.playPanel);
+    QCOMPARE(w.controls.aimBar->minimum(), 0);
+    QCOMPARE(w.controls.aimBar->maximum(), 500);
+    QCOMPARE(w.controls.aimBar->value(), 245);
+    QCOMPARE(w.controls.aimBar->singleStep(), 10);
+    QCOMPARE(w.controls.aimBar->pageStep(), 10);
+    QCOMPARE(w.controls.aimBar->orientation(), Qt::Horizontal);
+    QCOMPARE(w.controls.tickTimer->interval(), 60);
+    QCOMPARE(w.controls.tickTimer->timerType(), Qt::PreciseTimer);
+    QCOMPARE(w.window.font().family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(QFontInfo(w.window.font()).family(), QStringLiteral("DejaVu Sans"));
 
     // The game holds its art and surfaces; the window keeps only what a player sees.
-    const GameArt &art = w.form.game().art();
+    const GameArt &art = w.window.game().art();
     QCOMPARE(art.ground.size(), QSize(131, 100));
     QCOMPARE(art.cannon.size(), QSize(48, 32));
     QCOMPARE(art.flash.size(), QSize(20, 13));
     QCOMPARE(art.tank.size(), QSize(128, 32));
     QCOMPARE(art.explosion.size(), QSize(128, 350));
-    for (QWidget *child : w.form.findChildren<QWidget *>())
-        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.form.playArea,
+    for (QWidget *child : w.window.findChildren<QWidget *>())
+        QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.controls.playArea,
                  qPrintable(child->objectName()));
     // No control takes the keyboard focus; the window itself holds it.
-    for (QWidget *child : w.form.findChildren<QWidget *>())
+    for (QWidget *child : w.window.findChildren<QWidget *>())
         QVERIFY2(!(child->focusPolicy() & Qt::TabFocus), qPrintable(child->objectName()));
 }
 
@@ -111,50 +119,59 @@ void TestWindow::titleUntilTheFirstGame() {
     const QImage title =
         loadPictureSet()[size_t(PictureId::Title)].convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 40; ++i)
-        w.form.tick();
-    QCOMPARE(w.form.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
+        w.window.tick();
+    QCOMPARE(w.controls.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
     // A click on the disabled "DISPARAR" does nothing.
-    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     QVERIFY(w.player->requests.empty());
-    QCOMPARE(w.form.game().vars.Ammo, 0);
+    QCOMPARE(w.window.game().vars.Ammo, 0);
 }
 
 void TestWindow::startAndFire() {
     Window w;
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    QVERIFY(w.form.fireButton->isEnabled());
-    QCOMPARE(w.form.game().vars.Ammo, 15);
-    QCOMPARE(int(w.form.game().vars.GameState), int(GamePhase::NewTank));
-    QTest::mouseClick(w.form.startButton, Qt::RightButton); // the right button never clicks
-    w.form.aimBar->setValue(100);
-    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    QVERIFY(w.controls.fireButton->isEnabled());
+    QCOMPARE(w.window.game().vars.Ammo, 15);
+    QCOMPARE(int(w.window.game().vars.GameState), int(GamePhase::NewTank));
+    QTest::mouseClick(w.controls.startButton, Qt::RightButton); // the right button never clicks
+    w.controls.aimBar->setValue(100);
+    QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     QCOMPARE(w.player->take(), QStringLiteral("0"));
-    QCOMPARE(w.form.game().vars.ShellX, 111);
-    QCOMPARE(w.form.game().vars.Ammo, 14);
-    w.form.tick(); // set-up
-    w.form.tick(); // the first frame replaces the title
-    QCOMPARE(w.form.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
-             w.form.game().backBuffer());
+    QCOMPARE(w.window.game().vars.ShellX, 111);
+    QCOMPARE(w.window.game().vars.Ammo, 14);
+    w.window.tick(); // set-up
+    w.window.tick(); // the first frame replaces the title
+    QCOMPARE(w.controls.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             w.window.game().backBuffer());
 }
 
-void TestWindow::activationRunsOnce() {
+void TestWindow::buffersStayAcrossActivations() {
+    // The play area paints from the game's buffers in place: they are never made
+    // again, whatever happens to the window.
     Window w;
-    QVERIFY(w.form.game().hasBackBuffer());
-    const uchar *buffer = w.form.game().backBuffer().constBits();
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    w.window.tick();
+    const uchar *shown = w.window.game().backBuffer().constBits();
+    w.window.tick();
+    const uchar *next = w.window.game().backBuffer().constBits();
+    QVERIFY(next != shown);
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    w.form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    QCOMPARE(w.form.game().backBuffer().constBits(), buffer);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QCOMPARE(w.window.game().backBuffer().constBits(), next);
+    w.window.tick();
+    QCOMPARE(w.window.game().backBuffer().constBits(), shown);
 }
 
 void TestWindow::scrollBarsWhenSmall_data() {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
-    QTest::newRow("stored size") << QSize(536, 348) << false << false;
+    QTest::newRow("home size") << QSize(536, 348) << false << false;
     QTest::newRow("large") << QSize(900, 700) << false << false;
     QTest::newRow("narrow") << QSize(400, 500) << true << false;
     QTest::newRow("low") << QSize(700, 250) << false << true;
@@ -166,23 +183,21 @@ void TestWindow::scrollBarsWhenSmall() {
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
     Window w;
-    w.form.resize(client);
+    w.window.resize(client);
     QTest::qWait(20);
-    auto *area = w.form.findChild<QScrollArea *>();
+    auto *area = w.window.findChild<QScrollArea *>();
     QVERIFY(area);
     QCOMPARE(area->horizontalScrollBar()->isVisible(), horizontal);
     QCOMPARE(area->verticalScrollBar()->isVisible(), vertical);
     // The controls never move.
-    QCOMPARE(w.form.fireButton->geometry(), QRect(230, 290, 71, 36));
-    QCOMPARE(w.form.playPanel->geometry(), QRect(5, 5, 526, 256));
+    QCOMPARE(w.controls.fireButton->geometry(), QRect(230, 290, 71, 36));
+    QCOMPARE(w.controls.playPanel->geometry(), QRect(5, 5, 526, 256));
 }
 
-void TestWindow::tankLayerMadeOnFirstRequest() {
+void TestWindow::tankLayerMadeOnce() {
     Window w;
-    QVERIFY(!w.form.game().hasTankLayer());
-    w.form.tick();
-    QVERIFY(w.form.game().hasTankLayer());
-    const QImage &first = w.form.game().tankLayer();
+    w.window.tick();
+    const QImage &first = w.window.game().tankLayer();
     QCOMPARE(first.size(), QSize(128, 64));
     QCOMPARE(first.format(), QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
@@ -190,9 +205,9 @@ void TestWindow::tankLayerMadeOnFirstRequest() {
             QCOMPARE(first.pixel(x, y), 0xffffffffu);
     const uchar *bits = first.constBits();
     // Later ticks use the same layer, not one made anew.
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick();
-    const QImage &again = w.form.game().tankLayer();
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick();
+    const QImage &again = w.window.game().tankLayer();
     QCOMPARE(&again, &first);
     QCOMPARE(again.constBits(), bits);
     QCOMPARE(again.pixel(3, 3), 0xff000000u); // the new tank's black background, drawn in place
@@ -242,12 +257,13 @@ public:
 } // namespace
 
 void TestWindow::errorBoxThenTheGameGoesOn() {
-    MainWindow form([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
-    form.tickTimer->stop();
-    form.showAtStoredPlace();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::mouseClick(form.startButton, Qt::LeftButton);
-    form.tick();
+    MainWindow window([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
+    const WindowControls controls(window);
+    controls.tickTimer->stop();
+    window.showAtHomePlace();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(controls.startButton, Qt::LeftButton);
+    window.tick();
 
     struct Seen {
         QString title, text;
@@ -259,23 +275,23 @@ void TestWindow::errorBoxThenTheGameGoesOn() {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                box->isModal() && box->parentWidget() == &form};
+                box->isModal() && box->parentWidget() == &window};
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(form.fireButton, Qt::LeftButton); // Fire fails at its sound
+    QTest::mouseClick(controls.fireButton, Qt::LeftButton); // Fire fails at its sound
     QCOMPARE(seen.title, QStringLiteral("Morvane"));
     QCOMPARE(seen.text, QStringLiteral("the sound output refused"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(seen.modal); // the main window takes no input while it is open
     // Fire stopped at the failing step: no shell left the cannon.
-    QCOMPARE(int(form.game().vars.ShellY), 0);
-    QCOMPARE(form.game().vars.Ammo, 15);
+    QCOMPARE(int(window.game().vars.ShellY), 0);
+    QCOMPARE(window.game().vars.Ammo, 15);
     // The game goes on.
-    const int tankX = form.game().vars.TankX;
-    form.tick();
-    QCOMPARE(form.game().vars.TankX, tankX + 2);
-    QVERIFY(!form.handlerErrors().boxOpen());
+    const int tankX = window.game().vars.TankX;
+    window.tick();
+    QCOMPARE(window.game().vars.TankX, tankX + 2);
+    QVERIFY(!window.handlerErrors().boxOpen());
 }
 
 void TestWindow::accessible_data() {
@@ -311,7 +327,7 @@ void TestWindow::accessible() {
     QFETCH(QVariant, value);
     Window w;
     QWidget *widget =
-        control == w.form.objectName() ? &w.form : w.form.findChild<QWidget *>(control);
+        control == w.window.objectName() ? &w.window : w.window.findChild<QWidget *>(control);
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface && iface->isValid());
@@ -325,7 +341,7 @@ void TestWindow::accessible() {
         QCOMPARE(valueIface->currentValue(), value);
         QCOMPARE(valueIface->minimumValue(), QVariant(0));
         QCOMPARE(valueIface->maximumValue(), QVariant(500));
-        w.form.aimBar->setValue(500);
+        w.controls.aimBar->setValue(500);
         QCOMPARE(valueIface->currentValue(), QVariant(500));
     }
 }
@@ -347,39 +363,39 @@ void TestWindow::headUpDescription() {
     QFETCH(int, kills);
     QFETCH(QString, description);
     Window w;
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick(); // set-up: the first tank
-    GameVars &vars = w.form.game().vars;
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up: the first tank
+    GameVars &vars = w.window.game().vars;
     vars.Ammo = ammo;
     vars.TankCount = tanks;
     vars.Kills = kills;
-    w.form.tick();
-    QCOMPARE(w.form.playArea->accessibleDescription(), description);
+    w.window.tick();
+    QCOMPARE(w.controls.playArea->accessibleDescription(), description);
 }
 
 void TestWindow::headUpDescriptionFollowsTheGame() {
     Window w;
-    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.form.playArea);
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(w.controls.playArea);
     const auto description = [area] { return area->text(QAccessible::Description); };
 
     // Before the first game the title shows, and no counts.
     for (int i = 0; i < 5; ++i)
-        w.form.tick();
+        w.window.tick();
     QCOMPARE(description(), QString());
 
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick(); // set-up: the first tank
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up: the first tank
     QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 
     // A shot shows in the head-up line with the next frame, and so in the description.
-    QTest::mouseClick(w.form.fireButton, Qt::LeftButton);
-    w.form.tick();
+    QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
+    w.window.tick();
     QCOMPARE(description(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
 
     // "Iniciar" again: full ammunition, and the tanks are counted from one again.
-    w.form.game().vars.Kills = 3;
-    QTest::mouseClick(w.form.startButton, Qt::LeftButton);
-    w.form.tick();
+    w.window.game().vars.Kills = 3;
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick();
     QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
 }
 

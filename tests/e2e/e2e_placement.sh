@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real game on a desktop of a given screen size and scale factor: the window
-# manager's frame around the window lies wholly on the screen, at the stored place
+# manager's frame around the window lies wholly on the screen, at the home place
 # where it fits. Sizes are device pixels, as xwininfo reports them. Qt keeps window
 # geometry in whole device-independent pixels, so at scale 2 a frame whose extents
 # are odd (openbox: 1, 1, 20, 5) can only come within a pixel of the expected edges.

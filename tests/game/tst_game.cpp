@@ -7,6 +7,7 @@
 #include "HudReference.h"
 #include "ImageCompare.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -22,9 +23,9 @@ namespace {
 
 const QRgb kWhite = 0xffffffff;
 
-// One game on a fake world, with the window's first activation done.
+// One game on a fake world.
 struct Fixture {
-    explicit Fixture(const GameArt &art) : art(art), game(world, world, art) { game.activate(); }
+    explicit Fixture(const GameArt &art) : art(art), game(world, world, art) {}
 
     // Start and the set-up tick: the first tank waits at -128.
     void startRunning() {
@@ -124,7 +125,7 @@ private slots:
 
     void commands_data();
     void commands();
-    void idleAndEarlyTicks();
+    void newGameAndIdleTicks();
     void flight_data();
     void flight();
     void oneShellAtATime();
@@ -224,35 +225,25 @@ void TestGame::commands() {
     QCOMPARE(f.v().ExplosionFrame, 3);
 }
 
-void TestGame::idleAndEarlyTicks() {
-    // Before the first activation a tick finds no back buffer and does nothing,
-    // but the tank layer is made, white, on that first request.
-    FakeWorld world;
-    Game game(world, world, m_art);
-    game.start();
-    QVERIFY(world.fireEnabled);
-    QVERIFY(!game.hasTankLayer());
-    game.tick();
-    QVERIFY(!game.hasBackBuffer());
-    QCOMPARE(int(game.vars.GameState), int(NewTank));
-    QVERIFY(game.hasTankLayer());
-    QCOMPARE(game.tankLayer().size(), QSize(128, 64));
-    QCOMPARE(
-        firstDifference(game.tankLayer(), game.tankLayer().rect(), [](int, int) { return kWhite; }),
-        QString());
+void TestGame::newGameAndIdleTicks() {
+    // The game is made with its surfaces: the tank layer is pure white until the
+    // first tank, the back buffers are the play area's size.
+    Fixture f(m_art);
+    const QImage &layer = f.game.tankLayer();
+    QCOMPARE(layer.size(), QSize(128, 64));
+    QCOMPARE(layer.format(), QImage::Format_RGB32);
+    QCOMPARE(firstDifference(layer, layer.rect(), [](int, int) { return kWhite; }), QString());
+    QCOMPARE(f.game.backBuffer().size(), QSize(kWidth, kHeight));
 
     // Idle: however many ticks, the play area keeps what it had.
-    Fixture f(m_art);
     f.tick(50);
     QCOMPARE(f.world.repaints, 0);
     QCOMPARE(
         firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::kMarker; }),
         QString());
-    // ...and the layer, made on the first of them, is kept, untouched.
-    QVERIFY(f.game.hasTankLayer());
-    QCOMPARE(firstDifference(f.game.tankLayer(), f.game.tankLayer().rect(),
-                             [](int, int) { return kWhite; }),
-             QString());
+    // ...and the layer is kept, untouched.
+    QCOMPARE(&f.game.tankLayer(), &layer);
+    QCOMPARE(firstDifference(layer, layer.rect(), [](int, int) { return kWhite; }), QString());
 }
 
 // ---- The flight of a shell -------------------------------------------------------
@@ -690,6 +681,7 @@ void TestGame::hud() {
     const QFont font = hudFont();
     QCOMPARE(QFontMetrics(font).height(), kHudCellHeight);
     QVERIFY(font.bold());
+    QCOMPARE(QFontInfo(font).family(), font.family()); // drawn in the face it names
 
     Fixture f(m_art);
     f.startRunning();
@@ -882,7 +874,6 @@ void TestGame::failedTickKeepsTheFrameShown() {
     FakeWorld world;
     RefusingOnce player(SoundId::Hit);
     Game game(world, player, m_art);
-    game.activate();
     game.start();
     for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
         game.tick();

@@ -3,6 +3,7 @@
 
 #include "MainWindow.h"
 #include "RecordingPlayer.h"
+#include "WindowControls.h"
 
 #include <QApplication>
 #include <QTest>
@@ -58,15 +59,16 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
 
     RecordingPlayer *player = nullptr;
-    MainWindow form([&player](const SoundSet &) {
+    MainWindow window([&player](const SoundSet &) {
         auto recorder = std::make_unique<RecordingPlayer>();
         player = recorder.get();
         return recorder;
     });
+    const WindowControls controls(window);
     // The script decides when the timer handler runs.
-    form.tickTimer->stop();
-    form.showAtStoredPlace();
-    if (!QTest::qWaitForWindowActive(&form)) {
+    controls.tickTimer->stop();
+    window.showAtHomePlace();
+    if (!QTest::qWaitForWindowActive(&window)) {
         std::fprintf(stderr, "morvane-replay: the window was never activated\n");
         return 1;
     }
@@ -84,27 +86,27 @@ int main(int argc, char *argv[]) {
         const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString &command = words.front();
         if (command == QLatin1String("start") && words.size() == 1) {
-            QTest::mouseClick(form.startButton, Qt::LeftButton);
+            QTest::mouseClick(controls.startButton, Qt::LeftButton);
             player->take();
         } else if (command == QLatin1String("fire") && words.size() == 1) {
-            QTest::mouseClick(form.fireButton, Qt::LeftButton);
+            QTest::mouseClick(controls.fireButton, Qt::LeftButton);
             out << "fire sounds=" << player->take() << Qt::endl;
         } else if (command == QLatin1String("aim") && words.size() == 2) {
             const auto position = number(words[1]);
             if (!position || *position < 0 || *position > 500)
                 usageError(lineNo, line, "aim takes a position from 0 to 500");
-            form.aimBar->setValue(*position);
+            controls.aimBar->setValue(*position);
         } else if (command == QLatin1String("tick") && words.size() <= 2) {
             const auto count = words.size() == 2 ? number(words[1]) : std::optional<int>(1);
             if (!count || *count < 1)
                 usageError(lineNo, line, "tick takes a positive count");
             for (int i = 0; i < *count; ++i) {
-                form.tick();
-                out << stateLine(form.game().vars, player->take()) << '\n';
+                window.tick();
+                out << stateLine(window.game().vars, player->take()) << '\n';
             }
             out.flush();
         } else if (command == QLatin1String("frame") && words.size() == 2) {
-            if (!form.playArea->grab().toImage().save(words[1], "PNG"))
+            if (!controls.playArea->grab().toImage().save(words[1], "PNG"))
                 usageError(lineNo, line, "cannot write the frame");
         } else {
             usageError(lineNo, line, "unknown or malformed command");
