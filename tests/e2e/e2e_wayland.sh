@@ -2,16 +2,18 @@
 # The game native on Wayland: weston's headless backend with QT_QPA_PLATFORM=wayland
 # and no X server at all. The window's title is "Morvane" and its app id the
 # launcher entry's, the title picture is on the screen pixel for pixel, and a game
-# is started and a shot fired through the controls' AT-SPI actions (weston's
-# headless backend has no keyboard or pointer), as the counts the play area
-# describes show.
+# started and a shot fired through the controls' AT-SPI actions (weston's headless
+# backend has no keyboard or pointer) change the play area: the ground, the cannon
+# and "015 01 00", then "014 01 00". weston never activates the window there (it
+# has no seat), and the game does not need it to.
 # usage: e2e_wayland.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 ATSPI="$SUPPORT_DIR/atspi.py"
 
-# The title picture, from the replay tool.
-printf 'frame %s\n' "$WORK/title.png" | "$BUILD/morvane-replay" >/dev/null
+# What the play area must show, from the replay tool.
+printf 'frame %s\nstart\ntick 2\nframe %s\nfire\ntick\nframe %s\n' \
+    "$WORK/title.png" "$WORK/started.png" "$WORK/fired.png" | "$BUILD/morvane-replay" >/dev/null
 
 start_weston
 start_pulse
@@ -42,19 +44,16 @@ describes() {
 }
 "$ATSPI" show Iniciar
 "$ATSPI" press Iniciar
-describes "Munições 015, tanques 00, destruídos 00"
+describes "Munições 015, tanques 01, destruídos 00"
+expect_wayland_area "$WORK/started.png" 524x32 0 || fail "after Iniciar the head-up line is not 015 01 00"
+expect_wayland_area "$WORK/started.png" 524x100 154 || fail "after Iniciar the ground or the cannon is wrong"
+[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-started.png"
 "$ATSPI" show DISPARAR | grep -q "role='push button'" || fail "no DISPARAR button"
 "$ATSPI" press DISPARAR
-describes "Munições 014, tanques 00, destruídos 00"
-note "Iniciar and DISPARAR pressed: $("$ATSPI" show "Área de jogo")"
-# weston's headless backend has no seat, so it never activates a window: the game's
-# first activation, which makes the back buffer, does not come, and the play area
-# keeps the title picture and no tank comes (as for a window started without
-# activation).
-wayland_screenshot "$WORK/s.png"
+describes "Munições 014, tanques 01, destruídos 00"
+expect_wayland_area "$WORK/fired.png" 524x32 0 || fail "after DISPARAR the head-up line is not 014 01 00"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-fired.png"
-cmp -s <(crop_rgb "$WORK/s.png" "524x254+$AX+$AY") <(crop_rgb "$WORK/title.png" 524x254+0+0) ||
-    fail "the play area changed in a window that was never activated"
+note "Iniciar and DISPARAR pressed: $("$ATSPI" show "Área de jogo")"
 
 kill -TERM "$GAME"
 wait "$GAME" 2>/dev/null || true

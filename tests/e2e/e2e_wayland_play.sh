@@ -38,27 +38,13 @@ xkey() { DISPLAY=$X_DISPLAY xdotool key "$@"; sleep 0.5; }
 wait_for_wayland_picture "$WORK/title.png" wayland-keys-title
 grep -q 'xdg_toplevel@[0-9]*\.set_app_id("org.morvane.Morvane")' "$WORK/game.err" ||
     fail "the game is not a Wayland client with the app id org.morvane.Morvane"
-area_is() {
-    cmp -s <(crop_rgb "$WORK/s.png" "$2+$AX+$((AY + $3))") <(crop_rgb "$1" "$2+0+$3")
-}
-# Waits (10 s) until the play area's rows from ROW on, of SIZE, show what PICTURE
-# shows there; a slow build takes some ticks to draw.
-expect_area() {
-    local picture=$1 size=$2 row=$3 i
-    for i in $(seq 20); do
-        wayland_screenshot "$WORK/s.png"
-        area_is "$picture" "$size" "$row" && return 0
-        sleep 0.25
-    done
-    return 1
-}
 
 xkey F2 End
-expect_area "$WORK/started.png" 524x32 0 || fail "after F2 the head-up line is not 015 01 00"
-expect_area "$WORK/started.png" 524x100 154 || { [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-wrong.png"; false; } || fail "after F2 and End the ground or the cannon is wrong"
+expect_wayland_area "$WORK/started.png" 524x32 0 || fail "after F2 the head-up line is not 015 01 00"
+expect_wayland_area "$WORK/started.png" 524x100 154 || { [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-wrong.png"; false; } || fail "after F2 and End the ground or the cannon is wrong"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-started.png"
 xkey space
-expect_area "$WORK/fired.png" 524x32 0 || fail "after Space the head-up line is not 014 01 00"
+expect_wayland_area "$WORK/fired.png" 524x32 0 || fail "after Space the head-up line is not 014 01 00"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-fired.png"
 note "F2, End and Space played the game on Wayland"
 

@@ -125,6 +125,20 @@ wait_for_wayland_picture() {
     note "$(basename "$picture") is at $AX,$AY"
 }
 
+# Waits (10 s) until the rows from ROW on, of SIZE (WxH), of the play area found
+# at AX AY on weston's output show what PICTURE shows there (a slow build takes
+# some ticks to draw); leaves the screenshot in $WORK/s.png.
+expect_wayland_area() {
+    local picture=$1 size=$2 row=$3 i
+    for i in $(seq 40); do
+        wayland_screenshot "$WORK/s.png"
+        cmp -s <(crop_rgb "$WORK/s.png" "$size+$AX+$((AY + row))") \
+            <(crop_rgb "$picture" "$size+0+$row") && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 # Where PICTURE (a file) is found whole, pixel for pixel, in SCREEN (a file): "X Y"
 # of its top-left corner, or "none".
 find_picture() {
