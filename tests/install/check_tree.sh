@@ -47,7 +47,8 @@ check_manual() {
         man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     quiet_or_fail "man --warnings $page" "$err"
     local text section sections words
-    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+    # Spaces squeezed: a justified line spreads the words of a phrase apart.
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | tr -s ' ')
     if [ "$language" = pt ]; then
         sections=(NOME SINOPSE DESCRIÇÃO "COMO JOGAR" TECLAS OPÇÕES "ESTADO DE SAÍDA" AMBIENTE
                   FICHEIROS "VEJA TAMBÉM")
