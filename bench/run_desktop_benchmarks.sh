@@ -36,7 +36,7 @@ LOAD_CPUS=${LOAD_CPUS:-2,3}
 
 # Morvane's window: the play area within the client area, "x,y,width,height". The
 # buttons are clicked by click_start and click_fire (tests/support/desktop.sh).
-PLAY_AREA=6,6,524,254
+PLAY_AREA=$PLAY_X,$PLAY_Y,$PLAY_W,$PLAY_H
 
 for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/latency; do
     [ -x "$BUILD/$tool" ] || fail "$BUILD/$tool is not built (./test builds it)"
@@ -50,7 +50,7 @@ start_desktop
 XSERVER=${PIDS[0]}
 start_pulse
 SOUNDSERVER=$PULSE_PID
-crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
 LOG=$WORK/programs.log
 echo "hz $(getconf CLK_TCK)" >"$SAMPLES"
@@ -85,21 +85,10 @@ launch() {
 launch_morvane() { launch morvane --expect "$WORK/title.rgb" --area "$PLAY_AREA" -- "$@"; }
 launch_baseline() { launch baseline -- "$BUILD/bench/baseline_window"; }
 
-# Stopped processes leave PIDS, so that the clean-up at exit never signals a pid
-# that has since gone to another process.
-forget() {
-    local pid gone kept=()
-    for pid in "${PIDS[@]}"; do
-        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
-        kept+=("$pid")
-    done
-    PIDS=("${kept[@]}")
-}
-
 stop_app() {
     kill "$APP" 2>/dev/null || true
     wait "$LAUNCHER" 2>/dev/null || true # first_frame ends once the program has
-    forget "$APP" "$LAUNCHER"
+    forget_pids "$APP" "$LAUNCHER"
 }
 
 # The seconds on the clock, then CPU ticks and context switches (over all threads)
@@ -151,7 +140,7 @@ game() {
     echo "cpu $scenario $round $before $(snapshot)" >>"$SAMPLES"
     [ "$scenario" = game ] && peak_memory morvane
     wait "$watcher" || note "tick_period failed in $scenario, round $round"
-    forget "$watcher"
+    forget_pids "$watcher"
     stop_app
 }
 
@@ -166,7 +155,7 @@ with_load() {
     "$@"
     kill "$load"
     wait "$load" 2>/dev/null || true
-    forget "$load"
+    forget_pids "$load"
 }
 
 note "start-up: $LAUNCHES launches each, interleaved"

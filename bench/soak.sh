@@ -26,15 +26,27 @@ SAMPLE_MS=5000     # how often memory, files and threads are sampled for the ver
 WARMUP_MS=$((DURATION * 100 > 60000 ? DURATION * 100 : 60000)) # 10 % of the run, at least a minute
 HZ=$(getconf CLK_TCK)
 
-# A pulseaudio left stopped would never see the SIGTERM of the cleanup.
-trap 'kill -CONT "$PULSE_PID" 2>/dev/null || true; cleanup' EXIT
+# Any command that fails ends the soak (set -e), functions and subshells included
+# (set -E): the first to fail is named, and a soak that has begun ends with its verdict
+# and a non-zero exit code.
+set -E
+FAILED= VERDICT_GIVEN=0
+trap '[ -n "$FAILED" ] || FAILED="line $LINENO: $BASH_COMMAND (exit $?)"' ERR
+trap 'finish "$?"' EXIT
 trap 'exit 130' INT TERM
+finish() {
+    if [ "$1" != 0 ] && [ "$VERDICT_GIVEN" = 0 ] && [ -n "${START:-}" ]; then
+        clock
+        echo "STOP at $(since_start): ${FAILED:-exit code $1}"
+        verdict || true
+    fi
+    cleanup "$1"
+}
 
 clock() { NOW=$((${EPOCHREALTIME/./} / 1000)); } # milliseconds, into NOW
 rand() { R=$(($1 + RANDOM % ($2 - $1 + 1))); }   # uniform in [$1, $2], into R
 decimal() { awk "BEGIN {printf \"%.1f\", ($*)}"; } # one decimal of an expression
 since_start() { local s=$(((NOW - START) / 1000)); printf '%d:%02d' $((s / 60)) $((s % 60)); }
-pulse_cmd() { timeout 5 "$@" >/dev/null 2>&1; } # a hung server must not hang the soak
 
 # --- the player -----------------------------------------------------------------
 # The aim bar (client 185,270, 156x11): an arrow at each end, the groove between.
@@ -68,27 +80,6 @@ FAULT=none FAULT_END=0
 KILLS=0 HANGS=0 LOST_HANGS=0 RESTARTS=0
 faults() { echo $((KILLS + HANGS + LOST_HANGS + RESTARTS)); }
 
-# Another application takes the device: the server kills the game's stream.
-kill_stream() {
-    local input
-    input=$(timeout 5 pactl list short sink-inputs 2>/dev/null | awk 'NR == 1 {print $1}') || true
-    [ -n "$input" ] || return 1 # the game has no stream just now
-    pulse_cmd pacmd kill-sink-input "$input"
-}
-forget_pid() { # drops a pid that has ended from the cleanup list
-    local keep=() p
-    for p in "${PIDS[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
-    PIDS=("${keep[@]}")
-}
-# The same command line as start_pulse's.
-restart_pulse() {
-    "${PULSE_CMD[@]}" &
-    PULSE_PID=$!
-    PIDS+=($PULSE_PID)
-    local i
-    for i in $(seq 100); do pulse_cmd pactl info && break; sleep 0.1; done
-    pulse_cmd pactl set-default-sink morvane_sink || fail "PulseAudio did not come back"
-}
 # The faults are drawn before the run, so that a seed gives the same faults at the
 # same times: FAULT_AT (ms after the start), FAULT_KIND (0 stream killed, 1 server
 # hung, 2 stream killed then server hung, 3 server killed and started again) and
@@ -117,18 +108,17 @@ start_fault() {
     local kind=${FAULT_KIND[NEXT_FAULT]} length=${FAULT_LEN[NEXT_FAULT]}
     NEXT_FAULT=$((NEXT_FAULT + 1))
     case $kind in
-        0) if kill_stream; then KILLS=$((KILLS + 1)); fi ;;
+        0) if kill_game_stream; then KILLS=$((KILLS + 1)); fi ;;
         1|2) if [ "$kind" = 1 ]; then
                  HANGS=$((HANGS + 1))
-             elif kill_stream; then # the next sound reopens the output on a hung server
+             elif kill_game_stream; then # the next sound reopens the output on a hung server
                  sleep 0.3; LOST_HANGS=$((LOST_HANGS + 1))
              else
                  HANGS=$((HANGS + 1))
              fi
              kill -STOP "$PULSE_PID"
              FAULT=hung FAULT_END=$((NOW + length)) ;;
-        3) kill "$PULSE_PID"; wait "$PULSE_PID" 2>/dev/null || true
-           forget_pid "$PULSE_PID"
+        3) stop_pulse
            RESTARTS=$((RESTARTS + 1))
            FAULT=down FAULT_END=$((NOW + length)) ;;
     esac
@@ -137,7 +127,7 @@ start_fault() {
 end_fault() {
     case $FAULT in
         hung) kill -CONT "$PULSE_PID" ;;
-        down) restart_pulse ;;
+        down) run_pulse ;;
     esac
     FAULT=none
     clock
@@ -154,23 +144,25 @@ stop_soak() {
     verdict
     exit 1
 }
-windows_named_morvane() { xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | wc -l; }
 watchdog() {
     if ! kill -0 "$GAME" 2>/dev/null; then
         local code=0
         wait "$GAME" || code=$?
-        forget_pid "$GAME"
+        forget_pids "$GAME"
         stop_soak "the game died, exit code $code; its last output: $(tail -n 3 "$WORK/game.out" | tr '\n' ' ')"
     fi
-    local windows; windows=$(windows_named_morvane)
+    local windows; windows=$(windows_named Morvane)
     if [ "$windows" -gt 1 ]; then
         local shot=${MORVANE_SHOTS:-/tmp}/soak-box-$$.png
         screenshot "$shot"
         stop_soak "a box opened (screen in $shot)"
     fi
-    [ "$windows" = 1 ] || stop_soak "the game's window is gone"
-    screenshot "$WORK/probe.png"
-    local picture; picture=$(crop_rgb "$WORK/probe.png" "$AREA" | md5sum)
+    if [ "$windows" = 0 ]; then # looked for again, so that a moment's miss is no lost window
+        sleep 0.2
+        windows=$(windows_named Morvane)
+        [ "$windows" = 1 ] || stop_soak "the game's window is gone"
+    fi
+    local picture; picture=$(area_digest)
     if [ "$picture" != "$SEEN" ]; then
         if [ "$IN_FREEZE" = 1 ]; then
             FROZEN_MINUTE=$((FROZEN_MINUTE + NOW - LAST_PROBE))
@@ -218,6 +210,7 @@ report_minute() {
 # hundreds of KB to a few MB as the allocator takes and gives back memory, and a
 # single step up in a short run is no leak. A real leak keeps rising past both.
 verdict() {
+    VERDICT_GIVEN=1
     echo "actions: $STARTS Iniciar, $SHOTS DISPARAR, $AIMS on the aim bar;" \
          "faults: $KILLS streams killed, $HANGS hangs, $LOST_HANGS stream kills then hangs," \
          "$RESTARTS server restarts;" \
@@ -249,7 +242,6 @@ plan_faults
 start_desktop
 start_pulse
 launch_game
-AREA="524x254+$((CX + 6))+$((CY + 6))"
 click_start
 STARTS=1
 clock
@@ -279,6 +271,6 @@ for i in $(seq 400); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$GAME" 2>/dev/null && fail "the game did not end within 40 s of Alt+F4"
 code=0
 wait "$GAME" || code=$?
-forget_pid "$GAME"
+forget_pids "$GAME"
 [ "$code" = 0 ] || fail "exit code $code after closing the window"
 echo "closed with Alt+F4: exit code 0"

@@ -33,8 +33,8 @@ stop_recording
 FIRST=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T1" "$(calc "$T1 + 0.5")")
 SECOND=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T2" "$(calc "$T2 + 0.5")")
 note "first shot: $FIRST; focus left at $T_AWAY; second shot: $SECOND"
-[ "$(calc "$(correlation "$FIRST") > 0.7")" = 1 ] || fail "the first shot was not heard at all"
-[ "$(calc "$(correlation "$SECOND") > 0.7")" = 1 ] || fail "the shot after coming back was not heard"
+correlation_is "$FIRST" ">" 0.7 || fail "the first shot was not heard at all"
+correlation_is "$SECOND" ">" 0.7 || fail "the shot after coming back was not heard"
 # From a little after the focus left until the second shot, the sink is silent,
 # though the first shot (733 ms) would still be loud there.
 /usr/bin/python3 - "$WORK/sink.wav" "$(calc "$T_AWAY + 0.1")" "$(calc "$T2 - 0.1")" <<'PY' ||

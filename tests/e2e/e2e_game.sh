@@ -17,7 +17,6 @@ start_desktop
 start_pulse
 start_recording "$WORK/sink.wav"
 launch_game
-AREA="524x254+$((CX + 6))+$((CY + 6))"
 area_now() { screenshot "$WORK/s.png"; crop_rgb "$WORK/s.png" "$AREA" >"$1"; }
 
 click_start
@@ -80,7 +79,7 @@ stop_recording
 
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.5")")
 note "shot: $SHOT"
-[ "$(calc "$(correlation "$SHOT") > 0.7")" = 1 ] || fail "shot not heard"
+correlation_is "$SHOT" ">" 0.7 || fail "shot not heard"
 AT=${SHOT#time=}; AT=${AT%% *}
 REMOVE=("--remove=$SOURCE/assets/sounds/tiro1.wav@$AT")
 if [ -n "$EXTRA" ]; then
@@ -90,5 +89,5 @@ fi
 HIT=$("$FIND" "${REMOVE[@]}" "$WORK/sink.wav" "$SOURCE/assets/sounds/acerta.wav" \
     "$(calc "$AT + 0.3")" "$(calc "$AT + 0.8")")
 note "hit: $HIT"
-[ "$(calc "$(correlation "$HIT") > 0.6")" = 1 ] || fail "hit not heard after the shot"
+correlation_is "$HIT" ">" 0.6 || fail "hit not heard after the shot"
 echo "PASS"

@@ -2,35 +2,26 @@
 # The sound server hangs while the game runs: the game's stream is killed (another
 # application takes the device), then the server is stopped (SIGSTOP), so that
 # making the output anew would wait for it. Clicks on "DISPARAR" for 5 s: the play
-# area keeps changing from shot to shot and no box opens. The server goes on
-# (SIGCONT): a later shot is heard.
+# area keeps changing (every second of it shows several pictures) and no box
+# opens. The server goes on (SIGCONT): a later shot is heard.
 # usage: e2e_hung_server.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
-# A stopped server ignores SIGTERM until it runs again.
-trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
+STRETCH=1.0 # seconds of screenshots ...
+MOVES=3     # ... that must show at least this many different pictures
 
 start_desktop
 start_pulse
 launch_game
 click_start
-AREA="524x254+$((CX + 6))+$((CY + 6))"
-only_main_window() {
-    [ "$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)" = 1 ] || fail "a box opened: $1"
-    kill -0 "$GAME" || fail "the game ended: $1"
-}
 
-INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
-[ -n "$INPUT" ] || fail "the game has no stream on the server"
-pacmd kill-sink-input "$INPUT"
-sleep 0.3
-kill -STOP "$PULSE_PID" # no pactl from here until SIGCONT: it would hang too
+hang_server_after_stream_lost
 note "server stopped"
 
-# A click a second and screenshots in between, for 5 s. Each shot asks for a
-# sound; the first finds the output lost and has it made anew, which waits for
-# the server.
+# A click a second and looks at the play area in between, for 5 s. Each shot asks
+# for a sound; the first finds the output lost and has it made anew, which waits
+# for the server. Each look leaves a line "seconds digest" in shots.
 START=$(date +%s.%N)
 CLICKED=0
 N=0
@@ -39,27 +30,36 @@ while [ "$(calc "$(date +%s.%N) - $START < 5")" = 1 ]; do
         CLICKED=$(date +%s.%N)
         click_fire
     fi
-    screenshot "$WORK/hung$N.png"
-    date +%s.%N >"$WORK/hung$N.time"
+    DIGEST=$(area_digest)
+    echo "$(calc "$(date +%s.%N) - $START") $DIGEST" >>"$WORK/shots"
     N=$((N + 1))
 done
 only_main_window "while the server hung"
-[ "$N" -ge 10 ] || fail "only $N screenshots in 5 s"
-# The longest the play area stood still: from a screenshot to the last one
-# after it that still showed the same.
-SAME=0 STILL=0 FROM=$(cat "$WORK/hung0.time")
-for ((i = 1; i < N; i++)); do
-    if cmp -s <(crop_rgb "$WORK/hung$((i - 1)).png" "$AREA") <(crop_rgb "$WORK/hung$i.png" "$AREA"); then
-        SAME=$((SAME + 1))
-        still=$(calc "$(cat "$WORK/hung$i.time") - $FROM")
-        [ "$(calc "$still > $STILL")" = 1 ] && STILL=$still
-    else
-        FROM=$(cat "$WORK/hung$i.time")
-    fi
-done
-note "$N screenshots in 5 s; $SAME unchanged from the one before; stood still for $STILL s at most"
-[ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/hung$((N - 1)).png" "$MORVANE_SHOTS/hung-server.png"
-[ "$SAME" = 0 ] || fail "the play area stood still while the server hung"
+[ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/hung-server.png"
+# The play area changes at every 60 ms tick, so two looks within one tick may
+# match; a stretch of STRETCH seconds from any look must hold at least MOVES
+# different pictures.
+read -r STRETCHES FEWEST AT FRAMES SAME < <(awk -v stretch="$STRETCH" '
+    { t[NR] = $1; d[NR] = $2; same += NR > 1 && d[NR] == d[NR - 1] }
+    END {
+        fewest = -1
+        for (i = 1; i <= NR && t[i] + stretch <= t[NR]; i++) {
+            split("", seen); n = 0; shots = 0
+            for (j = i; j <= NR && t[j] < t[i] + stretch; j++) {
+                shots++
+                if (!(d[j] in seen)) { seen[d[j]] = 1; n++ }
+            }
+            if (fewest < 0 || n < fewest) { fewest = n; at = t[i]; frames = shots }
+            stretches++
+        }
+        print stretches + 0, fewest, at + 0, frames + 0, same + 0
+    }' "$WORK/shots")
+note "$N looks in 5 s, $SAME the same as the one before; the fewest different pictures in" \
+     "$STRETCH s: $FEWEST of $FRAMES looks, from $AT s"
+[ "$STRETCHES" -gt 0 ] || fail "no stretch of $STRETCH s to judge"
+[ "$FRAMES" -ge "$MOVES" ] || fail "only $FRAMES looks in $STRETCH s from $AT s: too few to judge"
+[ "$FEWEST" -ge "$MOVES" ] ||
+    fail "the play area stood still while the server hung: $FEWEST different pictures in $STRETCH s from $AT s"
 
 kill -CONT "$PULSE_PID"
 note "server continued"
@@ -73,6 +73,6 @@ sleep 1.2
 stop_recording
 HEARD=$("$FIND" "$WORK/sink.wav" "$SHOT" "$AT" "$(calc "$AT + 1.0")")
 note "shot after the server went on: $HEARD"
-[ "$(calc "$(correlation "$HEARD") > 0.7")" = 1 ] || fail "no shot heard after the server went on"
+correlation_is "$HEARD" ">" 0.7 || fail "no shot heard after the server went on"
 close_game
 echo "PASS"

@@ -5,8 +5,6 @@
 # usage: e2e_hung_startup.sh BUILD_DIR
 BUILD=$1
 . "$(dirname "$0")/../support/desktop.sh"
-# A stopped server ignores SIGTERM until it runs again.
-trap 'kill -CONT "${PULSE_PID:-}" 2>/dev/null || true; cleanup' EXIT
 BOUND=5 # the sound output's start-up wait, in seconds
 
 start_desktop
@@ -17,13 +15,7 @@ START=$(date +%s.%N)
 "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
 GAME=$!
 PIDS+=($GAME)
-BOX=
-for i in $(seq 300); do # 15 s
-    BOX=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n1 || true)
-    [ -n "$BOX" ] && break
-    sleep 0.05
-done
-[ -n "$BOX" ] || fail "no window within 15 s"
+BOX=$(wait_window Morvane 15) || fail "no window within 15 s"
 SHOWN=$(calc "$(date +%s.%N) - $START")
 note "a window appeared after $SHOWN s"
 [ "$(calc "$SHOWN < $BOUND + 3")" = 1 ] || fail "the box took $SHOWN s, the bound is $BOUND s"

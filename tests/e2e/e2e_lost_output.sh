@@ -26,10 +26,6 @@ heard() {
     "$FIND" "$file" "$SHOT" "$at" "$(calc "$at + 1.0")"
 }
 record() { start_recording "$WORK/sink$1.wav"; }
-only_main_window() {
-    [ "$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)" = 1 ] || fail "a box opened: $1"
-    kill -0 "$GAME" || fail "the game ended: $1"
-}
 
 record 1
 fire before
@@ -38,9 +34,7 @@ STREAMS=$(pactl list sink-inputs)
 grep -q 'application.name = "Morvane"' <<<"$STREAMS" || fail "no stream of the game's own: $STREAMS"
 grep -q 'media.role = "game"' <<<"$STREAMS" || fail "the game's stream has no role"
 # Another application takes the device: the server kills the game's stream.
-INPUT=$(pactl list short sink-inputs | awk '{print $1}' | head -n1)
-[ -n "$INPUT" ] || fail "the game has no stream on the server"
-pacmd kill-sink-input "$INPUT"
+kill_game_stream || fail "the game has no stream on the server"
 sleep 0.3
 fire taken
 fire after-taken
@@ -48,15 +42,11 @@ only_main_window "after the device was taken"
 stop_recording
 
 # The server goes away, and comes back.
-kill "$PULSE_PID"; wait "$PULSE_PID" 2>/dev/null || true
+stop_pulse
 fire no-server
 fire no-server-again
 only_main_window "while the server was away"
-"${PULSE_CMD[@]}" &
-PULSE_PID=$!
-PIDS+=($PULSE_PID)
-for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink morvane_sink
+run_pulse
 record 2
 fire back
 fire after-back
@@ -68,9 +58,9 @@ for label in before taken after-taken back after-back; do
     note "$label: $(heard $label)"
 done
 expect() { # expect LABEL heard|silent
-    local r; r=$(correlation "$(heard "$1")")
-    if [ "$2" = heard ]; then [ "$(calc "$r > 0.7")" = 1 ] || fail "$1: not heard ($r)"
-    else [ "$(calc "$r < 0.3")" = 1 ] || fail "$1: heard ($r)"; fi
+    local found; found=$(heard "$1")
+    if [ "$2" = heard ]; then correlation_is "$found" ">" 0.7 || fail "$1: not heard ($found)"
+    else correlation_is "$found" "<" 0.3 || fail "$1: heard ($found)"; fi
 }
 expect before heard
 expect taken silent
@@ -79,7 +69,7 @@ expect back silent
 expect after-back heard
 # The game went on: the tank still moves across the play area.
 screenshot "$WORK/a.png"; sleep 0.5; screenshot "$WORK/b.png"
-cmp -s <(crop_rgb "$WORK/a.png" "524x64+$((CX + 6))+$((CY + 96))") \
-       <(crop_rgb "$WORK/b.png" "524x64+$((CX + 6))+$((CY + 96))") && fail "the game stopped"
+cmp -s <(crop_rgb "$WORK/a.png" "$(play_area 90 64)") \
+       <(crop_rgb "$WORK/b.png" "$(play_area 90 64)") && fail "the game stopped"
 close_game
 echo "PASS"

@@ -18,14 +18,14 @@ stop_recording
 grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$FROM" "$(calc "$FROM + 2.5")")
 note "shot: $SHOT"
-[ "$(calc "$(correlation "$SHOT") > 0.9")" = 1 ] || fail "shot not heard"
+correlation_is "$SHOT" ">" 0.9 || fail "shot not heard"
 AT=${SHOT#time=}; AT=${AT%% *}
 EXPLODE=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" "$WORK/sink.wav" "$SOUNDS/explode.wav" \
     "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "explosion: $EXPLODE"
-[ "$(calc "$(correlation "$EXPLODE") > 0.7")" = 1 ] || fail "explosion not heard"
+correlation_is "$EXPLODE" ">" 0.7 || fail "explosion not heard"
 HIT=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" --remove="$SOUNDS/explode.wav@$(calc "$AT + 0.42")" \
     "$WORK/sink.wav" "$SOUNDS/acerta.wav" "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "hit: $HIT"
-[ "$(calc "$(correlation "$HIT") > 0.9")" = 1 ] || fail "hit not heard under the explosion"
+correlation_is "$HIT" ">" 0.9 || fail "hit not heard under the explosion"
 echo "PASS"

@@ -21,13 +21,7 @@ stop_speech_dispatcher() {
     done
     return 0
 }
-end_test() {
-    local code=$?
-    [ -z "${XDG_RUNTIME_DIR:-}" ] || stop_speech_dispatcher
-    (exit "$code")
-    cleanup
-}
-trap end_test EXIT
+trap 'status=$?; [ -z "${XDG_RUNTIME_DIR:-}" ] || stop_speech_dispatcher; cleanup "$status"' EXIT
 
 start_desktop
 start_pulse

@@ -16,10 +16,10 @@ note "client $CX,$CY ${CW}x$CH, frame $FL $FR $FT $FB, outer $OUTER"
 [ "$OUTER" = "200 108 544 375" ] || fail "window at $OUTER, not 200 108 544 375"
 
 # The play area shows the title picture, pixel for pixel, also after many ticks.
-crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
 for shot in 1 2; do
     screenshot "$WORK/screen$shot.png"
-    crop_rgb "$WORK/screen$shot.png" "524x254+$((CX + 6))+$((CY + 6))" >"$WORK/area.rgb"
+    crop_rgb "$WORK/screen$shot.png" "$AREA" >"$WORK/area.rgb"
     cmp -s "$WORK/title.rgb" "$WORK/area.rgb" || fail "the play area does not show the title picture"
     sleep 2.0 # some 33 ticks
 done
@@ -43,7 +43,7 @@ stop_recording
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 read -r HIT < <("$FIND" "$WORK/sink.wav" "$SHOT" "$T_FIRE" "$(calc "$T_FIRE + 1.0")")
 note "shot after the click: $HIT (clicked at $T_FIRE s)"
-[ "$(calc "$(correlation "$HIT") > 0.7")" = 1 ] || fail "shot not heard: $HIT"
+correlation_is "$HIT" ">" 0.7 || fail "shot not heard: $HIT"
 read -r DEAD < <("$FIND" "$WORK/sink.wav" "$SHOT" "$T_DEAD" "$(calc "$T_DEAD + 1.0")")
-[ "$(calc "$(correlation "$DEAD") < 0.3")" = 1 ] || fail "disabled DISPARAR played: $DEAD"
+correlation_is "$DEAD" "<" 0.3 || fail "disabled DISPARAR played: $DEAD"
 echo "PASS"

@@ -115,8 +115,8 @@ WM_CLASS=$(xprop -id "$WIN" WM_CLASS)
 # The main window, not an error box: its play area shows the title picture.
 read -r CX CY CW CH < <(client_geometry "$WIN")
 screenshot "$WORK/screen.png"
-crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
-crop_rgb "$WORK/screen.png" "524x254+$((CX + 6))+$((CY + 6))" >"$WORK/area.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
+crop_rgb "$WORK/screen.png" "$(play_area)" >"$WORK/area.rgb"
 cmp -s "$WORK/title.rgb" "$WORK/area.rgb" ||
     fail "the window does not show the title picture: $(cat "$WORK/game.out")"
 close_game

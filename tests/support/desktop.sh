@@ -1,6 +1,7 @@
 # A private desktop for end-to-end tests: Xvfb with openbox, and optionally a
 # PulseAudio daemon with a null sink. Everything started here is stopped by its
-# own pid when the test exits. Sourced by the e2e_*.sh tests.
+# own pid when the test exits. Sourced by the end-to-end tests, the install checks,
+# tests/app/on_xvfb.sh and the desktop benchmarks.
 
 set -euo pipefail
 
@@ -32,9 +33,16 @@ sanitizer_reports() {
     return 0
 }
 
+# Stops everything the test started and ends the test with STATUS, by default the
+# status it is exiting with. A script with an EXIT trap of its own hands that
+# status on: trap 'status=$?; ...; cleanup "$status"' EXIT.
 cleanup() {
-    local code=$? pid report
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local code=${1:-$?} pid report
+    # A stopped process (a hung sound server) acts on SIGTERM once it is continued.
+    for pid in "${PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        kill -CONT "$pid" 2>/dev/null || true
+    done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     if [ -n "$SANITIZER_LOGS" ]; then
         for report in $(sanitizer_reports); do
@@ -50,6 +58,17 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
+
+# Drops processes that have ended from PIDS, so that the clean-up never signals a
+# pid that has since gone to another process.
+forget_pids() {
+    local pid gone kept=()
+    for pid in "${PIDS[@]}"; do
+        for gone in "$@"; do [ "$pid" = "$gone" ] && continue 2; done
+        kept+=("$pid")
+    done
+    PIDS=("${kept[@]}")
+}
 
 # Starts Xvfb on a free display, with a screen of SIZE (default 1024x768x24), and
 # openbox on it.
@@ -199,13 +218,44 @@ start_pulse() {
                -L "module-cli-protocol-unix"
                -L "module-null-sink sink_name=morvane_sink rate=44100 channels=2"
                -L "module-always-sink")
+    run_pulse
+}
+
+# Starts the daemon with start_pulse's command line, the first time or again after
+# stop_pulse, and waits until it answers. (Bounded: a server that hangs must not
+# hang the test.)
+run_pulse() {
     "${PULSE_CMD[@]}" &
     PULSE_PID=$!
     PIDS+=($PULSE_PID)
     local i
-    for i in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
-    pactl set-default-sink morvane_sink
+    for i in $(seq 100); do timeout 5 pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    timeout 5 pactl set-default-sink morvane_sink || fail "PulseAudio did not start"
+}
+
+# The sound server goes away: SIGTERM, and waited for.
+stop_pulse() {
+    kill "$PULSE_PID" 2>/dev/null || true
+    wait "$PULSE_PID" 2>/dev/null || true
+    forget_pids "$PULSE_PID"
+}
+
+# Another application takes the device: the server kills the game's stream (the
+# first on the server). Fails when there is none.
+kill_game_stream() {
+    local input
+    input=$(timeout 5 pactl list short sink-inputs 2>/dev/null | awk 'NR == 1 {print $1}') || true
+    [ -n "$input" ] || return 1
+    timeout 5 pacmd kill-sink-input "$input" >/dev/null 2>&1
+}
+
+# The sound server hangs under the running game: its stream is killed, then the
+# server is stopped (SIGSTOP), so that making the output anew waits for it. No
+# pactl until it is continued (kill -CONT "$PULSE_PID"): it would hang too.
+hang_server_after_stream_lost() {
+    kill_game_stream || fail "the game has no stream on the server"
+    sleep 0.3
+    kill -STOP "$PULSE_PID"
 }
 
 # Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV), with a
@@ -231,16 +281,28 @@ stop_recording() {
     if [ -n "${MORVANE_SHOTS:-}" ]; then cp "$REC_FILE" "$MORVANE_SHOTS/"; fi
 }
 
-# Waits (up to 20 s: a loaded machine is slow to map) until a window named exactly
-# NAME is mapped; prints its id.
+# Waits (up to SECONDS, by default 20: a loaded machine is slow to map) until a
+# window named exactly NAME is mapped; prints its id.
 wait_window() {
     local name=$1 i id
-    for i in $(seq 400); do
+    for i in $(seq $((${2:-20} * 20))); do
         id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.05
     done
     return 1
+}
+
+# How many windows titled exactly NAME are shown.
+windows_named() { { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; } | wc -l; }
+
+# Fails unless the game still runs and its main window is the one window titled
+# Morvane that is shown: no box opened. WHEN says when, for the message.
+only_main_window() {
+    local count
+    count=$(windows_named Morvane)
+    [ "$count" = 1 ] || fail "$count windows titled Morvane are shown $1"
+    kill -0 "$GAME" 2>/dev/null || fail "the game ended $1"
 }
 
 # Checks that BOX, a window titled "Morvane", is the start-up error box and the only
@@ -254,7 +316,7 @@ expect_only_error_box() {
     # The main window's client area is 542 x 350 or so; the box is far lower.
     [ "$h" -lt 250 ] || fail "the window that appeared is ${w}x$h, not an error box"
     local count
-    count=$(xdotool search --onlyvisible --name '^Morvane$' | wc -l)
+    count=$(windows_named Morvane)
     [ "$count" = 1 ] || fail "$count windows named Morvane are shown"
     if [ -n "${MORVANE_SHOTS:-}" ]; then screenshot "$MORVANE_SHOTS/$shot.png"; fi
 }
@@ -276,6 +338,21 @@ screenshot() { import -window root "$1"; }
 # Raw RGB bytes of a region of a picture file.
 crop_rgb() { convert "$1" -crop "$2" +repage -depth 8 rgb:-; }
 
+# The play area in the main window's client area: its size and offset.
+PLAY_W=524 PLAY_H=254 PLAY_X=6 PLAY_Y=6
+# The play area on the screen as -crop takes it, for the client area at CX CY; or
+# the band of it from row TOP, HEIGHT rows high.
+play_area() {
+    local top=${1:-0} height=${2:-$PLAY_H}
+    echo "${PLAY_W}x$height+$((CX + PLAY_X))+$((CY + PLAY_Y + top))"
+}
+# A digest of what the play area shows in the screenshot FILE, or on the screen now
+# (read straight from the screen, four times as quick as a screenshot).
+area_digest() {
+    if [ $# = 1 ]; then crop_rgb "$1" "$AREA"
+    else import -window root -crop "$AREA" +repage -depth 8 rgb:-; fi | md5sum | cut -d' ' -f1
+}
+
 # Clicks at screen position X Y.
 # (No --sync: xdotool waits for a move that never comes when the pointer is already there.)
 click_at() { xdotool mousemove "$1" "$2" sleep 0.1 click 1; }
@@ -286,11 +363,14 @@ calc() { awk "BEGIN{print ($*)}"; }
 # findsound.py reports in. (parecord starts late and drops its first moments, so
 # the wall clock is no good for this.)
 rec_time() { calc "($(stat -c %s "$REC_FILE") - 44) / 88200"; }
-# Whether a findsound.py line's correlation is above (or, with "<", below) a bound.
+# The correlation in a findsound.py line.
 correlation() { sed 's/.*correlation=//' <<<"$1"; }
+# Whether a findsound.py line's correlation is above (">") or below ("<") a bound:
+# correlation_is "$LINE" ">" 0.7.
+correlation_is() { [ "$(calc "$(correlation "$1") $2 $3")" = 1 ]; }
 
 # Starts BUILD/morvane and waits for its window; sets GAME (its pid), WIN (its
-# window) and CX CY CW CH (its client area on the screen).
+# window), CX CY CW CH (its client area on the screen) and AREA (its play area).
 launch_game() {
     "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
     GAME=$!
@@ -298,6 +378,7 @@ launch_game() {
     WIN=$(wait_window Morvane) || fail "no window titled Morvane"
     sleep 1.0 # let the window manager place and activate it
     read -r CX CY CW CH < <(client_geometry "$WIN")
+    AREA=$(play_area)
 }
 
 # Closes the window as a user would, Alt+F4 through the window manager, and
