@@ -138,7 +138,7 @@ wait_for_wayland_picture() {
     done
     [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/s.png" "$MORVANE_SHOTS/$shot.png"
     if [ "$AX" = none ]; then
-        grep -av '^\[' "$WORK/game.err" 2>/dev/null | tail -n 5 >&2
+        { grep -av '^\[' "$WORK/game.err" 2>/dev/null || true; } | tail -n 5 >&2
         fail "$(basename "$picture") is not on the screen pixel for pixel"
     fi
     note "$(basename "$picture") is at $AX,$AY"
