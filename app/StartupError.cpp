@@ -5,11 +5,67 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <exception>
+#include <execinfo.h>
 #include <new>
+#include <system_error>
+#include <unistd.h>
 
 namespace morvane {
 
 namespace {
+
+constexpr char kMemorySummary[] = "There is not enough memory to start Morvane. Close other "
+                                  "programs, then start Morvane again.";
+
+constexpr char kStoppedSummary[] = "Morvane stopped because of an unexpected error.";
+
+// Set once a start-up line naming memory is out: the box it comes with may itself
+// run out of memory, and the player reads one line, not two.
+std::atomic<bool> memoryLineWritten{false};
+
+// A thread or a mapping refused: the system has no memory to give.
+bool isMemoryError(const std::system_error &error) {
+    return error.code() == std::errc::not_enough_memory ||
+           error.code() == std::errc::resource_unavailable_try_again;
+}
+
+void writeLine(const char *summary, const char *what) {
+    // One write: a line that other threads' output cannot split.
+    char line[512];
+    int length = std::snprintf(line, sizeof line, "morvane: %s (%s)\n", summary, what);
+    if (length < 0)
+        return;
+    if (size_t(length) >= sizeof line) { // cut short: it still ends the line
+        length = int(sizeof line - 1);
+        line[length - 1] = '\n';
+    }
+    (void)!::write(STDERR_FILENO, line, size_t(length));
+}
+
+[[noreturn]] void endOnUncaughtException() {
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::bad_alloc &error) {
+        endShortOfMemory(error.what());
+    } catch (const std::system_error &error) {
+        if (isMemoryError(error))
+            endShortOfMemory(error.what());
+        writeLine(kStoppedSummary, error.what());
+        _exit(1);
+    } catch (const std::exception &error) {
+        writeLine(kStoppedSummary, error.what());
+        _exit(1);
+    } catch (...) {
+    }
+    writeLine(kStoppedSummary, "unknown error");
+    _exit(1);
+}
 
 QString adviceFor(ErrorCause cause) {
     switch (cause) {
@@ -31,6 +87,8 @@ QString adviceFor(ErrorCause cause) {
     case ErrorCause::DamagedSound:
         return ownText(
             QT_TRANSLATE_NOOP("Morvane", "A sound inside Morvane is damaged. Reinstall Morvane."));
+    case ErrorCause::OutOfMemory:
+        return QString::fromLatin1(kMemorySummary);
     case ErrorCause::Other:
         break;
     }
@@ -43,10 +101,9 @@ QString adviceFor(ErrorCause cause) {
 StartupProblem describeStartupError(const std::exception &error) {
     if (const auto *own = dynamic_cast<const Error *>(&error))
         return {adviceFor(own->cause()), QStringLiteral("%1: %2").arg(own->kind(), own->message())};
-    if (dynamic_cast<const std::bad_alloc *>(&error))
-        return {ownText(QT_TRANSLATE_NOOP("Morvane", "There is not enough memory to start Morvane. "
-                                                     "Close other programs, then start Morvane "
-                                                     "again.")),
+    const auto *refused = dynamic_cast<const std::system_error *>(&error);
+    if (dynamic_cast<const std::bad_alloc *>(&error) || (refused && isMemoryError(*refused)))
+        return {QString::fromLatin1(kMemorySummary),
                 QStringLiteral("out of memory (%1)").arg(QString::fromUtf8(error.what()))};
     return {adviceFor(ErrorCause::Other), QString::fromUtf8(error.what())};
 }
@@ -75,6 +132,49 @@ QString displayErrorLine(const QString &reason) {
                                                     "xcb, or unset it (%2)"))
             .arg(match.captured(1), reason);
     return ownText(QT_TRANSLATE_NOOP("Morvane", "morvane: cannot open the display: %1")).arg(reason);
+}
+
+void writeStartupErrorLine(const StartupProblem &problem) {
+    std::fprintf(stderr, "%s\n", qPrintable(startupErrorLine(problem)));
+    std::fflush(stderr);
+    if (problem.summary == QLatin1String(kMemorySummary))
+        memoryLineWritten.store(true);
+}
+
+void endShortOfMemory(const char *what) {
+    if (!memoryLineWritten.load())
+        writeLine(kMemorySummary, what);
+    _exit(1);
+}
+
+void endUncaughtExceptionsCleanly() {
+    std::set_terminate(endOnUncaughtException);
+}
+
+bool isFatalThreadFailure(const QString &message) {
+    if (!message.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        return false;
+    // Who asked for the thread is on the stack, under Qt's message functions and
+    // QThread::start: Qt's thread pool (whoever gave it work), or else the display's
+    // platform plugin or Qt's D-Bus library. When the stack cannot be read, ending
+    // is safer than waiting for ever.
+    void *frames[48];
+    const int count = backtrace(frames, 48);
+    if (count <= 0)
+        return true;
+    bool waitedFor = false;
+    for (int i = 0; i < count; ++i) {
+        Dl_info where{};
+        if (!dladdr(frames[i], &where))
+            continue;
+        if (where.dli_sname && std::strstr(where.dli_sname, "QThreadPool"))
+            return false;
+        waitedFor =
+            waitedFor || (where.dli_fname && (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
+                                              std::strstr(where.dli_fname, "libQt6WaylandClient") ||
+                                              std::strstr(where.dli_fname, "libQt6DBus")));
+    }
+    return waitedFor;
 }
 
 } // namespace morvane

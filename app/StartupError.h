@@ -16,6 +16,24 @@ StartupProblem describeStartupError(const std::exception &error);
 
 // The one line the program writes on standard error before it gives up.
 QString startupErrorLine(const StartupProblem &problem);
+// Writes that line, before the error box opens.
+void writeStartupErrorLine(const StartupProblem &problem);
+
+// Where memory runs short beyond what start-up can catch (a thread of Qt's that
+// cannot start, leaving Qt waiting for it for ever; an exception on a thread that
+// is not ours), the program ends at once, with exit code 1 and one line on
+// standard error that names memory (none when the start-up line just written
+// named it already). Nothing is allocated on the way.
+[[noreturn]] void endShortOfMemory(const char *what);
+
+// Makes every exception that no one catches end the program that way (or, when
+// it is no lack of memory, with one line naming it). Call it first thing.
+void endUncaughtExceptionsCleanly();
+
+// Whether a message of Qt's, given as it is written, says that a thread could not
+// start that Qt then waits for: its reader of the display's events, or its D-Bus
+// connection's. (One of its thread pool's it does without.)
+bool isFatalThreadFailure(const QString &message);
 
 // The one line for a display that could not be opened, from Qt's first complaint
 // (`reason`); when Qt found no platform plugin for the display, it says what to

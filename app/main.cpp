@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
+#include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "OwnTexts.h"
 #include "PictureSet.h"
@@ -29,6 +30,8 @@ constexpr char kAppId[] = "org.morvane.Morvane";
 QString startupMessages;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (morvane::isFatalThreadFailure(message))
+        morvane::endShortOfMemory(qPrintable(message));
     if (type != QtFatalMsg) {
         startupMessages += message + QLatin1Char('\n');
         return;
@@ -36,6 +39,10 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     QString reason = startupMessages.section(QLatin1Char('\n'), 0, 0);
     if (reason.isEmpty())
         reason = message.section(QLatin1Char('\n'), 0, 0);
+    // Refused the memory for the display plugin and its libraries (about 10 MiB),
+    // Qt says only that it could not load the plugin.
+    if (morvane::memoryShort(morvane::kStartupPeakBytes))
+        morvane::endShortOfMemory(qPrintable(reason));
     std::fprintf(stderr, "%s\n", qPrintable(morvane::displayErrorLine(reason)));
     std::fflush(stderr);
     _exit(1);
@@ -60,6 +67,8 @@ void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
                            const QString &message) {
     if (message.contains(QLatin1String("X11 connection broke")))
         endForLostDisplay();
+    if (morvane::isFatalThreadFailure(message))
+        morvane::endShortOfMemory(qPrintable(message));
     qtHandler(type, context, message);
 }
 
@@ -136,8 +145,7 @@ bool answeredInformationOption(int argc, char *argv[]) {
 
 int failAtStartup(const std::exception &error) {
     const morvane::StartupProblem problem = morvane::describeStartupError(error);
-    std::fprintf(stderr, "%s\n", qPrintable(morvane::startupErrorLine(problem)));
-    std::fflush(stderr);
+    morvane::writeStartupErrorLine(problem);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Morvane"), problem.summary,
                     QMessageBox::Ok);
     box.setInformativeText(problem.detail);
@@ -148,6 +156,7 @@ int failAtStartup(const std::exception &error) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    morvane::endUncaughtExceptionsCleanly();
     if (answeredInformationOption(argc, argv)) {
         std::fflush(stdout);
         return std::ferror(stdout) ? 1 : 0;

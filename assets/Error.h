@@ -12,6 +12,7 @@ enum class ErrorCause {
     NoSoundOutput,     // no sound device or server would open
     SoundServerSilent, // the sound server is there but does not answer
     SoundOutputFailed, // an output opened but refused to start or to play
+    OutOfMemory,       // memory ran short (a loader or the sound output was refused it)
     Other,
 };
 
@@ -33,6 +34,8 @@ public:
         case ErrorCause::SoundServerSilent:
         case ErrorCause::SoundOutputFailed:
             return QStringLiteral("SoundError");
+        case ErrorCause::OutOfMemory: // what ran short of it, the message says
+            return QStringLiteral("MemoryError");
         case ErrorCause::Other:
             break;
         }

@@ -1,6 +1,7 @@
 #include "PictureSet.h"
 
 #include "Error.h"
+#include "MemoryShort.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -71,11 +72,32 @@ bool pixelDataComplete(const QByteArray &bmp) {
     return stride <= (size - pixelStart) / height;
 }
 
+// Qt keeps the pixels of a palette picture whose header declares fewer colours
+// than its pixels use, and draws the missing colours black. The first index past
+// the palette, or -1 when every pixel has its colour.
+int indexPastPalette(const QImage &image) {
+    const int colours = image.colorCount();
+    if (colours == 0)
+        return -1; // true colour
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const int index = image.pixelIndex(x, y); index >= colours)
+                return index;
+    return -1;
+}
+
 } // namespace
 
 QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     QImage image;
-    if (!pixelDataComplete(bmp) || !image.loadFromData(bmp, "BMP"))
+    const bool complete = pixelDataComplete(bmp);
+    // A whole file that Qt still cannot read while memory is short: the reader was
+    // refused memory for its pixels (it says only that it could not read them).
+    if (complete && !image.loadFromData(bmp, "BMP") && memoryShort(kStartupPeakBytes))
+        throw Error(ErrorCause::OutOfMemory,
+                    QStringLiteral("There is not enough memory to decode the %1 picture (%2).")
+                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
+    if (!complete || image.isNull())
         throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
                         .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
@@ -88,6 +110,13 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
                         .arg(image.height())
                         .arg(entry.width)
                         .arg(entry.height));
+    if (const int index = indexPastPalette(image); index >= 0)
+        throw Error(ErrorCause::DamagedPicture,
+                    QStringLiteral("The %1 picture (%2) has pixels of colour %3, past the end "
+                                   "of its %4-colour palette.")
+                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
+                        .arg(index)
+                        .arg(image.colorCount()));
     return image;
 }
 

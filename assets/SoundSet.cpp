@@ -88,9 +88,21 @@ QString subtypeName(int format) {
                     .arg(QString::fromUtf8(entry.name), QString::fromUtf8(entry.fileName), what));
 }
 
+// libsndfile picks a reader by the file's first bytes, out of the dozens of formats
+// it knows, and some of those readers misbehave on crafted input (a signed
+// overflow in one, a misaligned store in another). So only the WAVE family goes
+// in: a RIFF file of form type WAVE, or RF64, its form with 64-bit sizes.
+bool startsAsWave(const QByteArray &bytes) {
+    return bytes.size() >= 12 && (bytes.startsWith("RIFF") || bytes.startsWith("RF64")) &&
+           bytes.mid(8, 4) == "WAVE";
+}
+
 } // namespace
 
 Sound decodeSound(const QByteArray &wav, const SoundEntry &entry) {
+    if (!startsAsWave(wav))
+        fail(entry, QStringLiteral("not a readable sound file (it does not start as a RIFF "
+                                   "WAVE file does)"));
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     MemoryFile memory{&wav};
     SF_INFO info{};

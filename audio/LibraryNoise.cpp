@@ -21,6 +21,11 @@ void dropAlsaMessage(const char *, int, const char *, int, const char *, ...) {}
 void quietSoundLibraries() {
     if (!qEnvironmentVariableIsSet("ALSOFT_LOGLEVEL"))
         qputenv("ALSOFT_LOGLEVEL", QByteArrayLiteral("0"));
+    // libpulse writes its errors (a refused mapping, say) on standard error
+    // whatever its level; sent to the system log, they stay off the game's line.
+    if (!qEnvironmentVariableIsSet("PULSE_LOG_SYSLOG") &&
+        !qEnvironmentVariableIsSet("PULSE_LOG_JOURNAL"))
+        qputenv("PULSE_LOG_SYSLOG", QByteArrayLiteral("1"));
     // OpenAL loads ALSA itself, at run time, only when it tries that backend; the
     // handler is set on the same library without making it a link dependency. The
     // handle stays open so that the handler stays in place.

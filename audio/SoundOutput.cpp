@@ -1,6 +1,7 @@
 #include "SoundOutput.h"
 
 #include "Error.h"
+#include "MemoryShort.h"
 #include "MixTimeline.h"
 #include "PulseStream.h"
 #include "SoundBackend.h"
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -126,6 +128,27 @@ template <typename GiveUp> void awaitConnection(PulseStream &stream, GiveUp give
     throw Error(cause, message);
 }
 
+// Neither OpenAL nor libpulse says when memory was what it was refused, so a
+// failure to open while not even what opening maps could be had is reported as
+// the lack of memory it is.
+Error asMemoryIfShort(const Error &error) {
+    if (error.cause() == ErrorCause::OutOfMemory || !memoryShort(kStartupPeakBytes))
+        return error;
+    return Error(
+        ErrorCause::OutOfMemory,
+        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()));
+}
+
+// False when no thread could be made for `body` (no memory for its stack).
+template <typename Body> bool startDetached(Body body) {
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
 QString alErrorName(ALenum error) {
     switch (error) {
     case AL_INVALID_NAME:
@@ -173,7 +196,8 @@ void SoundOutput::openDefaultAhead() {
             return;
         openedAhead = ahead;
     }
-    std::thread([ahead] {
+    // Without a thread of its own the output opens when it is made, and reports it.
+    const bool started = startDetached([ahead] {
         // OpenAL's first call sets it up (its PulseAudio backend connects to the
         // server to try it): done while the server answers this stream's connection.
         auto stream = std::make_unique<PulseStream>();
@@ -196,7 +220,11 @@ void SoundOutput::openDefaultAhead() {
         ahead->context = context;
         ahead->finished = true;
         ahead->done.notify_all();
-    }).detach();
+    });
+    if (!started) {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        openedAhead = nullptr;
+    }
 }
 
 bool SoundOutput::openedAheadWaiting() {
@@ -316,11 +344,12 @@ void SoundOutput::Worker::run() {
     try {
         open();
     } catch (const Error &error) {
+        const Error reported = asMemoryIfShort(error); // before close() gives memory back
         close();
         {
             std::lock_guard<std::mutex> lock(mutex);
             started = true;
-            startupError = error;
+            startupError = reported;
         }
         changed.notify_all();
         finish();
@@ -731,7 +760,14 @@ SoundOutput::SoundOutput(const SoundSet &set) : SoundOutput(set, Backend::system
 
 SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
     : m_worker(std::make_shared<Worker>(set, backend)) {
-    m_thread = std::thread([worker = m_worker] { worker->run(); });
+    try {
+        m_thread = std::thread([worker = m_worker] { worker->run(); });
+    } catch (const std::system_error &error) {
+        fail(QStringLiteral("not enough memory to open the sound output: its thread could not "
+                            "start (%1)")
+                 .arg(QString::fromLocal8Bit(error.what())),
+             ErrorCause::OutOfMemory);
+    }
     std::unique_lock<std::mutex> lock(m_worker->mutex);
     if (!m_worker->changed.wait_for(lock, backend.startupWait, [&] { return m_worker->started; })) {
         // The server does not answer. The worker stays in OpenAL until it does (or
@@ -741,10 +777,12 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
         strandedCount.fetch_add(1);
         lock.unlock();
         m_thread.detach();
-        fail(QStringLiteral("the sound server does not answer: no sound output opened within "
-                            "%1 s")
-                 .arg(double(backend.startupWait.count()) / 1000.0),
-             ErrorCause::SoundServerSilent);
+        // A thread of libpulse's that could not start leaves OpenAL waiting for it.
+        throw asMemoryIfShort(
+            Error(ErrorCause::SoundServerSilent,
+                  QStringLiteral("the sound server does not answer: no sound output opened "
+                                 "within %1 s")
+                      .arg(double(backend.startupWait.count()) / 1000.0)));
     }
     if (m_worker->startupError) {
         const Error error = *m_worker->startupError;

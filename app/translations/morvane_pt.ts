@@ -76,10 +76,6 @@ Veja morvane(6).
         <translation>O Morvane não conseguiu começar por causa de um erro inesperado.</translation>
     </message>
     <message>
-        <source>There is not enough memory to start Morvane. Close other programs, then start Morvane again.</source>
-        <translation>Não há memória suficiente para iniciar o Morvane. Feche outros programas e depois inicie o Morvane de novo.</translation>
-    </message>
-    <message>
         <source>morvane: Qt&apos;s Wayland support is not installed: install the qt6-wayland package, or start Morvane under Xwayland (%1)</source>
         <translation>morvane: o suporte de Wayland do Qt não está instalado: instale o pacote qt6-wayland, ou inicie o Morvane no Xwayland (%1)</translation>
     </message>

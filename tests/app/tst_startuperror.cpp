@@ -1,13 +1,22 @@
 // What the start-up error box and line say for each kind of failure: a plain first
-// sentence a player can act on, the technical detail after it.
+// sentence a player can act on, the technical detail after it. And the last resorts
+// where the box cannot come: an exception on a thread not ours, a thread of Qt's
+// that cannot start.
 
 #include "Error.h"
+#include "ForkedChild.h"
 #include "StartupError.h"
 
+#include <QDBusConnection>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <new>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 using namespace morvane;
 
@@ -22,6 +31,10 @@ private slots:
     void displayLine_data();
     void displayLine();
     void inPortuguese();
+    void uncaughtOnAnotherThread_data();
+    void uncaughtOnAnotherThread();
+    void qtThreadThatCannotStart_data();
+    void qtThreadThatCannotStart();
 };
 
 void TestStartupError::wording_data() {
@@ -52,6 +65,19 @@ void TestStartupError::wording_data() {
     QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
                                    << "There is not enough memory to start Morvane."
                                    << "out of memory (std::bad_alloc)";
+    QTest::newRow("the sound output short of memory") << std::function<void()>([] {
+        throw Error(ErrorCause::OutOfMemory, "not enough memory to open the sound output");
+    }) << "There is not enough memory to start Morvane."
+                                                      << "MemoryError: not enough memory to "
+                                                         "open the sound output";
+    QTest::newRow("no thread to be had") << std::function<void()>([] {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }) << "There is not enough memory to start Morvane."
+                                         << "out of memory (Resource temporarily unavailable)";
+    QTest::newRow("another system error") << std::function<void()>([] {
+        throw std::system_error(std::make_error_code(std::errc::permission_denied));
+    }) << "Morvane could not start because of an unexpected error."
+                                          << "Permission denied";
     QTest::newRow("anything else")
         << std::function<void()>([] { throw std::logic_error("surprise"); })
         << "Morvane could not start because of an unexpected error."
@@ -124,6 +150,91 @@ void TestStartupError::inPortuguese() {
     QCOMPARE(problem.detail, QStringLiteral("SoundError: no usable sound device"));
     const QString line = displayErrorLine(R"(Could not find the Qt platform plugin "wayland" in "")");
     QVERIFY2(line.contains(QStringLiteral("instale o pacote qt6-wayland")), qPrintable(line));
+}
+
+// An exception that escapes a thread that is not ours (as std::bad_alloc escaped
+// Qt's D-Bus thread) ends the program with exit code 1 and one line, not an abort.
+void TestStartupError::uncaughtOnAnotherThread_data() {
+    QTest::addColumn<std::function<void()>>("failure");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("bad_alloc") << std::function<void()>([] { throw std::bad_alloc(); })
+                               << QByteArray("morvane: There is not enough memory to start "
+                                             "Morvane. Close other programs, then start Morvane "
+                                             "again. (std::bad_alloc)\n");
+    QTest::newRow("something else")
+        << std::function<void()>([] { throw std::logic_error("surprise"); })
+        << QByteArray("morvane: Morvane stopped because of an unexpected error. (surprise)\n");
+    // A long message is cut, and its line still ends.
+    QTest::newRow("a long message")
+        << std::function<void()>([] { throw std::logic_error(std::string(600, 'x')); })
+        << QByteArray("morvane: Morvane stopped because of an unexpected error. (" +
+                      QByteArray(600, 'x'))
+                   .left(510) +
+               '\n';
+}
+
+void TestStartupError::uncaughtOnAnotherThread() {
+    QFETCH(std::function<void()>, failure);
+    QFETCH(QByteArray, line);
+    int pipeEnds[2];
+    QCOMPARE(pipe(pipeEnds), 0);
+    const int code = inChild([&] {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        endUncaughtExceptionsCleanly();
+        std::thread(failure).join();
+        return 0;
+    });
+    ::close(pipeEnds[1]);
+    QByteArray written;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, n);
+    ::close(pipeEnds[0]);
+    QCOMPARE(code, 1); // -1: the child ended by a signal
+    QCOMPARE(written, line);
+}
+
+// Qt only warns when a thread of its own cannot start, then waits for it for ever
+// if it is its D-Bus connection's (or its display reader's); one of its thread
+// pool's it does without. The game knows the warning by its wording and the thread
+// by who asked for it, so both are checked on Qt as installed: in a child that can
+// map no stack for a thread.
+void TestStartupError::qtThreadThatCannotStart_data() {
+    QTest::addColumn<bool>("dbus");
+    QTest::addColumn<bool>("fatal");
+    QTest::newRow("Qt's D-Bus connection") << true << true;
+    QTest::newRow("a thread Qt does without") << false << false;
+}
+
+void TestStartupError::qtThreadThatCannotStart() {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
+#endif
+    QFETCH(bool, dbus);
+    QFETCH(bool, fatal);
+    enum Outcome { Fatal = 10, NotFatal, Started };
+    const int outcome = inChild([dbus] {
+        // Right from the warning: Qt would wait for the D-Bus thread after it.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+            if (message.startsWith(QLatin1String("QThread::start")))
+                _exit(isFatalThreadFailure(message) ? Fatal : NotFatal);
+        });
+        // Stacks larger than any the C library keeps for reuse.
+        pthread_attr_t larger;
+        pthread_attr_init(&larger);
+        pthread_attr_setstacksize(&larger, 16 << 20);
+        pthread_setattr_default_np(&larger);
+        QThread thread;
+        limitAddressSpace(1 << 20);
+        if (dbus)
+            QDBusConnection::sessionBus();
+        else
+            thread.start();
+        _exit(Started); // before the thread's object would complain of running
+        return 0;
+    });
+    QCOMPARE(outcome, fatal ? int(Fatal) : int(NotFatal)); // -1: the child ended by a signal
+    QVERIFY(!isFatalThreadFailure(QStringLiteral("QThread::start: Thread termination error")));
 }
 
 QTEST_APPLESS_MAIN(TestStartupError)

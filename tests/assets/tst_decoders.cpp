@@ -3,18 +3,25 @@
 // not agree, data cut off at many points. A file that is really valid must decode to
 // exactly what it holds; anything else must end in a clean Error of the loader's
 // kind, never in undefined behaviour (the sanitizer build runs this table too).
+// The embedded files themselves, damaged or offered for the wrong entry, must be
+// refused the same way, naming the picture or sound.
 
 #include "Error.h"
+#include "ForkedChild.h"
 #include "PictureSet.h"
 #include "SoundSet.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <unistd.h>
+#include <vector>
 
 using namespace morvane;
 
@@ -22,6 +29,13 @@ namespace {
 
 constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
 constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
+
+QByteArray resourceBytes(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
 
 // Appends little-endian fields to a byte array, as every RIFF and BMP field is stored.
 struct Writer : QDataStream {
@@ -157,10 +171,17 @@ private slots:
     void craftedPicture();
     void picturesCutAnywhere_data();
     void picturesCutAnywhere();
+    void setPictureRefused_data();
+    void setPictureRefused();
+    void pictureRefusedMemory();
     void craftedSound_data();
     void craftedSound();
     void soundsCutAnywhere_data();
     void soundsCutAnywhere();
+    void setSoundKeepsTheBytes();
+    void setSoundRefused_data();
+    void setSoundRefused();
+    void missingSoundIsAnError();
 };
 
 void TestDecoders::craftedPicture_data() {
@@ -235,6 +256,21 @@ void TestDecoders::craftedPicture_data() {
     refused("2^32 - 1 colours", {.coloursUsed = 0xffffffff, .paletteEntries = 256}, p8, unreadable);
     refused("palette cut short", {.paletteEntries = 100}, p8, unreadable);
     refused("300 colours at 8 bits", {.coloursUsed = 300}, p8, unreadable);
+    // Fewer colours than the pixels use: Qt would draw the missing ones black.
+    const QString pastPalette = QStringLiteral("past the end of its");
+    refused("1 colour used, pixels of 256", {.coloursUsed = 1}, p8,
+            pastPalette + " 1-colour palette");
+    refused("1 colour counted, all 256 entries there", {.coloursUsed = 1, .paletteEntries = 256},
+            p8, pastPalette + " 1-colour palette");
+    // The reference picture's indices run up to 117: one colour short is refused,
+    // none short decodes.
+    refused("117 colours used, pixels of 118", {.coloursUsed = 117}, p8,
+            "colour 117, past the end of its 117-colour palette");
+    valid("118 colours used, pixels of 118", {.coloursUsed = 118}, referencePicture(8, 118));
+    refused("4-bit, 3 colours used", {.bitsPerPixel = 4, .coloursUsed = 3}, p4,
+            pastPalette + " 3-colour palette");
+    refused("1-bit, 1 colour used", {.bitsPerPixel = 1, .coloursUsed = 1}, p1,
+            "colour 1, past the end of its 1-colour palette");
 
     // Headers and offsets.
     refused("not BM", {.magic = "MB"}, p8, unreadable);
@@ -327,6 +363,87 @@ void TestDecoders::picturesCutAnywhere() {
         QVERIFY2(e.message().contains(QStringLiteral("not a readable BMP file")),
                  qPrintable(e.message()));
     }
+}
+
+// The embedded pictures, damaged or offered for another entry.
+void TestDecoders::setPictureRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("mentions");
+
+    const QByteArray cannon = resourceBytes(kPictureTable[size_t(PictureId::Cannon)].resource);
+    const QByteArray flash = resourceBytes(kPictureTable[size_t(PictureId::Flash)].resource);
+    const QByteArray tank = resourceBytes(kPictureTable[size_t(PictureId::Tank)].resource);
+    const int cannonId = int(PictureId::Cannon), tankId = int(PictureId::Tank);
+    QTest::newRow("nothing") << QByteArray() << tankId << "tank";
+    QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << cannonId << "cannon";
+    QTest::newRow("headers only") << cannon.left(54) << cannonId << "cannon";
+    QTest::newRow("palette cut") << cannon.left(600) << cannonId << "cannon";
+    QTest::newRow("last row missing") << cannon.left(cannon.size() - 48) << cannonId << "cannon";
+    QTest::newRow("one byte short") << tank.left(tank.size() - 1) << tankId << "tank";
+    QTest::newRow("wrong size") << flash << cannonId << "20 x 13";
+    QTest::newRow("another picture's file") << tank << int(PictureId::Explosion) << "128 x 32";
+    // The four bytes of its colour count changed from 256 to 1.
+    QByteArray oneColour = flash;
+    qToLittleEndian<quint32>(1, oneColour.data() + 46);
+    QTest::newRow("flash counting 1 colour of its 256")
+        << oneColour << int(PictureId::Flash) << "past the end of its 1-colour palette";
+}
+
+void TestDecoders::setPictureRefused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, entry);
+    QFETCH(QString, mentions);
+    try {
+        decodePicture(bytes, kPictureTable[entry]);
+        QFAIL("decodePicture accepted a bad picture");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
+        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(kPictureTable[entry].name), qPrintable(e.message()));
+    }
+}
+
+// The title picture decoded in a child process that can map almost nothing more:
+// Qt's reader is refused the memory for its pixels, and that is what the error
+// must say, not that the picture is damaged.
+void TestDecoders::pictureRefusedMemory() {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
+#endif
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Title)];
+    const QByteArray title = resourceBytes(QLatin1String(entry.resource));
+    QVERIFY(!title.isEmpty());
+    enum Outcome { Memory = 10, Damaged, Other, Decoded };
+    const int outcome = inChild([&] {
+        // Nothing more can be mapped, and what the heap has free is taken but for
+        // 256 KiB in small blocks: enough for the reader's and the error's small
+        // needs, not for the picture's 532 KiB of pixels.
+        std::vector<void *> held;
+        held.reserve(1 << 20);
+        limitAddressSpace(0);
+        while (held.size() < held.capacity())
+            if (void *block = malloc(16 * 1024))
+                held.push_back(block);
+            else
+                break;
+        for (int i = 0; i < 16 && !held.empty(); ++i) {
+            free(held.back());
+            held.pop_back();
+        }
+        try {
+            decodePicture(title, entry);
+        } catch (const Error &e) {
+            return e.cause() == ErrorCause::OutOfMemory &&
+                           e.message().contains(QLatin1String("not enough memory")) &&
+                           e.message().contains(QLatin1String(entry.name))
+                       ? Memory
+                   : e.message().contains(QLatin1String("not a readable")) ? Damaged
+                                                                           : Other;
+        }
+        return Decoded;
+    });
+    QCOMPARE(outcome, int(Memory)); // -1: the child ended by a signal
 }
 
 // ---- Sounds ----
@@ -433,6 +550,34 @@ QByteArray rf64File(quint64 riffSize, quint64 dataSize, quint64 sampleCount) {
     return out;
 }
 
+// Sun's AU: big-endian fields, 8-bit linear PCM, mono at kProbe's rate.
+QByteArray auFile() {
+    QByteArray out;
+    Writer s(&out);
+    s.setByteOrder(QDataStream::BigEndian);
+    s.writeRawData(".snd", 4);
+    s << quint32(24) << quint32(kProbe.sampleCount) << quint32(2) << quint32(kProbe.sampleRate)
+      << quint32(1);
+    const QByteArray samples = probeSamples();
+    s.writeRawData(samples.constData(), int(samples.size()));
+    return out;
+}
+
+// GNU Octave's MAT4: a 1 x 1 matrix "samplerate", then a 16-bit matrix "wavedata" of
+// `rows` channels by `cols` frames, both as the header claims them.
+QByteArray mat4File(qint32 rows, qint32 cols) {
+    QByteArray out;
+    Writer s(&out);
+    s << qint32(0) << qint32(1) << qint32(1) << qint32(0) << qint32(11); // doubles, 1 x 1, real
+    s.writeRawData("samplerate", 11);
+    s << double(kProbe.sampleRate);
+    s << qint32(30) << rows << cols << qint32(0) << qint32(9); // 16-bit integers
+    s.writeRawData("wavedata", 9);
+    const QByteArray samples = probeSamples(256);
+    s.writeRawData(samples.constData(), int(samples.size()));
+    return out;
+}
+
 } // namespace
 
 void TestDecoders::craftedSound_data() {
@@ -501,6 +646,15 @@ void TestDecoders::craftedSound_data() {
     refused("not RIFF", wavFile({.riffId = "RIFT"}), unreadable);
     refused("not WAVE", wavFile({.waveId = "AVI "}), unreadable);
     refused("empty", QByteArray(), unreadable);
+    // Other formats libsndfile reads never reach it, valid or not: some of its
+    // readers misbehave on crafted fields (this MAT4 header's counts overflow a
+    // 32-bit product there).
+    const QString notWave = QStringLiteral("not a readable sound file (it does not start as a "
+                                           "RIFF WAVE file does)");
+    refused("AU, 8-bit PCM", auFile(), notWave);
+    refused("MAT4, one channel", mat4File(1, 128), notWave);
+    refused("MAT4, 205 channels of -100663296 frames", mat4File(205, -100663296), notWave);
+    refused("RIFF of 11 bytes", wavFile({}).left(11), notWave);
 }
 
 void TestDecoders::craftedSound() {
@@ -546,6 +700,74 @@ void TestDecoders::soundsCutAnywhere() {
         QCOMPARE(e.kind(), QStringLiteral("SoundError"));
         QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
     }
+}
+
+// The sound set's own entries: what decodes is the file's bytes, at the entry's
+// rate, with no pan and no volume change.
+void TestDecoders::setSoundKeepsTheBytes() {
+    const SoundEntry &entry = kSoundTable[1];
+    const QByteArray wav = wavFile({.rate = 10000, .dataBytes = entry.sampleCount});
+    const Sound sound = decodeSound(wav, entry);
+    QCOMPARE(QString::fromUtf8(sound.name), QStringLiteral("Acerta"));
+    QCOMPARE(sound.sampleRate, 10000);
+    QCOMPARE(sound.samples, wav.mid(44));
+    QCOMPARE(sound.pan, 0);
+    QCOMPARE(sound.volume, 0);
+}
+
+void TestDecoders::setSoundRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("complaint");
+    const int count = kSoundTable[0].sampleCount;
+    const QByteArray good = wavFile({.dataBytes = count});
+    QTest::newRow("not a WAV at all")
+        << QByteArray("Morvane keeps its sounds as WAV files.").repeated(40) << "not a readable";
+    QTest::newRow("empty") << QByteArray() << "not a readable";
+    QTest::newRow("truncated header") << good.left(30) << "not a readable";
+    QTest::newRow("RF64 container") << rf64File(36 + 36 + 64, 64, 64) << "not a WAV";
+    QTest::newRow("16-bit") << wavFile({.bitsPerSample = 16, .dataBytes = 2 * count})
+                            << "not unsigned 8-bit";
+    QTest::newRow("A-law") << wavFile({.formatTag = 6, .dataBytes = count}) << "not unsigned 8-bit";
+    QTest::newRow("stereo") << wavFile({.channels = 2, .dataBytes = 2 * count}) << "2 channels";
+    QTest::newRow("wrong rate") << wavFile({.rate = 22050, .dataBytes = count}) << "22050 Hz";
+    QTest::newRow("one sample short") << wavFile({.dataBytes = count - 1}) << "8082 samples";
+    QTest::newRow("one sample long") << wavFile({.dataBytes = count + 1}) << "8084 samples";
+    QTest::newRow("data cut off") << wavFile({.dataSize = quint32(count), .dataBytes = 4000})
+                                  << "4000 samples";
+}
+
+// Every way a sound of the set can be wrong is an Error of kind SoundError that
+// names the sound and says what is wrong with it.
+void TestDecoders::setSoundRefused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, complaint);
+    const SoundEntry &entry = kSoundTable[0];
+    try {
+        decodeSound(bytes, entry);
+        QFAIL("decodeSound accepted it");
+    } catch (const Error &error) {
+        QCOMPARE(error.kind(), QStringLiteral("SoundError"));
+        QVERIFY2(error.message().contains(QStringLiteral("Tiro1")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(complaint), qPrintable(error.message()));
+    }
+}
+
+void TestDecoders::missingSoundIsAnError() {
+    Q_CLEANUP_RESOURCE(morvane_assets);
+    QVERIFY(!QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
+    QString kind;
+    QString message;
+    try {
+        loadSoundSet();
+    } catch (const Error &error) {
+        kind = error.kind();
+        message = error.message();
+    }
+    Q_INIT_RESOURCE(morvane_assets);
+    QCOMPARE(kind, QStringLiteral("SoundError"));
+    QVERIFY2(message.contains(QStringLiteral("Tiro1")) && message.contains("missing"),
+             qPrintable(message));
+    QVERIFY(QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)

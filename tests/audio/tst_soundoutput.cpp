@@ -3,6 +3,7 @@
 // in for a sound server that refuses, hangs or comes back.
 
 #include "Error.h"
+#include "ForkedChild.h"
 #include "Loopback.h"
 #include "SoundSet.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 using namespace morvane;
@@ -408,6 +410,50 @@ private slots:
         first.PlaySound(0);
         QVERIFY(first.settle());
         QCOMPARE(sourceState(first, 0), AL_PLAYING);
+    }
+
+    // An output that fails to open while memory is short says so, not that there
+    // is no device: in a child limited to what it maps now and a little more
+    // (none: no limit, and the device's absence stays what is reported).
+    void memoryShortAtOpening_data() {
+        QTest::addColumn<int>("headroomMiB");
+        QTest::addColumn<bool>("memory");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no stack for its thread") << 1 << true << "its thread could not start";
+        QTest::newRow("no device, and no memory to speak of")
+            << 64 << true << "not enough memory to open the sound output (no usable sound device";
+        QTest::newRow("no device, memory to spare") << -1 << false << "no usable sound device";
+    }
+    void memoryShortAtOpening() {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP(
+            "AddressSanitizer's allocator ends the program when an address-space limit refuses it");
+#endif
+        QFETCH(int, headroomMiB);
+        QFETCH(bool, memory);
+        QFETCH(QString, message);
+        enum Outcome { AsExpected = 10, OtherCause, OtherMessage, Opened };
+        SoundOutput::Backend backend = loopbackBackend(11025);
+        backend.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
+        const int outcome = inChild([&] {
+            // Threads' stacks larger than any the C library keeps for reuse, so
+            // that a new thread needs a new mapping.
+            pthread_attr_t larger;
+            pthread_attr_init(&larger);
+            pthread_attr_setstacksize(&larger, 16 << 20);
+            pthread_setattr_default_np(&larger);
+            if (headroomMiB >= 0)
+                limitAddressSpace(rlim_t(headroomMiB) << 20);
+            try {
+                SoundOutput output(m_set, backend);
+            } catch (const Error &error) {
+                return (error.cause() == ErrorCause::OutOfMemory) != memory ? OtherCause
+                       : error.message().contains(message)                  ? AsExpected
+                                                                            : OtherMessage;
+            }
+            return Opened;
+        });
+        QCOMPARE(outcome, int(AsExpected)); // -1: the child ended by a signal
     }
 };
 

@@ -57,7 +57,7 @@ for args in "--no-such-option extra" "-platform xcb"; do
     read -r _ _ W H < <(client_geometry "$WIN")
     note "$args: window ${W}x$H"
     [ "$H" -gt 300 ] || fail "$args: the window shown is ${W}x$H, not the game"
-    xdotool windowactivate --sync "$WIN" key alt+F4
+    activate_window "$WIN" alt+F4 || fail "$args: the window could not be activated to close it"
     code=0
     wait "$GAME" || code=$?
     [ "$code" = 0 ] || fail "$args: exit code $code"

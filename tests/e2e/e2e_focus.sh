@@ -14,16 +14,16 @@ launch_game
 xmessage -geometry +700+500 "another application" >/dev/null 2>&1 &
 PIDS+=($!)
 OTHER=$(wait_window xmessage) || fail "no other application's window"
-xdotool windowactivate --sync "$WIN"
+activate_window "$WIN" || fail "the game window could not be activated"
 click_start
 
 T1=$(rec_time)
 click_fire
 sleep 0.15
-xdotool windowactivate --sync "$OTHER" # the shot is still sounding
+activate_window "$OTHER" || fail "the other window could not be activated" # the shot is still sounding
 T_AWAY=$(rec_time)
 sleep 1.5
-xdotool windowactivate --sync "$WIN"
+activate_window "$WIN" || fail "the game window could not be activated"
 sleep 0.5
 T2=$(rec_time)
 click_fire

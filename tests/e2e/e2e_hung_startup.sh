@@ -22,7 +22,7 @@ note "a window appeared after $SHOWN s"
 [ "$(calc "$SHOWN >= $BOUND - 0.5")" = 1 ] || fail "a window after $SHOWN s, before the bound: not the wait"
 expect_only_error_box "$BOX" hung-startup
 
-xdotool windowactivate --sync "$BOX" key Return
+activate_window "$BOX" Return || fail "the error box could not be activated"
 OK=$(date +%s.%N)
 for i in $(seq 100); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$GAME" 2>/dev/null && fail "the program still runs 5 s after OK"

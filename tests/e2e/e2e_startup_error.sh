@@ -25,7 +25,7 @@ BOX=$(wait_window Morvane) || fail "no error box"
 expect_only_error_box "$BOX" startup-error
 kill -0 "$GAME" || fail "the program ended before OK"
 
-xdotool windowactivate --sync "$BOX" key Return
+activate_window "$BOX" Return || fail "the error box could not be activated"
 CODE=0
 wait "$GAME" || CODE=$?
 [ "$CODE" = 1 ] || fail "exit code $CODE after OK, not 1"

@@ -59,6 +59,18 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
 
+# Activates a window and then sends it KEYS, if any. xdotool's --sync can wait for
+# ever when the window manager misses the request on a loaded machine, so each try
+# is bounded and a missed one is asked again.
+activate_window() {
+    local win=$1 try
+    shift
+    for try in 1 2 3; do
+        timeout 10 xdotool windowactivate --sync "$win" ${1:+key "$@"} && return 0
+    done
+    return 1
+}
+
 # Drops processes that have ended from PIDS, so that the clean-up never signals a
 # pid that has since gone to another process.
 forget_pids() {

@@ -1,6 +1,5 @@
 #include "tst_pictures.h"
 
-#include "Error.h"
 #include "PictureChecks.h"
 
 #include <QBuffer>
@@ -115,38 +114,6 @@ void TestPictures::storedFormat() {
         QCOMPARE(image.colorCount(), paletteSize);
     } else {
         QCOMPARE(image.format(), QImage::Format_RGB32);
-    }
-}
-
-void TestPictures::decodeRejects_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("mentions");
-
-    const QByteArray cannon = resourceBytes(kPictureTable[size_t(Cannon)].resource);
-    const QByteArray flash = resourceBytes(kPictureTable[size_t(Flash)].resource);
-    const QByteArray tank = resourceBytes(kPictureTable[size_t(Tank)].resource);
-    QTest::newRow("nothing") << QByteArray() << int(Tank) << "tank";
-    QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << int(Cannon) << "cannon";
-    QTest::newRow("headers only") << cannon.left(54) << int(Cannon) << "cannon";
-    QTest::newRow("palette cut") << cannon.left(600) << int(Cannon) << "cannon";
-    QTest::newRow("last row missing") << cannon.left(cannon.size() - 48) << int(Cannon) << "cannon";
-    QTest::newRow("one byte short") << tank.left(tank.size() - 1) << int(Tank) << "tank";
-    QTest::newRow("wrong size") << flash << int(Cannon) << "20 x 13";
-    QTest::newRow("another picture's file") << tank << int(Explosion) << "128 x 32";
-}
-
-void TestPictures::decodeRejects() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, entry);
-    QFETCH(QString, mentions);
-    try {
-        decodePicture(bytes, kPictureTable[entry]);
-        QFAIL("decodePicture accepted a bad picture");
-    } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(kPictureTable[entry].name), qPrintable(e.message()));
     }
 }
 

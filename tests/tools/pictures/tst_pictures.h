@@ -12,11 +12,9 @@ class TestPictures : public QObject {
 private slots:
     void initTestCase();
 
-    // File formats and the loader (tst_pictures.cpp).
+    // File formats (tst_pictures.cpp); the loader's errors are tests/assets'.
     void storedFormat_data();
     void storedFormat();
-    void decodeRejects_data();
-    void decodeRejects();
     void titleLayout();
     void iconFile();
     void iconPicture();

@@ -1,7 +1,6 @@
 // The sound set as the game receives it: every figure here is measured from the
 // bytes that loadSoundSet() decodes from the embedded resources.
 
-#include "Error.h"
 #include "SoundSet.h"
 
 #include <QFile>
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <optional>
 #include <vector>
 
 using namespace morvane;
@@ -152,47 +150,6 @@ const Sound &soundSet(int index) {
     return set[index];
 }
 
-// A minimal WAV file, written field by field so that each case breaks exactly one rule.
-QByteArray wavFile(quint16 formatTag, quint16 channels, quint32 rate, quint16 bits, int frames,
-                   std::optional<int> dataBytesPresent = {}) {
-    const quint32 blockAlign = channels * bits / 8;
-    const quint32 dataBytes = quint32(frames) * blockAlign;
-    QByteArray out;
-    QDataStream stream(&out, QIODevice::WriteOnly);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    stream.writeRawData("RIFF", 4);
-    stream << quint32(36 + dataBytes);
-    stream.writeRawData("WAVEfmt ", 8);
-    stream << quint32(16) << formatTag << channels << rate << quint32(rate * blockAlign)
-           << quint16(blockAlign) << bits;
-    stream.writeRawData("data", 4);
-    stream << dataBytes;
-    const int present = dataBytesPresent.value_or(int(dataBytes));
-    for (int i = 0; i < present; ++i)
-        stream << quint8(128 + (i % 64));
-    return out;
-}
-
-// RF64 is the same RIFF layout in a different container: unsigned 8-bit PCM, mono, the right
-// rate and length, and still not a WAV file.
-QByteArray rf64File(quint32 rate, int frames) {
-    QByteArray out;
-    QDataStream stream(&out, QIODevice::WriteOnly);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    stream.writeRawData("RF64", 4);
-    stream << quint32(0xffffffff);
-    stream.writeRawData("WAVEds64", 8);
-    stream << quint32(28) << quint64(36 + 36 + frames) << quint64(frames) << quint64(frames)
-           << quint32(0);
-    stream.writeRawData("fmt ", 4);
-    stream << quint32(16) << quint16(1) << quint16(1) << rate << rate << quint16(1) << quint16(8);
-    stream.writeRawData("data", 4);
-    stream << quint32(0xffffffff);
-    for (int i = 0; i < frames; ++i)
-        stream << quint8(128);
-    return out;
-}
-
 QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -230,10 +187,6 @@ private slots:
     void spectralCentre();
     void pitch_data();
     void pitch();
-    void decodeKeepsTheBytes();
-    void decodeRejects_data();
-    void decodeRejects();
-    void missingResourceIsAnError();
     void generatorReproducesCommittedFiles();
 };
 
@@ -501,70 +454,6 @@ void TestSoundSet::pitch() {
                             .arg(*highest, 0, 'f', 1)));
     QVERIFY2(*highest - *lowest >= minSpreadHz,
              qPrintable(QStringLiteral("pitch spread %1 Hz").arg(*highest - *lowest)));
-}
-
-void TestSoundSet::decodeKeepsTheBytes() {
-    const SoundEntry &entry = kSoundTable[1];
-    const QByteArray wav = wavFile(1, 1, 10000, 8, entry.sampleCount);
-    const Sound sound = decodeSound(wav, entry);
-    QCOMPARE(QString::fromUtf8(sound.name), QStringLiteral("Acerta"));
-    QCOMPARE(sound.sampleRate, 10000);
-    QCOMPARE(sound.samples, wav.mid(44));
-    QCOMPARE(sound.pan, 0);
-    QCOMPARE(sound.volume, 0);
-}
-
-void TestSoundSet::decodeRejects_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("complaint");
-    const int count = kSoundTable[0].sampleCount;
-    const QByteArray good = wavFile(1, 1, 11025, 8, count);
-    QTest::newRow("not a WAV at all")
-        << QByteArray("Morvane keeps its sounds as WAV files.").repeated(40) << "not a readable";
-    QTest::newRow("empty") << QByteArray() << "not a readable";
-    QTest::newRow("truncated header") << good.left(30) << "not a readable";
-    QTest::newRow("RF64 container") << rf64File(11025, count) << "not a WAV";
-    QTest::newRow("16-bit") << wavFile(1, 1, 11025, 16, count) << "not unsigned 8-bit";
-    QTest::newRow("A-law") << wavFile(6, 1, 11025, 8, count) << "not unsigned 8-bit";
-    QTest::newRow("stereo") << wavFile(1, 2, 11025, 8, count) << "2 channels";
-    QTest::newRow("wrong rate") << wavFile(1, 1, 22050, 8, count) << "22050 Hz";
-    QTest::newRow("one sample short") << wavFile(1, 1, 11025, 8, count - 1) << "8082 samples";
-    QTest::newRow("one sample long") << wavFile(1, 1, 11025, 8, count + 1) << "8084 samples";
-    QTest::newRow("data cut off") << wavFile(1, 1, 11025, 8, count, 4000) << "4000 samples";
-}
-
-// Every way a sound can be wrong is an Error of kind SoundError that names the sound
-// and says what is wrong with it.
-void TestSoundSet::decodeRejects() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, complaint);
-    const SoundEntry &entry = kSoundTable[0];
-    try {
-        decodeSound(bytes, entry);
-        QFAIL("decodeSound accepted it");
-    } catch (const Error &error) {
-        QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(error.message().contains(QStringLiteral("Tiro1")), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(complaint), qPrintable(error.message()));
-    }
-}
-
-void TestSoundSet::missingResourceIsAnError() {
-    Q_CLEANUP_RESOURCE(morvane_assets);
-    QVERIFY(!QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
-    QString kind;
-    QString message;
-    try {
-        loadSoundSet();
-    } catch (const Error &error) {
-        kind = error.kind();
-        message = error.message();
-    }
-    Q_INIT_RESOURCE(morvane_assets);
-    QCOMPARE(kind, QStringLiteral("SoundError"));
-    QVERIFY2(message.contains(QStringLiteral("Tiro1")) && message.contains("missing"),
-             qPrintable(message));
-    QVERIFY(QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
 }
 
 void TestSoundSet::generatorReproducesCommittedFiles() {
