@@ -11,8 +11,6 @@ struct Sound {
     const char *name = "";
     int sampleRate = 0;
     QByteArray samples;
-    int32_t pan = 0;    // hundredths of a decibel
-    int32_t volume = 0; // hundredths of a decibel
 };
 
 constexpr int kSoundCount = 6;

@@ -1,5 +1,7 @@
 #include "OpenAlConfig.h"
 
+#include "Timing.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,13 +12,11 @@
 namespace morvane {
 
 QByteArray gameOpenAlDefaults() {
-    // 7 periods of 128 frames: about 13 ms from a request to the sound, with half
-    // of that in hand against a late mixer. Never 2 periods: PulseAudio then gives
-    // the sink no latency of its own and wakes 2,000 times a second (see the README).
+    // The periods: Timing.h.
     return QByteArrayLiteral("[general]\n"
-                             "drivers = pulse,alsa,\n"
-                             "periods = 7\n"
-                             "period_size = 128\n");
+                             "drivers = pulse,alsa,\n") +
+           "periods = " + QByteArray::number(timing::OpenAlPeriods) + "\n" +
+           "period_size = " + QByteArray::number(timing::OpenAlPeriodFrames) + "\n";
 }
 
 QStringList openAlConfigFiles(const QProcessEnvironment &env, const QString &programDir) {

@@ -1,5 +1,7 @@
 #include "PulseStream.h"
 
+#include "Timing.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -9,12 +11,34 @@ namespace morvane {
 
 namespace {
 
+constexpr int FrameBytes = 8; // stereo float
+
 pa_proplist *gameProperties() {
     pa_proplist *properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Morvane");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "morvane");
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
     return properties;
+}
+
+// While it plays the stream keeps QueuedFrames queued and the sink takes
+// RequestFrames at a time (with early requests, that is the sink's latency). A
+// stream's request holds the sink at its latency even while corked, so that the
+// server would wake 200 times a second on the title screen: relaxed (corked for a
+// while) the stream asks for IdleFrames at a time instead, and the sink sleeps (or
+// is suspended) as with no stream at all. The silence it is owed then stays queued
+// once it plays again, until the server has read it: the next sounds are written
+// over it.
+constexpr int64_t IdleFrames = 2 * timing::StreamRate;
+
+pa_buffer_attr bufferAttributes(bool playing) {
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t((playing ? timing::QueuedFrames : IdleFrames) * FrameBytes);
+    attributes.prebuf = 0; // plays at once, and never stops on an empty queue
+    attributes.minreq = uint32_t((playing ? timing::RequestFrames : IdleFrames) * FrameBytes);
+    attributes.fragsize = uint32_t(-1);
+    return attributes;
 }
 
 void drop(pa_operation *operation) {
@@ -76,7 +100,7 @@ void PulseStream::contextChanged(pa_context *context, void *self) {
 void PulseStream::makeStream() {
     // Float, as OpenAL's own output hands PulseAudio: the server clips what the
     // mix takes past full scale, and nothing compresses the mix before.
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, Rate, 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, timing::StreamRate, 2};
     pa_proplist *properties = gameProperties();
     m_stream = pa_stream_new_with_proplist(m_context, "Morvane", &format, nullptr, properties);
     pa_proplist_free(properties);
@@ -86,12 +110,7 @@ void PulseStream::makeStream() {
     }
     pa_stream_set_state_callback(m_stream, streamChanged, this);
     pa_stream_set_write_callback(m_stream, writeRequested, this);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(QueuedFrames * FrameBytes);
-    attributes.prebuf = 0; // plays at once, and never stops on an empty queue
-    attributes.minreq = uint32_t(Rate / 200 * FrameBytes);
-    attributes.fragsize = uint32_t(-1);
+    const pa_buffer_attr attributes = bufferAttributes(false);
     // Early requests: the sink takes 5 ms at a time and the rest stays queued on
     // the server, where it can still be written again.
     if (pa_stream_connect_playback(
@@ -140,36 +159,25 @@ void PulseStream::watch(int fd) {
         [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *) {}, nullptr);
 }
 
-void PulseStream::setRender(Render render) {
-    m_render = std::move(render);
-}
-
-void PulseStream::fill() {
-    if (m_state != State::Ready || !m_render)
-        return;
+int64_t PulseStream::writable() const {
+    if (m_state != State::Ready)
+        return 0;
     const size_t bytes = pa_stream_writable_size(m_stream);
-    if (bytes != size_t(-1) && bytes >= size_t(FrameBytes))
-        write(int64_t(bytes / FrameBytes));
+    return bytes == size_t(-1) ? 0 : int64_t(bytes / FrameBytes);
 }
 
 void PulseStream::writeRequested(pa_stream *, size_t bytes, void *self) {
     auto *me = static_cast<PulseStream *>(self);
-    if (me->m_render)
-        me->write(int64_t(bytes / FrameBytes));
+    if (me->m_wanted && bytes >= size_t(FrameBytes))
+        me->m_wanted(int64_t(bytes / FrameBytes));
 }
 
-void PulseStream::write(int64_t frames) {
-    send(m_written, frames, false);
-}
-
-void PulseStream::send(int64_t from, int64_t frames, bool absolute) {
-    if (frames <= 0)
+void PulseStream::write(int64_t from, const float *samples, int64_t frames) {
+    if (frames <= 0 || m_state != State::Ready)
         return;
-    m_scratch.resize(size_t(frames) * 2);
-    m_render(m_scratch.data(), int(frames));
-    pa_stream_write(m_stream, m_scratch.data(), size_t(frames) * FrameBytes, nullptr,
-                    absolute ? from * FrameBytes : 0,
-                    absolute ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+    from = std::min(from, m_written);
+    pa_stream_write(m_stream, samples, size_t(frames) * FrameBytes, nullptr, from * FrameBytes,
+                    PA_SEEK_ABSOLUTE);
     m_written = from + frames;
 }
 
@@ -188,26 +196,32 @@ void PulseStream::timingDone(pa_stream *stream, int success, void *self) {
     auto *me = static_cast<PulseStream *>(self);
     std::optional<int64_t> read;
     const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-    if (timing && !timing->read_index_corrupt) {
+    if (timing && !timing->read_index_corrupt)
         read = timing->read_index / FrameBytes;
-        me->m_sinkLatencyMs = double(timing->sink_usec) / 1000.0;
-    }
     if (auto done = std::exchange(me->m_asked, nullptr))
         done(read);
-}
-
-void PulseStream::rewrite(int64_t from, int64_t atLeast) {
-    from = std::min(from, m_written);
-    const int64_t frames = std::max(m_written - from, atLeast);
-    if (m_render && m_state == State::Ready)
-        send(from, frames, true);
 }
 
 void PulseStream::setCorked(bool corked) {
     if (m_corked == corked || m_state != State::Ready)
         return;
+    // In this order on the connection: the short request is in force before the
+    // stream plays.
+    if (!corked && m_relaxed) {
+        const pa_buffer_attr attributes = bufferAttributes(true);
+        drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
+        m_relaxed = false;
+    }
     drop(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
     m_corked = corked;
+}
+
+void PulseStream::relax() {
+    if (!m_corked || m_relaxed || m_state != State::Ready)
+        return;
+    const pa_buffer_attr attributes = bufferAttributes(false);
+    drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
+    m_relaxed = true;
 }
 
 } // namespace morvane

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
+#include "Stream.h"
+
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 struct pa_mainloop;
@@ -15,88 +12,50 @@ struct pa_io_event;
 
 namespace morvane {
 
-// A PulseAudio playback stream of the output's own, on a main loop that its owner
-// runs: it starts no thread and never waits for the server, so a hung server
-// holds nobody up.
-//
-// The stream keeps about 100 ms queued on the server, so that a mixer that runs
-// late (on a loaded machine the host can stop us for 20 ms) still leaves sound
-// to play, while the server takes only 5 ms at a time. When a sound starts, its
-// owner asks where the server reads and writes the queue again from just past
-// that point, so that the sound is not heard 100 ms late.
-class PulseStream {
+// A PulseAudio playback stream of the game's own (timing::StreamRate, float
+// stereo), on a main loop its owner runs: it starts no thread and never waits for
+// the server, so a hung server holds nobody up. It keeps timing::QueuedFrames
+// queued on the server, which takes timing::RequestFrames at a time.
+class PulseStream : public Stream {
 public:
-    static constexpr int Rate = 44100; // stereo, 32-bit float, interleaved
-    static constexpr int FrameBytes = 8;
-    static constexpr int QueuedFrames = Rate / 10;
-    enum class State { Connecting, Ready, Failed };
-
-    // Mixes the next `frames` frames into `out`.
-    using Render = std::function<void(float *out, int frames)>;
-
     // Begins connecting to the default server (never starting one). The stream
     // starts corked.
     PulseStream();
     // Disconnects; never waits for the server.
-    ~PulseStream();
+    ~PulseStream() override;
     PulseStream(const PulseStream &) = delete;
     PulseStream &operator=(const PulseStream &) = delete;
 
-    State state() const { return m_state; }
-    // Waits for the server, a watched descriptor or `timeout` (none: for ever),
-    // then handles what came, calling back from here.
-    void iterate(std::optional<std::chrono::nanoseconds> timeout);
-    // Ends iterate() also when `fd` becomes readable.
-    void watch(int fd);
-
-    // From now on each request of the server for more sound is mixed by `render`.
-    void setRender(Render render);
-    // Mixes and writes what the server asked for before there was a renderer.
-    void fill();
-    // Frames written so far: the stream's write index.
-    int64_t written() const { return m_written; }
-
-    // Asks where the server reads. `done` gets the read index in frames (nothing
-    // when the server could not tell) from a later iterate(). False when a
-    // question is still out or the stream is not ready.
-    bool askReadPosition(std::function<void(std::optional<int64_t>)> done);
-
-    // Writes the queue again from frame `from` (at most written()): mixes from
-    // there, with the renderer already put back to `from`, until `atLeast` frames
-    // past `from` are queued, and at least as far as was written before.
-    void rewrite(int64_t from, int64_t atLeast);
-
-    void setCorked(bool corked);
-    bool corked() const { return m_corked; }
-
-    // What the server said with the last read position: the sink's own delay.
-    double sinkLatencyMs() const { return m_sinkLatencyMs; }
-    // The server's name for the sink the stream plays on, once ready.
-    const std::string &sinkName() const { return m_sinkName; }
+    State state() const override { return m_state; }
+    void iterate(std::optional<std::chrono::nanoseconds> timeout) override;
+    void watch(int fd) override;
+    void onWanted(std::function<void(int64_t)> wanted) override { m_wanted = std::move(wanted); }
+    int64_t writable() const override;
+    void write(int64_t from, const float *samples, int64_t frames) override;
+    int64_t written() const override { return m_written; }
+    bool askReadPosition(std::function<void(std::optional<int64_t>)> done) override;
+    void setCorked(bool corked) override;
+    bool corked() const override { return m_corked; }
+    void relax() override;
+    std::string sinkName() const override { return m_sinkName; }
 
 private:
     static void contextChanged(pa_context *context, void *self);
     static void streamChanged(pa_stream *stream, void *self);
     static void writeRequested(pa_stream *stream, size_t bytes, void *self);
     static void timingDone(pa_stream *stream, int success, void *self);
-
     void makeStream();
-    void write(int64_t frames);
-    // Mixes `frames` frames and writes them from frame `from`: over what is
-    // queued there, or else at the write index, which `from` then is.
-    void send(int64_t from, int64_t frames, bool absolute);
 
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     pa_io_event *m_watch = nullptr;
     State m_state = State::Connecting;
-    Render m_render;
+    std::function<void(int64_t)> m_wanted;
     std::function<void(std::optional<int64_t>)> m_asked;
-    std::vector<float> m_scratch;
     int64_t m_written = 0;
     bool m_corked = true;
-    double m_sinkLatencyMs = 0;
+    bool m_relaxed = true; // it connects asking for long blocks
     std::string m_sinkName;
 };
 

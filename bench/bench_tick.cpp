@@ -60,7 +60,7 @@ namespace {
 
 class SilentPlayer : public SoundPlayer {
 public:
-    void PlaySound(int) override {}
+    void play(SoundId) override {}
     void setAudible(bool) override {}
 };
 

@@ -1,20 +1,22 @@
-// The sound output's latency on the running sound server: the time from PlaySound
+// The sound output's latency on the running sound server: the time from play()
 // to the shot's first sample in the server's output, read with parec from
 // MONITOR (a sink's monitor source), for the game's output and for variants of it,
 // OpenAL's own defaults among them, in one run with their shots interleaved.
 //
 // usage: latency MONITOR [--samples N] [--interval MS] [--blocks B]
 //                        [--underruns-from PULSE_LOG] [VARIANT...]
-// A variant is "game" (the game's output: its own PulseAudio stream, mixed by
-// OpenAL, corked while silent), "openal" (the game's output on OpenAL's own
+// A variant is "game" (the game's output: its own PulseAudio stream and mixer,
+// corked while silent), "openal" (the game's output on OpenAL's own
 // device, as where no PulseAudio server runs: 7 periods of 128 frames, paused
 // while silent), "defaults" (OpenAL's own device with its defaults, never
 // paused), or "SIZExPERIODS" (OpenAL's own device with that period size and
 // count), each optionally followed by
-// "-nopause" (never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
+// "-nopause" (OpenAL's device never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
 // (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it)
 // and "+stall" (the whole process stopped for 40 ms during each shot: a gap that
-// must show, to check the gap count below).
+// must show, to check the gap count below), or "+pair" (instead of the shot, the
+// empty click twice, PairMs apart: how far the second lands from where it was
+// asked for, against the first).
 // Default variants: game defaults. With --underruns-from, the underruns the
 // server logged (at log level debug) while each variant played are counted.
 //
@@ -72,6 +74,10 @@ constexpr int GapSamples = 4;
 constexpr double StallMs = 10;
 // A pinned real-time watcher this late: the host held that CPU up.
 constexpr double CpuStallMs = 5;
+// The latency of a shot not found in the capture.
+constexpr double NotFound = -1000;
+// The two clicks of "+pair", start to start: the first (313 ms) has ended.
+constexpr int PairMs = 400;
 
 struct Variant {
     QString name;
@@ -81,6 +87,7 @@ struct Variant {
     QString pulseLatency;
     bool realtime = false;
     bool stall = false;
+    bool pair = false;
     bool ownStream = true;    // the game's output on its own PulseAudio stream
 };
 
@@ -93,6 +100,10 @@ Variant parseVariant(const QString &name) {
         if (rest.endsWith(QLatin1String("+rt"))) {
             v.realtime = more = true;
             rest.chop(3);
+        }
+        if (rest.endsWith(QLatin1String("+pair"))) {
+            v.pair = more = true;
+            rest.chop(5);
         }
         if (rest.endsWith(QLatin1String("+stall"))) {
             v.stall = more = true;
@@ -279,8 +290,9 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
     SoundOutput::Backend backend = SoundOutput::Backend::system();
-    backend.pauseWhileSilent = variant.pause;
-    backend.triesPulse = variant.ownStream;
+    backend.openAl.pauseWhileSilent = variant.pause;
+    if (!variant.ownStream)
+        backend.openStream = nullptr;
     SoundOutput output(set, backend);
     std::printf("device %s\n", qPrintable(output.deviceName()));
 
@@ -320,8 +332,9 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     // is not in force yet.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
-    const double leadIn = leadInMs(set[0]);
-    const size_t body = size_t(bodyMs(set[0]) * Rate / 1000);
+    const Sound &sound = set[size_t(variant.pair ? SoundId::Empty : SoundId::Shot)];
+    const double leadIn = leadInMs(sound);
+    const size_t body = size_t(bodyMs(sound) * Rate / 1000);
     UnderrunLog underruns(pulseLog);
     StallWatch normalWatch(false), realtimeWatch(true);
     // Real-time watchers on the CPUs the benchmark pinned OpenAL's threads and the
@@ -348,9 +361,16 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             watch->take();
         const long stolenBefore = stolenTicks();
         const Clock::time_point played = Clock::now();
-        output.PlaySound(0);
+        output.play(variant.pair ? SoundId::Empty : SoundId::Shot);
         const double callUs =
             std::chrono::duration<double, std::micro>(Clock::now() - played).count();
+        double askedMs = 0; // "+pair": from the first request to the second
+        if (variant.pair) {
+            std::this_thread::sleep_until(played + std::chrono::milliseconds(PairMs));
+            const Clock::time_point second = Clock::now();
+            output.play(SoundId::Empty);
+            askedMs = std::chrono::duration<double, std::milli>(second - played).count();
+        }
         const pid_t staller = variant.stall ? stallLater(100, 40) : -1;
         // Underruns while the shot's body plays, and after it, the pause among them.
         const auto bodyEnds = std::chrono::milliseconds(650);
@@ -369,7 +389,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
         size_t onset = before;
         while (onset < samples.size() && std::abs(samples[onset]) < Loud)
             ++onset;
-        double ms = -1;
+        double ms = NotFound; // a shot that comes at once can measure a little below 0
         for (const auto &[when, total] : arrivals)
             if (total > onset) {
                 // The chunk that carried the onset arrived at `when`; the onset sample
@@ -379,13 +399,23 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
                 break;
             }
         // -1: the capture did not hold the whole body.
-        const int silence = ms >= 0 && onset + body <= samples.size()
+        const int silence = !variant.pair && ms > NotFound && onset + body <= samples.size()
                                 ? longestSilence(samples.data() + onset, body)
                                 : -1;
+        // "+pair": the second click's onset, past the first's end, against the first's.
+        double spacingErrorMs = 0;
+        if (variant.pair && ms > NotFound) {
+            size_t second = onset + size_t(sound.samples.size()) * Rate / size_t(sound.sampleRate);
+            while (second < samples.size() && std::abs(samples[second]) < Loud)
+                ++second;
+            spacingErrorMs = second < samples.size()
+                                 ? double(second - onset) * 1000.0 / Rate - askedMs
+                                 : -1000;
+        }
         std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f silence=%d underruns=%d,%d,%d "
-                    "stall_ms=%.2f,%.2f stolen=%ld cpu_stall_ms=%.2f\n",
+                    "stall_ms=%.2f,%.2f stolen=%ld cpu_stall_ms=%.2f spacing_ms=%.3f\n",
                     int(wasPaused), callUs, ms, silence, between, during, after, stallMs,
-                    realtimeStallMs, stolen, cpuStallMs);
+                    realtimeStallMs, stolen, cpuStallMs, spacingErrorMs);
         std::fflush(stdout);
         // Keep the capture short: only what follows `before` is looked at.
         if (samples.size() > size_t(Rate) * 4) {
@@ -404,6 +434,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
 
 struct Results {
     std::vector<double> latency, call;
+    std::vector<double> spacing; // "+pair": the second click's error, ms
     int paused = 0, missed = 0, underruns = 0;
     int gaps = 0, unchecked = 0, longestSilence = 0;
     int underrunsDuring = 0; // logged while a shot's body played
@@ -511,7 +542,7 @@ int main(int argc, char *argv[]) {
                 QStringLiteral("^shot paused=(\\d) call_us=([\\d.]+) latency_ms=(-?[\\d.]+) "
                                "silence=(-?\\d+) underruns=(\\d+),(\\d+),(\\d+) "
                                "stall_ms=([\\d.]+),([\\d.]+) stolen=(\\d+) "
-                               "cpu_stall_ms=([\\d.]+)"));
+                               "cpu_stall_ms=([\\d.]+) spacing_ms=(-?[\\d.]+)"));
             for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
                 const QString text = QString::fromUtf8(line);
                 if (text.startsWith(QLatin1String("device ")))
@@ -548,8 +579,10 @@ int main(int argc, char *argv[]) {
                 r.gapsCpuStalled += cpuStalled && gap;
                 r.stallMs.push_back(stall);
                 r.realtimeStallMs.push_back(rtStall);
+                if (v.pair)
+                    r.spacing.push_back(m.captured(12).toDouble());
                 const double ms = m.captured(3).toDouble();
-                if (ms < 0)
+                if (ms <= NotFound)
                     ++r.missed;
                 else
                     r.latency.push_back(ms);
@@ -563,12 +596,12 @@ int main(int argc, char *argv[]) {
                                       ? QStringLiteral("defaults")
                                       : names.first()];
     const double baseMedian = percentile(base.latency, 0.5);
-    std::printf("\nPlaySound to the shot in the sink's monitor, ms (ratio: median to the "
+    std::printf("\nplay() to the shot in the sink's monitor, ms (ratio: median to the "
                 "median of %s)\n",
                 names.contains(QStringLiteral("defaults")) ? "defaults" : qPrintable(names[0]));
     std::printf("%-20s %5s %7s %7s %7s %7s %7s %6s %7s %9s %5s %8s   %s\n", "variant", "n",
                 "median", "p95", "p99", "max", "ratio", "paused", "missed", "underruns", "gaps",
-                "silence", "PlaySound call, us: median p99 max");
+                "silence", "play() call, us: median p99 max");
     for (const QString &name : names) {
         const Results &r = results[name];
         const double median = percentile(r.latency, 0.5);
@@ -621,6 +654,18 @@ int main(int argc, char *argv[]) {
                         qPrintable(name), percentile(r.cpuStallMs, 0.5),
                         percentile(r.cpuStallMs, 0.99), maxOf(r.cpuStallMs), r.cpuStalled, r.gapsCpuStalled, r.gaps);
         }
+    }
+    for (const QString &name : names) {
+        const Results &r = results[name];
+        if (r.spacing.empty())
+            continue;
+        std::vector<double> size;
+        for (double e : r.spacing)
+            size.push_back(std::abs(e));
+        std::printf("%s: the second click %d ms after the first lands off by, ms: median %.2f, "
+                    "p95 %.2f, max %.2f of |error| (signed median %.2f; -1000: not found)\n",
+                    qPrintable(name), PairMs, percentile(size, 0.5), percentile(size, 0.95),
+                    maxOf(size), percentile(r.spacing, 0.5));
     }
     std::printf("gaps: shots with a run of %d or more silent samples inside the shot's first "
                 "%.0f ms; silence: the longest such run, in samples at %d Hz\n",

@@ -139,7 +139,7 @@ void Game::setUpNextTank() {
 }
 
 void Game::playSound(SoundId id) {
-    m_sound.PlaySound(int(id));
+    m_sound.play(id);
 }
 
 // The backdrop is the same in every frame, so a buffer that holds it needs it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Scene.h"
+
 namespace morvane {
 
 // The game's sound port. The game's own is the OpenAL output (audio/); tests and
@@ -7,9 +9,8 @@ namespace morvane {
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
-    // Restarts sound `index` of the sound set from its beginning, once, and
-    // returns at once.
-    virtual void PlaySound(int index) = 0;
+    // Restarts `sound` from its beginning, once, and returns at once.
+    virtual void play(SoundId sound) = 0;
     // Sounds are heard only while the main window is the active window.
     virtual void setAudible(bool audible) = 0;
 };

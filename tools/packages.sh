@@ -8,12 +8,15 @@
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev libsndfile1-dev
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
-# sound server and recorder, the sound finder's Python, and the benchmarks (Google
+# sound servers (PulseAudio; PipeWire with its PulseAudio service, WirePlumber and
+# a session bus; ALSA's PulseAudio plugin, a clocked ALSA device for OpenAL's own
+# output) and recorder, the sound finder's Python, and the benchmarks (Google
 # Benchmark; X Damage to see frames reach the screen; stress-ng for load); weston
-# and Qt's Wayland plugin for the game on Wayland; a session bus, the
-# accessibility bus, pyatspi and gdbus to reach the controls as a screen reader
-# does, and Orca itself to hear what it says.
+# and Qt's Wayland plugin for the game on Wayland; the accessibility bus, pyatspi
+# and gdbus to reach the controls as a screen reader does, and Orca itself to hear
+# what it says; python3-xlib to watch the launch feedback.
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils python3-xlib imagemagick pulseaudio pulseaudio-utils
+               pipewire pipewire-pulse wireplumber dbus-daemon libasound2-plugins
                libbenchmark-dev python3 python3-numpy
                libxdamage-dev stress-ng
                weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0

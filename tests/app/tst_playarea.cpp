@@ -24,12 +24,12 @@ namespace {
 // output that fails now and then would.
 class RefusingOnce : public RecordingPlayer {
 public:
-    void PlaySound(int index) override {
-        if (index == refuse) {
+    void play(SoundId sound) override {
+        if (int(sound) == refuse) {
             refuse = -1;
             throw std::runtime_error("the sound output refused");
         }
-        RecordingPlayer::PlaySound(index);
+        RecordingPlayer::play(sound);
     }
     int refuse = -1;
 };

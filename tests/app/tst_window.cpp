@@ -251,7 +251,7 @@ namespace {
 // A sound output that refuses every request, as a broken one would.
 class RefusingPlayer : public SoundPlayer {
 public:
-    void PlaySound(int) override { throw std::runtime_error("the sound output refused"); }
+    void play(SoundId) override { throw std::runtime_error("the sound output refused"); }
     void setAudible(bool) override {}
 };
 } // namespace

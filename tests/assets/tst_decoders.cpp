@@ -711,8 +711,6 @@ void TestDecoders::setSoundKeepsTheBytes() {
     QCOMPARE(QString::fromUtf8(sound.name), QStringLiteral("Acerta"));
     QCOMPARE(sound.sampleRate, 10000);
     QCOMPARE(sound.samples, wav.mid(44));
-    QCOMPARE(sound.pan, 0);
-    QCOMPARE(sound.volume, 0);
 }
 
 void TestDecoders::setSoundRefused_data() {

@@ -2,42 +2,52 @@
 
 #include "SoundBackend.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace morvane {
 
-// OpenAL's loopback device: mixes on request, sample-exact, with no server and
-// no real-time clock. Mono float output at `rate`, no limiter, no HRTF.
-inline SoundOutput::Backend loopbackBackend(int rate) {
-    SoundOutput::Backend backend;
-    backend.openDevice = [] { return alcLoopbackOpenDeviceSOFT(nullptr); };
-    // clang-format off
-    backend.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, rate,
-                                 ALC_HRTF_SOFT, ALC_FALSE,
-                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
-    // clang-format on
-    backend.pauseWhileSilent = false; // a loopback device cannot be paused
-    return backend;
-}
+// OpenAL's loopback device as an output's device: mixes on request, sample-exact,
+// with no server and no real-time clock. Float at `rate`, mono (or stereo), no
+// limiter, no HRTF. The test keeps the device the worker opened last, to render it.
+class Loopback {
+public:
+    explicit Loopback(int rate, bool stereo = false) : m_rate(rate), m_stereo(stereo) {}
 
-// Mixes the next `samples` frames of the output's loopback device, once its
-// worker has carried out every request made so far.
-inline std::vector<float> render(const SoundOutput &output, int samples) {
-    std::vector<float> out(static_cast<size_t>(samples));
-    alcRenderSamplesSOFT(OpenAlAccess::device(output), out.data(), samples);
-    return out;
-}
+    SoundOutput::Backend backend() const {
+        SoundOutput::Backend backend;
+        backend.openDevice = [device = m_device] {
+            ALCdevice *opened = alcLoopbackOpenDeviceSOFT(nullptr);
+            device->store(opened);
+            return opened;
+        };
+        // clang-format off
+        backend.openAl.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT, m_stereo ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
+                                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                            ALC_FREQUENCY, m_rate,
+                                            ALC_HRTF_SOFT, ALC_FALSE,
+                                            ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
+        // clang-format on
+        backend.openAl.pauseWhileSilent = false; // a loopback device cannot be paused
+        return backend;
+    }
+    ALCdevice *device() const { return m_device->load(); }
 
-// AL_SOURCE_STATE of sound `index`, asked on this thread while the worker is idle.
-inline ALint sourceState(const SoundOutput &output, int index) {
-    const ALuint source = OpenAlAccess::source(output, index);
-    alcSetThreadContext(OpenAlAccess::context(output));
-    ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    alcSetThreadContext(nullptr);
-    return state;
-}
+    // Mixes the next `frames` frames, once the output's worker has carried out
+    // every request made so far.
+    std::vector<float> render(const SoundOutput &output, int frames) const {
+        output.settle();
+        std::vector<float> out(size_t(frames) * (m_stereo ? 2 : 1));
+        alcRenderSamplesSOFT(device(), out.data(), frames);
+        return out;
+    }
+
+private:
+    int m_rate;
+    bool m_stereo;
+    std::shared_ptr<std::atomic<ALCdevice *>> m_device =
+        std::make_shared<std::atomic<ALCdevice *>>(nullptr);
+};
 
 } // namespace morvane

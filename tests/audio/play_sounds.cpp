@@ -1,15 +1,17 @@
 // Plays the game's sounds on the system's output as SoundOutput plays them in
 // the game, at the times the command line gives, then waits for them to end.
-// usage: play_sounds MS:INDEX ...   (MS after the output has opened, in order)
+// usage: play_sounds [--openal] MS:INDEX ...   (MS after the output has opened, in order)
+//   --openal: on OpenAL's own device, as where no sound server runs
 
 #include "Error.h"
-#include "SoundOutput.h"
+#include "SoundBackend.h"
 #include "SoundSet.h"
 
 #include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 using namespace morvane;
@@ -18,18 +20,24 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     try {
         const SoundSet set = loadSoundSet();
-        SoundOutput output(set);
+        SoundOutput::Backend backend = SoundOutput::Backend::system();
+        int first = 1;
+        if (argc > 1 && std::strcmp(argv[1], "--openal") == 0) {
+            backend.openStream = nullptr;
+            first = 2;
+        }
+        SoundOutput output(set, backend);
         std::printf("device=%s\n", qPrintable(output.deviceName()));
         std::fflush(stdout);
         const auto opened = std::chrono::steady_clock::now();
-        for (int i = 1; i < argc; ++i) {
+        for (int i = first; i < argc; ++i) {
             int ms = 0, index = 0;
             if (std::sscanf(argv[i], "%d:%d", &ms, &index) != 2) {
                 std::fprintf(stderr, "play_sounds: not MS:INDEX: %s\n", argv[i]);
                 return 2;
             }
             std::this_thread::sleep_until(opened + std::chrono::milliseconds(ms));
-            output.PlaySound(index);
+            output.play(SoundId(index));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // Explode is 2.3 s
     } catch (const Error &error) {

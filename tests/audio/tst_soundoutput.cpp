@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace morvane;
@@ -57,8 +58,11 @@ class FakeServer {
 public:
     enum class Open { Null, BlockUntilReleased, Succeed };
 
-    SoundOutput::Backend backend(int rate) {
-        SoundOutput::Backend backend = loopbackBackend(rate);
+    explicit FakeServer(int rate) : m_loopback(rate) {}
+    const Loopback &loopback() const { return m_loopback; }
+
+    SoundOutput::Backend backend() {
+        SoundOutput::Backend backend = m_loopback.backend();
         backend.openDevice = [state = m_state, open = backend.openDevice]() -> ALCdevice * {
             std::unique_lock<std::mutex> lock(state->mutex);
             ++state->opens;
@@ -70,7 +74,7 @@ public:
             state->lost = nullptr; // a new device (OpenAL may reuse the lost one's address)
             return open();
         };
-        backend.connected = [state = m_state](ALCdevice *device) {
+        backend.openAl.connected = [state = m_state](ALCdevice *device) {
             return device != state->lost.load();
         };
         return backend;
@@ -108,15 +112,16 @@ private:
         std::atomic<ALCdevice *> lost{nullptr};
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
+    Loopback m_loopback;
 };
 
-// The slowest of `count` PlaySound calls, in nanoseconds, a few ms apart.
-qint64 slowestPlaySound(SoundOutput &output, int index, int count) {
+// The slowest of `count` play calls, in nanoseconds, a few ms apart.
+qint64 slowestPlay(SoundOutput &output, int index, int count) {
     qint64 slowest = 0;
     for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
-        output.PlaySound(index);
+        output.play(SoundId(index));
         slowest = std::max(slowest, timer.nsecsElapsed());
         QTest::qSleep(5);
     }
@@ -156,23 +161,24 @@ private slots:
     void playsItsOwnSamplesOnce() {
         QFETCH(int, index);
         const Sound &sound = m_set[size_t(index)];
-        SoundOutput output(m_set, loopbackBackend(sound.sampleRate));
-        QVERIFY(render(output, 256) == std::vector<float>(256, 0.0f));
-        output.PlaySound(index);
+        Loopback device(sound.sampleRate);
+        SoundOutput output(m_set, device.backend());
+        QVERIFY(device.render(output, 256) == std::vector<float>(256, 0.0f));
+        output.play(SoundId(index));
         // Twice its length: the second half must be silence, nothing loops.
-        const auto out = render(output, int(sound.samples.size()) * 2);
+        const auto out = device.render(output, int(sound.samples.size()) * 2);
         QCOMPARE_LE(worstError(out, 0, sound), Exact);
-        QCOMPARE(sourceState(output, index), AL_STOPPED);
     }
 
     void restartCutsOff() {
         const Sound &shot = m_set[0];
-        SoundOutput output(m_set, loopbackBackend(shot.sampleRate));
-        output.PlaySound(0);
-        const auto first = render(output, 3000);
+        Loopback device(shot.sampleRate);
+        SoundOutput output(m_set, device.backend());
+        output.play(SoundId(0));
+        const auto first = device.render(output, 3000);
         QCOMPARE_LE(worstError(first, 0, shot), Exact);
-        output.PlaySound(0); // while it still sounds: cut off, from the top again
-        const auto again = render(output, int(shot.samples.size()) + 500);
+        output.play(SoundId(0)); // while it still sounds: cut off, from the top again
+        const auto again = device.render(output, int(shot.samples.size()) + 500);
         QCOMPARE_LE(worstError(again, 0, shot), Exact);
     }
 
@@ -181,14 +187,15 @@ private slots:
         // 11025 Hz, Explode is exact and Acerta (10000 Hz) is resampled, so check
         // the mix against Explode plus Acerta played alone on a twin device.
         const Sound &boom = m_set[5];
-        SoundOutput mixed(m_set, loopbackBackend(11025));
-        SoundOutput alone(m_set, loopbackBackend(11025));
-        mixed.PlaySound(1);
-        mixed.PlaySound(5);
-        alone.PlaySound(1);
+        Loopback mixedDevice(11025), aloneDevice(11025);
+        SoundOutput mixed(m_set, mixedDevice.backend());
+        SoundOutput alone(m_set, aloneDevice.backend());
+        mixed.play(SoundId(1));
+        mixed.play(SoundId(5));
+        alone.play(SoundId(1));
         const int n = int(boom.samples.size()) + 200;
-        const auto both = render(mixed, n);
-        const auto hit = render(alone, n);
+        const auto both = mixedDevice.render(mixed, n);
+        const auto hit = aloneDevice.render(alone, n);
         float worst = 0, hitEnergy = 0;
         for (int i = 0; i < n; ++i) {
             const float want = hit[size_t(i)] + (i < boom.samples.size() ? level(boom, i) : 0.0f);
@@ -202,13 +209,14 @@ private slots:
     void otherSoundsGoOnWhenOneRestarts() {
         const Sound &scream = m_set[2];
         const Sound &click = m_set[4];
-        SoundOutput output(m_set, loopbackBackend(11025));
-        output.PlaySound(2);
-        const auto start = render(output, 1000);
+        Loopback device(11025);
+        SoundOutput output(m_set, device.backend());
+        output.play(SoundId(2));
+        const auto start = device.render(output, 1000);
         QCOMPARE_LE(worstError(start, 0, scream), Exact);
-        output.PlaySound(4);
-        output.PlaySound(4); // restarting one sound leaves the other alone
-        const auto out = render(output, int(click.samples.size()));
+        output.play(SoundId(4));
+        output.play(SoundId(4)); // restarting one sound leaves the other alone
+        const auto out = device.render(output, int(click.samples.size()));
         float worst = 0;
         for (int i = 0; i < int(out.size()); ++i)
             worst = std::max(worst,
@@ -217,25 +225,69 @@ private slots:
     }
 
     void indexOutsideTheSetIsIgnored() {
-        SoundOutput output(m_set, loopbackBackend(11025));
+        Loopback device(11025);
+        SoundOutput output(m_set, device.backend());
         for (int index : {-1, 6, 1000})
-            output.PlaySound(index);
-        QVERIFY(render(output, 2000) == std::vector<float>(2000, 0.0f));
+            output.play(SoundId(index));
+        QVERIFY(device.render(output, 2000) == std::vector<float>(2000, 0.0f));
     }
 
     void silentWhileInactive() {
         const Sound &shot = m_set[0];
-        SoundOutput output(m_set, loopbackBackend(shot.sampleRate));
+        Loopback device(shot.sampleRate);
+        SoundOutput output(m_set, device.backend());
         output.setAudible(false);
-        output.PlaySound(0);
-        QVERIFY(render(output, 2000) == std::vector<float>(2000, 0.0f));
+        output.play(SoundId(0));
+        QVERIFY(device.render(output, 2000) == std::vector<float>(2000, 0.0f));
         output.setAudible(true); // the sound went on playing, unheard
         // OpenAL fades a gain change in over one mix, to keep it click-free; the
         // mix after that is the sound's own samples again.
-        const auto fading = render(output, 256);
+        const auto fading = device.render(output, 256);
         QVERIFY(std::abs(fading.back()) > 0 || level(shot, 2255) == 0);
-        const auto out = render(output, 2000);
+        const auto out = device.render(output, 2000);
         QCOMPARE_LE(worstError(out, 0, shot, 2256), Exact);
+    }
+
+    // A request that waited behind a call into a hung server longer than the
+    // stale bound (250 ms) is dropped, as is one made meanwhile: heard that late
+    // a shot belongs to nothing on the screen. A shorter hold plays them.
+    void staleRequestsAreDropped_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("held 400 ms: dropped") << 400 << false;
+        QTest::newRow("held 100 ms: played") << 100 << true;
+    }
+    void staleRequestsAreDropped() {
+        QFETCH(int, holdMs);
+        QFETCH(bool, heard);
+        Loopback device(11025);
+        SoundOutput::Backend backend = device.backend();
+        auto hold = std::make_shared<std::atomic<int>>(0); // how long the next look takes
+        backend.openAl.connected = [hold](ALCdevice *) {
+            if (const int ms = hold->exchange(0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return true;
+        };
+        SoundOutput output(m_set, backend);
+        hold->store(holdMs);
+        output.play(SoundId::Empty); // the worker looks at the output, and is held up
+        QTest::qSleep(holdMs / 8);
+        output.play(SoundId::Shot); // waits behind it
+        const auto out = device.render(output, int(m_set[0].samples.size()) + 200);
+        if (heard) {
+            // Both started in the same mix: the shot and the click together.
+            float worst = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const float want = (i < size_t(m_set[0].samples.size()) ? level(m_set[0], int(i)) : 0.0f) +
+                                   (i < size_t(m_set[4].samples.size()) ? level(m_set[4], int(i)) : 0.0f);
+                worst = std::max(worst, std::abs(out[i] - want));
+            }
+            QCOMPARE_LE(worst, Exact);
+        } else {
+            QVERIFY(silent(out));
+        }
+        output.play(SoundId::Empty); // a fresh request plays
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, m_set[4]), Exact);
     }
 
     void startupFailures_data() {
@@ -252,7 +304,7 @@ private slots:
         SoundSet set = m_set;
         if (badIndex >= 0)
             set[size_t(badIndex)].sampleRate = 0; // OpenAL refuses a buffer at 0 Hz
-        SoundOutput::Backend backend = loopbackBackend(11025);
+        SoundOutput::Backend backend = Loopback(11025).backend();
         if (!device)
             backend.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
         try {
@@ -263,12 +315,13 @@ private slots:
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         }
         // Whatever was made before the failure is gone: a fresh output still works.
-        SoundOutput output(m_set, loopbackBackend(11025));
-        output.PlaySound(4);
-        QCOMPARE_LE(worstError(render(output, 4000), 0, m_set[4]), Exact);
+        Loopback fresh(11025);
+        SoundOutput output(m_set, fresh.backend());
+        output.play(SoundId(4));
+        QCOMPARE_LE(worstError(fresh.render(output, 4000), 0, m_set[4]), Exact);
     }
     // After a loss, the worker makes the output anew while the game goes on:
-    // PlaySound never waits for it, whatever the server does, and once an open
+    // play() never waits for it, whatever the server does, and once an open
     // succeeds sound comes back by itself.
     void lossNeverHoldsUpTheCaller_data() {
         QTest::addColumn<int>("open");
@@ -283,17 +336,18 @@ private slots:
         QFETCH(bool, heardMeanwhile);
         const auto mode = FakeServer::Open(open);
         const Sound &click = m_set[4];
-        FakeServer server;
-        SoundOutput output(m_set, server.backend(11025));
-        output.PlaySound(4);
-        QCOMPARE_LE(worstError(render(output, 4000), 0, click), Exact);
+        FakeServer server(11025);
+        const Loopback &device = server.loopback();
+        SoundOutput output(m_set, server.backend());
+        output.play(SoundId(4));
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
 
         server.setOpen(mode);
-        server.lose(OpenAlAccess::device(output));
+        server.lose(device.device());
         const int opensBefore = server.opens();
-        qint64 slowest = slowestPlaySound(output, 0, 1); // finds the loss
+        qint64 slowest = slowestPlay(output, 0, 1); // finds the loss
         QVERIFY(server.waitForOpens(opensBefore + 1));   // the worker is opening (or blocked)
-        slowest = std::max(slowest, slowestPlaySound(output, 0, 20));
+        slowest = std::max(slowest, slowestPlay(output, 0, 20));
         QCOMPARE_LT(slowest, ReturnsAtOnceNs);
         QVERIFY(!output.isOpen() || mode == FakeServer::Open::Succeed);
 
@@ -301,7 +355,7 @@ private slots:
         if (mode == FakeServer::Open::Null) {
             QVERIFY(output.settle()); // every retry so far has failed
             server.setOpen(FakeServer::Open::Succeed);
-            output.PlaySound(0); // tries again; plays nothing itself
+            output.play(SoundId(0)); // tries again; plays nothing itself
         } else if (mode == FakeServer::Open::BlockUntilReleased) {
             server.release();
         }
@@ -309,18 +363,18 @@ private slots:
         QCOMPARE(output.rebuildCount(), 1);
         // Requests dropped while the output was away do not play late; those made
         // on the new output do.
-        QCOMPARE(silent(render(output, int(m_set[0].samples.size()) + 500)), !heardMeanwhile);
-        output.PlaySound(4);
-        QCOMPARE_LE(worstError(render(output, 4000), 0, click), Exact);
+        QCOMPARE(silent(device.render(output, int(m_set[0].samples.size()) + 500)), !heardMeanwhile);
+        output.play(SoundId(4));
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
     }
 
     // A hung server at start-up: the constructor gives up after its bound with
     // an error that names the cause; the worker left in the server ends by
     // itself, closing what it opened, once the server answers.
     void startupGivesUpOnAHungServer() {
-        FakeServer server;
+        FakeServer server(11025);
         server.setOpen(FakeServer::Open::BlockUntilReleased);
-        SoundOutput::Backend backend = server.backend(11025);
+        SoundOutput::Backend backend = server.backend();
         backend.startupWait = std::chrono::milliseconds(300);
         QElapsedTimer timer;
         timer.start();
@@ -343,13 +397,13 @@ private slots:
     // Destroying the output while its worker is held up in the server returns
     // within the destructor's bound.
     void destructorLeavesAHungWorkerBehind() {
-        FakeServer server;
-        SoundOutput::Backend backend = server.backend(11025);
+        FakeServer server(11025);
+        SoundOutput::Backend backend = server.backend();
         backend.shutdownWait = std::chrono::milliseconds(200);
         auto output = std::make_unique<SoundOutput>(m_set, backend);
         server.setOpen(FakeServer::Open::BlockUntilReleased);
-        server.lose(OpenAlAccess::device(*output));
-        output->PlaySound(0);
+        server.lose(server.loopback().device());
+        output->play(SoundId::Shot);
         QVERIFY(server.waitForOpens(2));
         QElapsedTimer timer;
         timer.start();
@@ -368,7 +422,7 @@ private slots:
         SoundSet set = m_set;
         set[3].sampleRate = 0; // OpenAL refuses to fill a buffer at 0 Hz
         const QByteArray warnings = standardErrorOf([&] {
-            QVERIFY_THROWS_EXCEPTION(Error, (void)SoundOutput(set, loopbackBackend(11025)));
+            QVERIFY_THROWS_EXCEPTION(Error, (void)SoundOutput(set, Loopback(11025).backend()));
         });
         QVERIFY2(warnings.contains("Invalid sample rate 0"), warnings.constData());
         QVERIFY2(!warnings.contains(" Deleted "), warnings.constData());
@@ -381,14 +435,12 @@ private slots:
         QCOMPARE(output.deviceName(), QStringLiteral("No Output"));
         QTRY_VERIFY_WITH_TIMEOUT(output.isPaused(), 2000); // silent from the start
         QCOMPARE(output.pauseCount(), 1);
-        output.PlaySound(5); // "Explode", 2298 ms
+        output.play(SoundId(5)); // "Explode", 2298 ms
         QVERIFY(output.settle());
         QVERIFY(!output.isPaused());
-        QCOMPARE(sourceState(output, 5), AL_PLAYING);
         QTest::qSleep(1000);
-        QVERIFY(!output.isPaused()); // not while it sounds
+        QVERIFY(!output.isPaused()); // not while it sounds (the source still plays)
         QTRY_VERIFY_WITH_TIMEOUT(output.isPaused(), 5000);
-        QCOMPARE(sourceState(output, 5), AL_STOPPED);
         QCOMPARE(output.pauseCount(), 2);
     }
 
@@ -399,17 +451,26 @@ private slots:
         SoundOutput::openDefaultAhead();
         QVERIFY(SoundOutput::openedAheadWaiting());
         {
-            SoundOutput loopback(m_set, loopbackBackend(m_set[0].sampleRate));
+            SoundOutput loopback(m_set, Loopback(m_set[0].sampleRate).backend());
             QVERIFY(SoundOutput::openedAheadWaiting());
         }
-        SoundOutput first(m_set, SoundOutput::Backend::system());
+        // The system's backend, counting the devices it opens itself.
+        auto opened = std::make_shared<std::atomic<int>>(0);
+        SoundOutput::Backend system = SoundOutput::Backend::system();
+        system.openDevice = [opened, open = system.openDevice] {
+            ++*opened;
+            return open();
+        };
+        SoundOutput first(m_set, system);
         QVERIFY(!SoundOutput::openedAheadWaiting());
         QCOMPARE(first.deviceName(), QStringLiteral("No Output"));
-        SoundOutput second(m_set, SoundOutput::Backend::system());
-        QVERIFY(OpenAlAccess::device(first) != OpenAlAccess::device(second));
-        first.PlaySound(0);
+        QCOMPARE(opened->load(), 0); // it took the one opened ahead
+        SoundOutput second(m_set, system);
+        QCOMPARE(opened->load(), 1);
+        QCOMPARE(second.deviceName(), QStringLiteral("No Output"));
+        first.play(SoundId::Explode);
         QVERIFY(first.settle());
-        QCOMPARE(sourceState(first, 0), AL_PLAYING);
+        QVERIFY(!first.isPaused());
     }
 
     // An output that fails to open while memory is short says so, not that there
@@ -433,7 +494,7 @@ private slots:
         QFETCH(bool, memory);
         QFETCH(QString, message);
         enum Outcome { AsExpected = 10, OtherCause, OtherMessage, Opened };
-        SoundOutput::Backend backend = loopbackBackend(11025);
+        SoundOutput::Backend backend = Loopback(11025).backend();
         backend.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
         const int outcome = inChild([&] {
             // Threads' stacks larger than any the C library keeps for reuse, so

@@ -24,7 +24,9 @@ EXPLODE=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" "$WORK/sink.wav" "$SOUNDS/exp
     "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "explosion: $EXPLODE"
 correlation_is "$EXPLODE" ">" 0.7 || fail "explosion not heard"
-HIT=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" --remove="$SOUNDS/explode.wav@$(calc "$AT + 0.42")" \
+# Taken out where it was found: on PipeWire a request can land a few ms off.
+BOOM=${EXPLODE#time=}; BOOM=${BOOM%% *}
+HIT=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" --remove="$SOUNDS/explode.wav@$BOOM" \
     "$WORK/sink.wav" "$SOUNDS/acerta.wav" "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "hit: $HIT"
 correlation_is "$HIT" ">" 0.9 || fail "hit not heard under the explosion"

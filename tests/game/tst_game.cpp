@@ -104,8 +104,8 @@ QImage plainFrame(const GameArt &art, const GameVars &before, const QImage &laye
 class RefusingOnce : public SoundPlayer {
 public:
     explicit RefusingOnce(SoundId id) : refuse(int(id)) {}
-    void PlaySound(int index) override {
-        if (index != refuse)
+    void play(SoundId sound) override {
+        if (int(sound) != refuse)
             return;
         refuse = -1;
         throw std::runtime_error("the sound output refused");

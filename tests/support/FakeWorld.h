@@ -35,7 +35,7 @@ public:
         change = frameChange;
         ++repaints;
     }
-    void PlaySound(int index) override { sounds.push_back(index); }
+    void play(SoundId sound) override { sounds.push_back(int(sound)); }
     void setAudible(bool) override {}
 
     std::vector<int> takeSounds() { return std::exchange(sounds, {}); }

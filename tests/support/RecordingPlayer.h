@@ -11,7 +11,7 @@ namespace morvane {
 // A sound player that plays nothing and records what it is asked for.
 class RecordingPlayer : public SoundPlayer {
 public:
-    void PlaySound(int index) override { requests.push_back(index); }
+    void play(SoundId sound) override { requests.push_back(int(sound)); }
     void setAudible(bool isAudible) override { audible = isAudible; }
 
     // The requests since the last take, as "0,1" or "-" for none.

@@ -1,5 +1,5 @@
 # A private desktop for end-to-end tests: Xvfb with openbox, and optionally a
-# PulseAudio daemon with a null sink. Everything started here is stopped by its
+# sound server with a null sink. Everything started here is stopped by its
 # own pid when the test exits. Sourced by the end-to-end tests, the install checks,
 # tests/app/on_xvfb.sh and the desktop benchmarks.
 
@@ -204,8 +204,10 @@ wayland_screenshot() {
 }
 
 # Starts a D-Bus session bus of our own, on which the accessibility bus is started
-# when a program first asks for it.
+# when a program first asks for it; the sound server's, where it has one
+# (PipeWire), serves as well.
 start_session_bus() {
+    [ "${DBUS_SESSION_BUS_ADDRESS:-}" = "unix:path=$XDG_RUNTIME_DIR/bus" ] && return 0
     exec 4>"$WORK/bus"
     dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
     PIDS+=($!)
@@ -216,7 +218,18 @@ start_session_bus() {
     [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
 }
 
-# Starts a PulseAudio daemon of our own with a null sink "morvane_sink" as default.
+# The sound server the sound tests run on, from MORVANE_SOUND_SERVER: "pulse"
+# (PulseAudio, the default), "pulse-suspend" (PulseAudio that suspends an idle sink
+# after MORVANE_SUSPEND_AFTER seconds, 5 by default, as stock desktops do) or
+# "pipewire" (PipeWire with WirePlumber and its PulseAudio service, on a session bus
+# of its own). Each has a null sink "morvane_sink", 44.1 kHz stereo, as default.
+# PULSE_PID is the process that answers the game (PulseAudio, or pipewire-pulse):
+# the one stop_pulse stops and hang_server_after_stream_lost hangs.
+SOUND_SERVER=${MORVANE_SOUND_SERVER:-pulse}
+SUSPEND_AFTER=${MORVANE_SUSPEND_AFTER:-5}
+SOUND_PIDS=() # every process of the server, for the benchmarks' counts
+
+# Starts the sound server of our own and waits until it answers.
 start_pulse() {
     export XDG_RUNTIME_DIR="$WORK/runtime"
     export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
@@ -224,25 +237,58 @@ start_pulse() {
     mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
     unset PULSE_SERVER
-    PULSE_CMD=(pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit
-               --log-target=file:"$WORK/pulse.log"
-               -L "module-native-protocol-unix"
-               -L "module-cli-protocol-unix"
-               -L "module-null-sink sink_name=morvane_sink rate=44100 channels=2"
-               -L "module-always-sink")
+    case $SOUND_SERVER in
+    pulse | pulse-suspend)
+        PULSE_CMD=(pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit
+                   --log-target=file:"$WORK/pulse.log"
+                   -L "module-native-protocol-unix"
+                   -L "module-cli-protocol-unix"
+                   -L "module-null-sink sink_name=morvane_sink rate=44100 channels=2"
+                   -L "module-always-sink")
+        [ "$SOUND_SERVER" = pulse-suspend ] &&
+            PULSE_CMD+=(-L "module-suspend-on-idle timeout=$SUSPEND_AFTER")
+        ;;
+    pipewire)
+        # PipeWire's own daemons talk over the session bus; WirePlumber suspends
+        # an idle node after 5 s.
+        export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+        export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+        dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile \
+            --syslog-only >"$WORK/dbus.log" 2>&1 &
+        PIDS+=($!)
+        local i
+        for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
+        pipewire >"$WORK/pipewire.log" 2>&1 &
+        PIDS+=($!)
+        SOUND_PIDS+=($!)
+        for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
+        wireplumber >"$WORK/wireplumber.log" 2>&1 &
+        PIDS+=($!)
+        SOUND_PIDS+=($!)
+        PULSE_CMD=(pipewire-pulse)
+        ;;
+    *) fail "MORVANE_SOUND_SERVER=$SOUND_SERVER: not pulse, pulse-suspend or pipewire" ;;
+    esac
     run_pulse
 }
 
-# Starts the daemon with start_pulse's command line, the first time or again after
-# stop_pulse, and waits until it answers. (Bounded: a server that hangs must not
-# hang the test.)
+# Starts the server's PulseAudio service with start_pulse's command line, the first
+# time or again after stop_pulse, and waits until it answers; on PipeWire it then
+# makes the null sink, as PulseAudio makes it at start. (Bounded: a server that
+# hangs must not hang the test.)
 run_pulse() {
-    "${PULSE_CMD[@]}" &
+    "${PULSE_CMD[@]}" >>"$WORK/pulse-service.log" 2>&1 &
     PULSE_PID=$!
     PIDS+=($PULSE_PID)
+    SOUND_PIDS+=($PULSE_PID)
     local i
     for i in $(seq 100); do timeout 5 pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    timeout 5 pactl set-default-sink morvane_sink || fail "PulseAudio did not start"
+    if [ "$SOUND_SERVER" = pipewire ] &&
+        ! timeout 5 pactl list short sinks 2>/dev/null | grep -q morvane_sink; then
+        timeout 5 pactl load-module module-null-sink sink_name=morvane_sink rate=44100 \
+            channels=2 >/dev/null || fail "PipeWire made no null sink"
+    fi
+    timeout 5 pactl set-default-sink morvane_sink || fail "the $SOUND_SERVER server did not start"
 }
 
 # The sound server goes away: SIGTERM, and waited for.
@@ -253,12 +299,19 @@ stop_pulse() {
 }
 
 # Another application takes the device: the server kills the game's stream (the
-# first on the server). Fails when there is none.
+# first on the server; on PipeWire its node is destroyed). Fails when there is none.
 kill_game_stream() {
     local input
     input=$(timeout 5 pactl list short sink-inputs 2>/dev/null | awk 'NR == 1 {print $1}') || true
     [ -n "$input" ] || return 1
-    timeout 5 pacmd kill-sink-input "$input" >/dev/null 2>&1
+    if [ "$SOUND_SERVER" = pipewire ]; then
+        local node
+        node=$(timeout 5 pactl list sink-inputs | awk -F'"' '/object.id = /{print $2; exit}')
+        [ -n "$node" ] || return 1
+        timeout 5 pw-cli destroy "$node" >/dev/null 2>&1
+    else
+        timeout 5 pacmd kill-sink-input "$input" >/dev/null 2>&1
+    fi
 }
 
 # The sound server hangs under the running game: its stream is killed, then the

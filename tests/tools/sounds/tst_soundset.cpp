@@ -213,8 +213,6 @@ void TestSoundSet::format() {
     QCOMPARE(QString::fromUtf8(sound.name), name);
     QCOMPARE(sound.sampleRate, rate);
     QCOMPARE(sound.samples.size(), count);
-    QCOMPARE(sound.pan, 0);
-    QCOMPARE(sound.volume, 0);
 
     const QByteArray file = readFile(QString::fromUtf8(kSoundTable[index].resource));
     QCOMPARE(file.size(), 44 + count);

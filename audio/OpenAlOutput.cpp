@@ -1,0 +1,183 @@
+#include "OpenAlOutput.h"
+
+#include "Error.h"
+#include "Timing.h"
+
+#include <algorithm>
+#include <poll.h>
+
+namespace morvane {
+
+namespace {
+
+[[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
+    throw Error(cause, message);
+}
+
+QString alErrorName(ALenum error) {
+    switch (error) {
+    case AL_INVALID_NAME:
+        return QStringLiteral("invalid name");
+    case AL_INVALID_ENUM:
+        return QStringLiteral("invalid enum");
+    case AL_INVALID_VALUE:
+        return QStringLiteral("invalid value");
+    case AL_INVALID_OPERATION:
+        return QStringLiteral("invalid operation");
+    case AL_OUT_OF_MEMORY:
+        return QStringLiteral("out of memory");
+    default:
+        return QStringLiteral("error 0x%1").arg(error, 0, 16);
+    }
+}
+
+} // namespace
+
+void checkAl(const char *what, const Sound &sound) {
+    const ALenum error = alGetError();
+    if (error != AL_NO_ERROR)
+        fail(QStringLiteral("cannot %1 for sound \"%2\" (OpenAL: %3)")
+                 .arg(QLatin1String(what), QLatin1String(sound.name), alErrorName(error)));
+}
+
+OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,
+                           const Options &options, int wakeFd)
+    : m_set(set), m_options(options), m_wakeFd(wakeFd), m_device(device), m_context(context) {
+    if (!m_device)
+        fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
+                            "sound output"),
+             ErrorCause::NoSoundOutput);
+    try {
+        if (!m_context) {
+            std::vector<ALCint> attributes = options.contextAttributes;
+            attributes.push_back(0);
+            m_context = alcCreateContext(m_device, attributes.data());
+        }
+        // Current on this thread only, so that outputs on other threads (tests run
+        // two) never see it.
+        if (!m_context || !alcSetThreadContext(m_context))
+            fail(QStringLiteral("cannot start the sound output on \"%1\"")
+                     .arg(QString::fromUtf8(alcGetString(m_device, ALC_DEVICE_SPECIFIER))));
+        alGetError();
+        for (int i = 0; i < kSoundCount; ++i) {
+            const Sound &sound = set[size_t(i)];
+            alGenBuffers(1, &m_buffers[size_t(i)]);
+            checkAl("make the playback buffer", sound);
+            ++m_bufferCount; // from here on release() deletes it, also when filling fails
+            alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.constData(),
+                         ALsizei(sound.samples.size()), sound.sampleRate);
+            checkAl("fill the playback buffer", sound);
+            alGenSources(1, &m_sources[size_t(i)]);
+            if (alGetError() != AL_NO_ERROR)
+                fail(QStringLiteral("cannot make the playback voice for sound \"%1\"")
+                         .arg(QLatin1String(sound.name)));
+            ++m_sourceCount;
+            // Centred, at the sound's own level: the listener's position and the
+            // distance play no part.
+            const ALuint source = m_sources[size_t(i)];
+            alSourcei(source, AL_BUFFER, ALint(m_buffers[size_t(i)]));
+            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+            alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
+            checkAl("set up the playback voice", sound);
+        }
+    } catch (const Error &) {
+        release();
+        throw;
+    }
+    m_canPause = options.pauseWhileSilent && alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device");
+}
+
+OpenAlOutput::~OpenAlOutput() {
+    release();
+}
+
+void OpenAlOutput::release() {
+    if (m_context) {
+        alcSetThreadContext(m_context);
+        for (int i = 0; i < m_sourceCount; ++i) {
+            alSourceStop(m_sources[size_t(i)]);
+            alDeleteSources(1, &m_sources[size_t(i)]);
+        }
+        for (int i = 0; i < m_bufferCount; ++i)
+            alDeleteBuffers(1, &m_buffers[size_t(i)]);
+        alcSetThreadContext(nullptr);
+        alcDestroyContext(m_context); // stops a running device: 30 s on a hung server
+    }
+    if (m_device)
+        alcCloseDevice(m_device);
+    m_context = nullptr;
+    m_device = nullptr;
+    m_sourceCount = m_bufferCount = 0;
+}
+
+QString OpenAlOutput::name() const {
+    return QString::fromUtf8(alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER));
+}
+
+bool OpenAlOutput::connected() const {
+    if (m_options.connected)
+        return m_options.connected(m_device);
+    if (!alcIsExtensionPresent(m_device, "ALC_EXT_disconnect"))
+        return true;
+    ALCint isConnected = ALC_TRUE;
+    alcGetIntegerv(m_device, ALC_CONNECTED, 1, &isConnected);
+    return isConnected != ALC_FALSE;
+}
+
+void OpenAlOutput::play(const std::vector<Request> &requests) {
+    if (m_paused) {
+        alcDeviceResumeSOFT(m_device);
+        m_paused = false;
+    }
+    alGetError();
+    std::optional<Error> refused;
+    for (const Request &request : requests) {
+        const ALuint source = m_sources[size_t(request.index)];
+        const Sound &sound = m_set[size_t(request.index)];
+        try {
+            // A source played again restarts: the earlier start is cut off.
+            alSourceStop(source);
+            checkAl("stop the sound", sound);
+            alSourceRewind(source);
+            checkAl("rewind the sound", sound);
+            alSourcePlay(source);
+            checkAl("start the sound", sound);
+        } catch (const Error &error) {
+            if (!refused)
+                refused = error;
+        }
+    }
+    if (refused)
+        throw *refused;
+}
+
+void OpenAlOutput::setAudible(bool audible) {
+    alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
+}
+
+void OpenAlOutput::wait(std::optional<Clock::duration> timeout) {
+    pollfd wake{m_wakeFd, POLLIN, 0};
+    int ms = -1;
+    if (timeout)
+        ms = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(),
+                                     0, 60'000));
+    ::poll(&wake, 1, ms);
+}
+
+std::optional<Output::Clock::duration> OpenAlOutput::rest() {
+    if (!m_canPause || m_paused)
+        return std::nullopt;
+    for (int i = 0; i < m_sourceCount; ++i) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(m_sources[size_t(i)], AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING)
+            return timing::RestRecheck;
+    }
+    // Blocks while the server hangs (30 s); requests meanwhile go stale.
+    alcDevicePauseSOFT(m_device);
+    m_paused = true;
+    return std::nullopt;
+}
+
+} // namespace morvane

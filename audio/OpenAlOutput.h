@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Output.h"
+#include "SoundSet.h"
+
+#ifndef AL_ALEXT_PROTOTYPES
+#define AL_ALEXT_PROTOTYPES
+#endif
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <array>
+#include <functional>
+
+namespace morvane {
+
+// The game's output on OpenAL Soft's own device, where no sound server runs: one
+// buffer and one source a sound, so different sounds mix while a sound restarted
+// cuts itself off. OpenAL mixes on its own thread.
+class OpenAlOutput : public Output {
+public:
+    struct Options {
+        std::vector<ALCint> contextAttributes; // zero-terminated here
+        // Whether the device still plays; empty: ALC_CONNECTED (ALC_EXT_disconnect).
+        std::function<bool(ALCdevice *)> connected;
+        // Pause the device while all six sounds are silent (ALC_SOFT_pause_device).
+        bool pauseWhileSilent = true;
+    };
+
+    // Takes `device` (and `context`, when made already). Throws Error, with its cause,
+    // when the device is null or refuses a context or a buffer, having released
+    // what it made, the device with it.
+    OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,
+                 const Options &options, int wakeFd);
+    ~OpenAlOutput() override;
+    OpenAlOutput(const OpenAlOutput &) = delete;
+    OpenAlOutput &operator=(const OpenAlOutput &) = delete;
+
+    QString name() const override;
+    bool connected() const override;
+    void play(const std::vector<Request> &requests) override;
+    void setAudible(bool audible) override;
+    void wait(std::optional<Clock::duration> timeout) override;
+    std::optional<Clock::duration> rest() override;
+    bool resting() const override { return m_paused; }
+
+private:
+    void release();
+
+    const SoundSet &m_set;
+    const Options m_options;
+    const int m_wakeFd;
+    ALCdevice *m_device = nullptr;
+    ALCcontext *m_context = nullptr;
+    std::array<ALuint, kSoundCount> m_buffers{};
+    std::array<ALuint, kSoundCount> m_sources{};
+    int m_bufferCount = 0; // made so far
+    int m_sourceCount = 0;
+    bool m_canPause = false;
+    bool m_paused = false;
+};
+
+// A SoundError naming OpenAL's error for `what` on `sound`, when there is one.
+void checkAl(const char *what, const Sound &sound);
+
+} // namespace morvane

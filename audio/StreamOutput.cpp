@@ -1,0 +1,158 @@
+#include "StreamOutput.h"
+
+#include "Timing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvane {
+
+namespace {
+
+int64_t clockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               Output::Clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr double FramesPerNs = timing::StreamRate / 1e9;
+
+} // namespace
+
+StreamOutput::StreamOutput(const SoundSet &set, std::unique_ptr<Stream> stream,
+                           std::function<int64_t()> now)
+    : m_mix(set, timing::StreamRate), m_stream(std::move(stream)),
+      m_now(now ? std::move(now) : clockNs) {
+    m_stream->onWanted([this](int64_t frames) {
+        writeFrom(m_stream->written(), frames);
+        // While it plays, each of the server's requests also asks where it reads:
+        // answers at every point of its cycle pin down where it reads between them.
+        if (!m_stream->corked())
+            ask();
+    });
+}
+
+QString StreamOutput::name() const {
+    return QStringLiteral("PulseAudio: %1").arg(QString::fromStdString(m_stream->sinkName()));
+}
+
+bool StreamOutput::connected() const {
+    return m_stream->state() == Stream::State::Ready;
+}
+
+void StreamOutput::fill() {
+    writeFrom(m_stream->written(), m_stream->writable());
+}
+
+void StreamOutput::writeFrom(int64_t from, int64_t frames) {
+    if (frames <= 0)
+        return;
+    m_scratch.resize(size_t(frames) * 2);
+    m_mix.render(from, m_scratch.data(), int(frames));
+    m_stream->write(from, m_scratch.data(), frames);
+}
+
+void StreamOutput::play(const std::vector<Request> &requests) {
+    m_waiting.insert(m_waiting.end(), requests.begin(), requests.end());
+    ask();
+}
+
+void StreamOutput::setAudible(bool audible) {
+    if (audible == m_audible && !m_audibleWaiting)
+        return;
+    m_audibleWaiting = audible;
+    ask();
+}
+
+void StreamOutput::ask() {
+    // A question already out answers for these too.
+    m_stream->askReadPosition([this](std::optional<int64_t> read) { answered(read); });
+}
+
+void StreamOutput::answered(std::optional<int64_t> read) {
+    const int64_t now = m_now();
+    if (read && !m_stream->corked()) {
+        m_answers.emplace_back(*read, now);
+        const int64_t keptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
+        while (!m_answers.empty() && now - m_answers.front().second > keptNs)
+            m_answers.pop_front();
+    }
+    if (!m_waiting.empty() || m_audibleWaiting)
+        place(read);
+}
+
+std::optional<double> StreamOutput::readAt(int64_t at) const {
+    // Each answer says the server had read at least that far when it came; the
+    // latest of those bounds, carried forward at the stream's rate, is the best.
+    std::optional<double> best;
+    for (const auto &[frame, when] : m_answers) {
+        const double bound = double(frame) + double(at - when) * FramesPerNs;
+        best = best ? std::max(*best, bound) : bound;
+    }
+    return best;
+}
+
+// The server read at `read` (nothing: it could not tell): the waiting requests
+// start past it, each where it was asked for, and the queue is written again
+// from the first of them (or from where the output went silent).
+void StreamOutput::place(std::optional<int64_t> read) {
+    const int64_t written = m_stream->written();
+    // Nothing written before this frame can be changed any more.
+    const int64_t earliest = read ? std::min(*read + timing::PlaceMargin, written) : written;
+    const bool running = read && !m_stream->corked();
+    int64_t from = written;
+    const int64_t firstAt = m_waiting.empty() ? 0 : m_waiting.front().at;
+    int64_t last = earliest;
+    for (const Request &request : m_waiting) {
+        int64_t frame = 0;
+        const std::optional<double> at = running ? readAt(request.at) : std::nullopt;
+        if (at)
+            frame = std::llround(*at) + timing::PlaceDelay;
+        else // no read position to go by: the first at once, the rest as far after it as asked
+            frame = earliest + int64_t(double(request.at - firstAt) * FramesPerNs);
+        frame = std::max({frame, earliest, last}); // never out of order
+        m_mix.start(request.index, frame);
+        from = std::min(from, frame);
+        last = frame;
+    }
+    if (m_audibleWaiting) {
+        m_audible = *m_audibleWaiting;
+        m_mix.setAudible(m_audible, earliest);
+        from = std::min(from, earliest);
+        m_audibleWaiting.reset();
+    }
+    const bool started = !m_waiting.empty();
+    m_waiting.clear();
+    // At least as far as was written, and QueuedFrames past the new sound.
+    writeFrom(from, std::max(written, from + timing::QueuedFrames) - from);
+    m_mix.forget(earliest);
+    if (started && m_stream->corked()) {
+        m_answers.clear(); // they were made before it stood still
+        m_stream->setCorked(false);
+    }
+}
+
+int64_t StreamOutput::startOf(int index) const {
+    const int64_t end = m_mix.endOf(index);
+    return end < 0 ? -1 : end - m_mix.frames(index);
+}
+
+void StreamOutput::wait(std::optional<Clock::duration> timeout) {
+    m_stream->iterate(timeout);
+}
+
+std::optional<Output::Clock::duration> StreamOutput::rest() {
+    if (m_stream->corked()) {
+        m_stream->relax();
+        return std::nullopt;
+    }
+    // Not before the last sound's end is written and the server has it.
+    if (m_mix.silentFrom() > m_stream->written() - timing::RequestFrames)
+        return timing::RestRecheck;
+    // What stays queued is silence; the next sound writes over it.
+    m_stream->setCorked(true);
+    m_answers.clear();
+    return timing::RelaxAfter;
+}
+
+} // namespace morvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Mix.h"
+#include "Output.h"
+#include "Stream.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace morvane {
+
+// The game's output on a sound server: the mix (Mix) kept timing::QueuedFrames
+// ahead on a stream of its own, written again from just past where the server
+// reads whenever a sound starts or the output goes silent (see Timing.h).
+class StreamOutput : public Output {
+public:
+    // `now` gives Clock's time in nanoseconds (the tests' own clock in tests).
+    StreamOutput(const SoundSet &set, std::unique_ptr<Stream> stream,
+                 std::function<int64_t()> now = {});
+
+    QString name() const override;
+    bool connected() const override;
+    void play(const std::vector<Request> &requests) override;
+    void setAudible(bool audible) override;
+    void wait(std::optional<Clock::duration> timeout) override;
+    std::optional<Clock::duration> rest() override;
+    bool resting() const override { return m_stream->corked(); }
+
+    // Writes what the server asked for before the output was made.
+    void fill();
+    // Where each voice last started, in stream frames (-1: never), and the mix.
+    int64_t startOf(int index) const;
+    const Mix &mix() const { return m_mix; }
+    Stream &stream() { return *m_stream; }
+
+private:
+    void ask();
+    void answered(std::optional<int64_t> read);
+    void place(std::optional<int64_t> read);
+    // Where the server reads at `at` (ns), from the answers kept; none without one.
+    std::optional<double> readAt(int64_t at) const;
+    void writeFrom(int64_t from, int64_t atLeast);
+
+    Mix m_mix;
+    std::unique_ptr<Stream> m_stream;
+    std::function<int64_t()> m_now;
+    std::vector<Request> m_waiting;   // requests waiting for the read position
+    std::optional<bool> m_audibleWaiting; // an audible change waiting for it
+    bool m_audible = true;
+    // Read positions the server gave while playing: (frame, ns when answered).
+    std::deque<std::pair<int64_t, int64_t>> m_answers;
+    std::vector<float> m_scratch;
+};
+
+} // namespace morvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+// Everything that decides how late a sound is heard, and what keeps it from gaps.
+//
+// On a sound server (PulseAudio, or PipeWire's PulseAudio service) the game plays
+// on a stream of its own, float stereo at StreamRate:
+//
+//   request ─► the worker asks where the server reads (one round trip) ─► the
+//   sound starts PlaceMargin past that point, and the queue is written again from
+//   there ─► the sink takes it in blocks of RequestFrames.
+//
+// - QueuedFrames stay written ahead of the server's read position: a mixer the
+//   host holds up for tens of milliseconds never empties the queue, yet a new
+//   sound does not wait behind it, since the queue is written again.
+// - RequestFrames is the server's request size, and with early requests the sink's
+//   own latency: the sink reads that far ahead of what is heard, so PlaceMargin
+//   (its block plus a little for the round trip) is the shortest a new sound can
+//   be put past the read position. Latency is then about PlaceMargin plus the
+//   round trip plus the sink's own block.
+// - A request's frame is the read position interpolated to the moment it was made
+//   plus PlaceDelay, so that two requests keep their spacing (a read position that
+//   moves a whole graph cycle at a time, as PipeWire's does, is corrected by the
+//   answers collected while a sound plays, each within AnswersKept).
+//
+// Without a server OpenAL Soft plays on its own device: OpenAlPeriods periods of
+// OpenAlPeriodFrames frames, about 20 ms, half of that in hand against a late
+// mixer. Never 2 periods: PulseAudio then gives the sink no latency of its own
+// and wakes 2,000 times a second.
+namespace morvane::timing {
+
+constexpr int StreamRate = 44100;
+constexpr int64_t QueuedFrames = StreamRate / 10;      // 100 ms
+constexpr int64_t RequestFrames = StreamRate / 200;    // 5 ms
+constexpr int64_t PlaceMargin = StreamRate * 5 / 1000; // 5 ms
+constexpr int64_t PlaceDelay = StreamRate * 6 / 1000;  // 6 ms: the margin and a round trip
+constexpr auto AnswersKept = std::chrono::seconds(1);
+
+constexpr int OpenAlPeriods = 7;
+constexpr int OpenAlPeriodFrames = 128;
+
+// A request older than this when the worker comes to it is dropped: it waited
+// behind a call into a hung sound server, and a shot heard that late belongs to
+// nothing on the screen any more (a shell flies 420 ms).
+constexpr auto StaleAfter = std::chrono::milliseconds(250);
+// How long all six sounds stay silent before the output rests (the stream corked,
+// OpenAL's device paused): longer than the stream holds past a sound's end.
+constexpr auto RestAfterSilence = std::chrono::milliseconds(100);
+// Corked that long, the stream asks the server for long blocks: the sink sleeps
+// (on the title screen the server then wakes as seldom as with no stream), and
+// the next sound waits a little longer for it to take short blocks again.
+constexpr auto RelaxAfter = std::chrono::seconds(2);
+// While a sound still plays past its computed end, look again this much later.
+constexpr auto RestRecheck = std::chrono::milliseconds(20);
+
+} // namespace morvane::timing
