@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
+#include "Announcer.h"
 #include "Hud.h"
+#include "KeyControls.h"
 #include "SoundOutput.h"
 #include "X11Frames.h"
 
@@ -77,6 +79,12 @@ MainWindow::MainWindow(SoundFactory makeSound)
     Q_UNUSED(rolesInstalled);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
+    // The window holds the focus: a screen reader reads its description (the
+    // keys) when it is activated, and what changes in a game is announced
+    // (m_announcer).
+    setAccessibleDescription(QStringLiteral(
+        "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, "
+        "Espaço dispara, F2 ou Ctrl+N começa um jogo novo"));
     setFont(windowFont(QStringLiteral("DejaVu Sans"), false));
     // The native window, not mapped yet: the window manager is asked now what frame
     // it will give it, and answers while the controls are made.
@@ -157,6 +165,10 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setAccessibleName(QStringLiteral("Mira"));
     aimBar->setAccessibleDescription(
         QStringLiteral("Move o canhão para a esquerda e para a direita"));
+    m_announcer = new Announcer(this);
+    connect(aimBar, &QScrollBar::valueChanged, this, [this](int aim) {
+        m_announcer->say(QStringLiteral("Mira %1").arg(aim));
+    });
 
     GameArt art = artAhead.get();
     playArea->showPicture(art.title);
@@ -171,6 +183,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     fireButton->setEnabled(false);
     fireButton->setAccessibleDescription(QStringLiteral("Dispara um tiro do canhão"));
     connect(fireButton, &QPushButton::clicked, this, &MainWindow::fire);
+    new KeyControls(this, aimBar, startButton, fireButton);
 
     // Last of all, the sound output, once the sound set is complete.
     m_soundOutput = makeSound(m_sounds);
@@ -290,8 +303,10 @@ void MainWindow::describeHeadUpCounts() {
     if (texts == m_describedTexts)
         return; // most ticks change none of them
     m_describedTexts = texts;
-    playArea->setAccessibleDescription(
-        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]));
+    const QString described =
+        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]);
+    playArea->setAccessibleDescription(described);
+    m_announcer->say(described);
 }
 
 void MainWindow::fire() {

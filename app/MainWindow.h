@@ -25,6 +25,8 @@ class FrameExtentsAhead;
 
 namespace morvane {
 
+class Announcer;
+
 // The main window: lays out the controls a player sees, owns them and hands
 // their events to the game; the game's rules live in Game.
 class MainWindow : public QWidget, private GameWindow {
@@ -93,6 +95,7 @@ private:
     QPushButton *fireButton = nullptr;
 
     QScrollArea *m_scroll = nullptr;
+    Announcer *m_announcer = nullptr;
     QWidget *m_client = nullptr;
     SoundSet m_sounds;
     std::unique_ptr<SoundPlayer> m_soundOutput;

@@ -1,6 +1,9 @@
 #include "StartupError.h"
 
 #include "Error.h"
+#include "OwnTexts.h"
+
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cstdio>
@@ -67,25 +70,30 @@ void writeLine(const char *summary, const char *what) {
 QString adviceFor(ErrorCause cause) {
     switch (cause) {
     case ErrorCause::NoSoundOutput:
-        return QStringLiteral("No sound output could be opened. Check that a sound device is "
-                              "connected and the sound server is running, then start Morvane "
-                              "again.");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "No sound output could be opened. Check that a "
+                                                     "sound device is connected and the sound "
+                                                     "server is running, then start Morvane again."));
     case ErrorCause::SoundServerSilent:
-        return QStringLiteral("The sound server does not answer. Check that it is running, or "
-                              "restart it, then start Morvane again.");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "The sound server does not answer. Check that it "
+                                                     "is running, or restart it, then start Morvane "
+                                                     "again."));
     case ErrorCause::SoundOutputFailed:
-        return QStringLiteral("The sound output opened but would not start. Check the sound "
-                              "settings, then start Morvane again.");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "The sound output opened but would not start. "
+                                                     "Check the sound settings, then start Morvane "
+                                                     "again."));
     case ErrorCause::DamagedPicture:
-        return QStringLiteral("A picture inside Morvane is damaged. Reinstall Morvane.");
+        return ownText(
+            QT_TRANSLATE_NOOP("Morvane", "A picture inside Morvane is damaged. Reinstall Morvane."));
     case ErrorCause::DamagedSound:
-        return QStringLiteral("A sound inside Morvane is damaged. Reinstall Morvane.");
+        return ownText(
+            QT_TRANSLATE_NOOP("Morvane", "A sound inside Morvane is damaged. Reinstall Morvane."));
     case ErrorCause::OutOfMemory:
         return QString::fromLatin1(kMemorySummary);
     case ErrorCause::Other:
         break;
     }
-    return QStringLiteral("Morvane could not start because of an unexpected error.");
+    return ownText(
+        QT_TRANSLATE_NOOP("Morvane", "Morvane could not start because of an unexpected error."));
 }
 
 } // namespace
@@ -102,6 +110,28 @@ StartupProblem describeStartupError(const std::exception &error) {
 
 QString startupErrorLine(const StartupProblem &problem) {
     return QStringLiteral("morvane: %1 (%2)").arg(problem.summary, problem.detail);
+}
+
+QString displayErrorLine(const QString &reason) {
+    // Qt: Could not find (or load) the Qt platform plugin "wayland" in "..."
+    static const QRegularExpression noPlugin(
+        QStringLiteral("Could not (?:find|load) the Qt platform plugin \"([^\"]*)\""));
+    const QRegularExpressionMatch match = noPlugin.match(reason);
+    if (match.hasMatch() && match.captured(1) == QLatin1String("wayland"))
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "morvane: Qt's Wayland support is not "
+                                                    "installed: install the qt6-wayland package, "
+                                                    "or start Morvane under Xwayland (%1)"))
+            .arg(reason);
+    if (match.hasMatch() && match.captured(1) == QLatin1String("xcb"))
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "morvane: Qt's X11 support is damaged: "
+                                                    "reinstall the libqt6gui6 package (%1)"))
+            .arg(reason);
+    if (match.hasMatch())
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "morvane: Qt has no display platform named "
+                                                    "\"%1\": set QT_QPA_PLATFORM to wayland or "
+                                                    "xcb, or unset it (%2)"))
+            .arg(match.captured(1), reason);
+    return ownText(QT_TRANSLATE_NOOP("Morvane", "morvane: cannot open the display: %1")).arg(reason);
 }
 
 void writeStartupErrorLine(const StartupProblem &problem) {

@@ -35,4 +35,9 @@ void endUncaughtExceptionsCleanly();
 // connection's. (One of its thread pool's it does without.)
 bool isFatalThreadFailure(const QString &message);
 
+// The one line for a display that could not be opened, from Qt's first complaint
+// (`reason`); when Qt found no platform plugin for the display, it says what to
+// install.
+QString displayErrorLine(const QString &reason);
+
 } // namespace morvane

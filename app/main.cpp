@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "MemoryShort.h"
 #include "OpenAlConfig.h"
+#include "OwnTexts.h"
 #include "PictureSet.h"
 #include "SoundOutput.h"
 #include "StartupError.h"
@@ -42,7 +43,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     // Qt says only that it could not load the plugin.
     if (morvane::memoryShort(morvane::kStartupPeakBytes))
         morvane::endShortOfMemory(qPrintable(reason));
-    std::fprintf(stderr, "morvane: cannot open the display: %s\n", qPrintable(reason));
+    std::fprintf(stderr, "%s\n", qPrintable(morvane::displayErrorLine(reason)));
     std::fflush(stderr);
     _exit(1);
 }
@@ -105,25 +106,33 @@ void sendFramesOverTheSocket() {
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-const char kUsage[] =
+const char kUsage[] = QT_TRANSLATE_NOOP(
+    "Morvane",
     "Usage: morvane [--help | --version]\n"
     "\n"
-    "Morvane: a cannon at the bottom of the screen fires shells straight up at the\n"
-    "enemy tanks that cross the horizon. \"Iniciar\" starts a game, the aim bar\n"
-    "moves the cannon, \"DISPARAR\" fires.\n"
+    "Morvane: shoot down the enemy tanks that cross the horizon. A cannon at the\n"
+    "bottom of the play area fires shells straight up. \"Iniciar\" starts a game,\n"
+    "the aim bar moves the cannon, \"DISPARAR\" fires.\n"
     "\n"
+    "Keys:\n"
+    "  Left, Right  move the cannon (held down, it keeps moving)\n"
+    "  Home, End    move the cannon to the far left, to the far right\n"
+    "  Space        fire, as \"DISPARAR\" does\n"
+    "  F2, Ctrl+N   start a new game, as \"Iniciar\" does\n"
+    "\n"
+    "Options:\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
     "Other arguments are ignored; Qt's own options (such as -platform) apply.\n"
     "Exit status: 0 when the window is closed, 1 when the game cannot start.\n"
-    "See morvane(6).\n";
+    "See morvane(6).\n");
 
 // --help and --version answer without a display or a sound output.
 bool answeredInformationOption(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(morvane::ownText(kUsage).toLocal8Bit().constData(), stdout);
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -153,8 +162,10 @@ int main(int argc, char *argv[]) {
         return std::ferror(stdout) ? 1 : 0;
     }
     if (!displayNamed()) {
-        std::fprintf(stderr, "morvane: no display to open (neither DISPLAY nor WAYLAND_DISPLAY "
-                             "is set); Morvane needs a graphical desktop\n");
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(morvane::ownText(QT_TRANSLATE_NOOP(
+                         "Morvane", "morvane: no display to open (neither DISPLAY nor "
+                                    "WAYLAND_DISPLAY is set); Morvane needs a graphical desktop"))));
         return 1;
     }
 

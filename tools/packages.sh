@@ -3,9 +3,10 @@
 
 # Building and running. The game plays through PulseAudio itself (libpulse-dev),
 # mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); the window's
-# text is drawn in DejaVu Sans, the head-up line and "DISPARAR" in Liberation Sans. On X11
-# frames reach the window through xcb (libxcb1-dev).
-BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndfile1-dev
+# text is drawn in DejaVu Sans, the head-up line and "DISPARAR" in Liberation Sans;
+# Qt's lrelease builds the translations. On X11 frames reach the window through xcb
+# (libxcb1-dev).
+BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev libsndfile1-dev
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
                 libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
@@ -13,11 +14,16 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev libopenal-dev libsndf
 # a session bus; ALSA's PulseAudio plugin, a clocked ALSA device for OpenAL's own
 # output) and recorder, the sound finder's Python, and the benchmarks (Google
 # Benchmark; X Damage to see frames reach the screen; XTest for the real-loop
-# benchmark's clicks; stress-ng for load).
-TEST_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
+# benchmark's clicks; stress-ng for load); weston and Qt's Wayland plugin for the
+# game on Wayland; the accessibility bus, pyatspi and gdbus to reach the controls as
+# a screen reader does, and Orca itself to hear what it says; python3-xlib to watch
+# the launch feedback.
+TEST_PACKAGES=(xvfb openbox xdotool x11-utils python3-xlib imagemagick pulseaudio pulseaudio-utils
                pipewire pipewire-pulse wireplumber dbus-daemon libasound2-plugins
                libbenchmark-dev python3 python3-numpy
-               libxdamage-dev libxtst-dev stress-ng)
+               libxdamage-dev libxtst-dev stress-ng
+               weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+               libglib2.0-bin orca)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,
 # the package tools, and debootstrap for a clean Debian 12 to install on.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev

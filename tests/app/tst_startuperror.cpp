@@ -28,6 +28,9 @@ class TestStartupError : public QObject {
 private slots:
     void wording_data();
     void wording();
+    void displayLine_data();
+    void displayLine();
+    void inPortuguese();
     void uncaughtOnAnotherThread_data();
     void uncaughtOnAnotherThread();
     void qtThreadThatCannotStart_data();
@@ -104,6 +107,49 @@ void TestStartupError::wording() {
         QVERIFY(line.contains(detail));
         QVERIFY(!line.contains(QLatin1Char('\n')));
     }
+}
+
+void TestStartupError::displayLine_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("advice"); // what the line must tell the player to do
+    QTest::newRow("no Wayland plugin")
+        << R"(Could not find the Qt platform plugin "wayland" in "")"
+        << "install the qt6-wayland package";
+    QTest::newRow("Wayland plugin that does not load")
+        << R"(Could not load the Qt platform plugin "wayland" in "" even though it was found.)"
+        << "install the qt6-wayland package";
+    QTest::newRow("no X11 plugin")
+        << R"(Could not find the Qt platform plugin "xcb" in "")" << "reinstall the libqt6gui6 package";
+    QTest::newRow("a platform that does not exist")
+        << R"(Could not find the Qt platform plugin "wayand" in "")"
+        << "set QT_QPA_PLATFORM to wayland or xcb, or unset it";
+    QTest::newRow("no compositor") << "Failed to create wl_display (No such file or directory)"
+                                   << "cannot open the display: Failed to create wl_display";
+}
+
+// One line, which keeps Qt's own reason and says what to do about it.
+void TestStartupError::displayLine() {
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
+    const QString line = displayErrorLine(reason);
+    QVERIFY2(line.startsWith(QLatin1String("morvane: ")), qPrintable(line));
+    QVERIFY2(line.contains(advice), qPrintable(line));
+    QVERIFY2(line.contains(reason), qPrintable(line));
+    QVERIFY(!line.contains(QLatin1Char('\n')));
+}
+
+// Run again with LANG=pt_PT.UTF-8 (tst_startuperror_pt): the sentences come in
+// Portuguese, the technical detail as it is.
+void TestStartupError::inPortuguese() {
+    if (!qEnvironmentVariable("LANG").startsWith(QLatin1String("pt")))
+        QSKIP("run with LANG=pt_PT.UTF-8");
+    const StartupProblem problem = describeStartupError(
+        Error(ErrorCause::NoSoundOutput, "no usable sound device"));
+    QVERIFY2(problem.summary.startsWith(QStringLiteral("Não foi possível abrir nenhuma saída de som.")),
+             qPrintable(problem.summary));
+    QCOMPARE(problem.detail, QStringLiteral("SoundError: no usable sound device"));
+    const QString line = displayErrorLine(R"(Could not find the Qt platform plugin "wayland" in "")");
+    QVERIFY2(line.contains(QStringLiteral("instale o pacote qt6-wayland")), qPrintable(line));
 }
 
 // An exception that escapes a thread that is not ours (as std::bad_alloc escaped

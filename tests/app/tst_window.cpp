@@ -332,7 +332,11 @@ void TestWindow::accessible_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QVariant>("value"); // none for controls without a value
     QTest::newRow("mainWindow") << "mainWindow"
-                                << "Morvane" << QAccessible::Window << "" << QVariant();
+                                << "Morvane" << QAccessible::Window
+                                << "Teclas: Esquerda e Direita movem o canhão, Home e End "
+                                   "levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa "
+                                   "um jogo novo"
+                                << QVariant();
     QTest::newRow("playArea") << "playArea"
                               << "Área de jogo" << QAccessible::Animation << "" << QVariant();
     QTest::newRow("startButton") << "startButton"

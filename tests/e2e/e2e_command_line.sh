@@ -23,6 +23,27 @@ CASES
 env "${NOWHERE[@]}" "$BUILD/morvane" --version --help >"$WORK/out"
 [ "$(cat "$WORK/out")" = "morvane 1.0" ] || fail "--version --help printed $(cat "$WORK/out")"
 
+# The help lists the keys, in the language the locale asks for.
+while read -r locale expected; do
+    env -u LC_ALL -u LANGUAGE -u LC_MESSAGES "${NOWHERE[@]}" ${locale//,/ } "$BUILD/morvane" --help >"$WORK/out"
+    note "$locale: $(head -n1 "$WORK/out")"
+    grep -q -- "$expected" "$WORK/out" || fail "$locale: the help lacks '$expected'"
+    grep -q -- "F2, Ctrl+N" "$WORK/out" || fail "$locale: the help does not list F2 and Ctrl+N"
+done <<'CASES'
+LANG=C Left, Right  move the cannon
+LANG=pt_PT.UTF-8 Esquerda, Direita  movem o canhão
+LANG=pt_BR.UTF-8 Utilização: morvane
+LANG=C.UTF-8,LC_MESSAGES=pt_PT.UTF-8 Utilização: morvane
+LANG=pt_PT.UTF-8,LC_MESSAGES=en_GB.UTF-8 Usage: morvane
+LANG=de_DE.UTF-8 Usage: morvane
+CASES
+# A platform Qt does not have: one line that says what to do, exit code 1.
+code=0
+env -u DISPLAY LANG=C QT_QPA_PLATFORM=nosuch "$BUILD/morvane" >"$WORK/out" 2>"$WORK/err" || code=$?
+note "QT_QPA_PLATFORM=nosuch: exit $code: $(cat "$WORK/err")"
+[ "$code" = 1 ] && [ "$(wc -l <"$WORK/err")" = 1 ] && grep -q 'unset it' "$WORK/err" ||
+    fail "QT_QPA_PLATFORM=nosuch: exit $code, $(cat "$WORK/err")"
+
 # An unknown argument, and one of Qt's own options, still start the game.
 start_desktop
 start_pulse

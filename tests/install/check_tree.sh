@@ -38,20 +38,33 @@ check_metainfo() {
     quiet_or_fail "appstreamcli validate $1" "$hints"
 }
 
-# As lintian reads manual pages: every groff and man warning is a fault.
+# As lintian reads manual pages: every groff and man warning is a fault. The
+# English page (LANGUAGE en) and the Portuguese one (pt) have the same sections
+# and speak of the same things.
 check_manual() {
-    local err
+    local page=$1 language=${2:-en} err
     err=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
-        man --warnings -E UTF-8 -l -Tutf8 -Z "$1" 2>&1 >/dev/null)
-    quiet_or_fail "man --warnings $1" "$err"
-    local text section
-    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$1" 2>/dev/null)
-    for section in NAME SYNOPSIS DESCRIPTION "HOW TO PLAY" OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
-        grep -q "^$section\$" <<<"$text" || fail "$1 has no $section section"
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    quiet_or_fail "man --warnings $page" "$err"
+    local text section sections words
+    # Spaces squeezed: a justified line spreads the words of a phrase apart.
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | tr -s ' ')
+    if [ "$language" = pt ]; then
+        sections=(NOME SINOPSE DESCRIÇÃO "COMO JOGAR" TECLAS OPÇÕES "ESTADO DE SAÍDA" AMBIENTE
+                  FICHEIROS "VEJA TAMBÉM")
+        words=("não escreve ficheiros" Esquerda Espaço)
+    else
+        sections=(NAME SYNOPSIS DESCRIPTION "HOW TO PLAY" KEYS OPTIONS "EXIT STATUS" ENVIRONMENT
+                  FILES "SEE ALSO")
+        words=("writes no files" Left Space)
+    fi
+    for section in "${sections[@]}"; do
+        grep -q "^$section\$" <<<"$text" || fail "$page has no $section section"
     done
-    for word in Iniciar DISPARAR --help --version ALSOFT_CONF DISPLAY WAYLAND_DISPLAY \
-        QT_QPA_PLATFORM PULSE_SERVER "writes no files"; do
-        grep -q -- "$word" <<<"$text" || fail "$1 does not speak of $word"
+    for word in "${words[@]}" Iniciar DISPARAR --help --version ALSOFT_CONF DISPLAY WAYLAND_DISPLAY \
+        QT_QPA_PLATFORM PULSE_SERVER LC_MESSAGES qt6-wayland Home End F2 Ctrl+N \
+        /usr/share/doc/morvane/README.md.gz; do
+        grep -q -- "$word" <<<"$text" || fail "$page does not speak of $word"
     done
 }
 
@@ -90,6 +103,7 @@ check_tree() {
         desktop) check_desktop "$root/$path" ;;
         metainfo) check_metainfo "$root/$path" ;;
         manual) check_manual "$root/$path" ;;
+        manual-pt) check_manual "$root/$path" pt ;;
         png-*) check_png "$root/$path" "${kind#png-}" ;;
         svg) check_svg "$root/$path" ;;
         file) [ -s "$root/$path" ] || fail "$path is empty" ;;
@@ -100,6 +114,29 @@ check_tree() {
     out=$(appstreamcli validate-tree --no-net --strict "$root" 2>&1) ||
         fail "appstreamcli validate-tree $root: $out"
     note "desktop-file-validate, appstreamcli validate and validate-tree, man --warnings: clean"
+    check_launcher_metadata "$root"
+}
+
+# What a desktop and a software centre read: the launcher entry asks for launch
+# feedback and is found by "game"; the metainfo says the keyboard plays too; the
+# one summary sentence is the same in the entry, the metainfo and the manual page.
+check_launcher_metadata() {
+    local root=$1
+    local entry=$root/share/applications/org.morvane.Morvane.desktop
+    local metainfo=$root/share/metainfo/org.morvane.Morvane.metainfo.xml
+    local page
+    page=$(ls "$root"/share/man/man6/morvane.6*)
+    [ "$(desktop_key "$entry" StartupNotify)" = true ] || fail "the launcher entry lacks StartupNotify=true"
+    grep -q '^Keywords=\(.*;\)\?game;' "$entry" || fail "the launcher entry's keywords lack game"
+    grep -q '<control>keyboard</control>' "$metainfo" || fail "the metainfo does not name the keyboard"
+    grep -q '<control>pointing</control>' "$metainfo" || fail "the metainfo does not name the pointer"
+    local comment summary name
+    comment=$(desktop_key "$entry" Comment)
+    summary=$(sed -n 's:^ *<summary>\(.*\)</summary>$:\1:p' "$metainfo")
+    name=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null | sed -n '/^NAME$/{n;s/^ *morvane - //p}')
+    note "summary: \"$comment\""
+    [ "$summary" = "$comment" ] || fail "the metainfo's summary \"$summary\" is not the entry's \"$comment\""
+    [ "${name,,}" = "${comment,,}" ] || fail "the manual page's NAME \"$name\" is not \"$comment\""
 }
 
 # The command of a launcher entry's Exec line, its field codes (%f, %U, ...) dropped.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package with `dpkg-buildpackage -us -uc -b` from a copy of the
-# source tree (so nothing lands beside the repository), then checks it: lintian -I
-# --pedantic says nothing, the control fields name the games section and the
-# libraries and font it needs, and its files are files.table's "deb" rows under
+# Builds the source package and the Debian package with `dpkg-buildpackage -us -uc`
+# from a copy of the source tree (so nothing lands beside the repository), then
+# checks them: lintian -I --pedantic says nothing of either, the control fields
+# name the games section and the libraries and font it needs, recommend Qt's
+# Wayland support and carry the launcher entry's summary, and its files are files.table's "deb" rows under
 # /usr, each clean by its validator. Leaves the package in OUT_DIR for
 # deb_install.sh.
 # usage: deb_build.sh SOURCE_DIR OUT_DIR
@@ -15,7 +16,7 @@ mkdir -p "$WORK/src/morvane" "$OUT"
 tar -C "$SOURCE" --exclude=./.git --exclude=./build --exclude='./build-*' \
     --exclude='./obj-*' -cf - . | tar -C "$WORK/src/morvane" -xf -
 T0=$(date +%s.%N)
-(cd "$WORK/src/morvane" && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc -b) \
+(cd "$WORK/src/morvane" && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc) \
     >"$WORK/build.log" 2>&1 || { tail -n 60 "$WORK/build.log"; fail "dpkg-buildpackage failed"; }
 note "dpkg-buildpackage: $(calc "int($(date +%s.%N) - $T0)") s"
 
@@ -24,6 +25,10 @@ VERSION=$(cd "$WORK/src/morvane" && dpkg-parsechangelog -S Version)
 DEB=$WORK/src/morvane_${VERSION}_$ARCH.deb
 CHANGES=$WORK/src/morvane_${VERSION}_$ARCH.changes
 [ -f "$DEB" ] || fail "no $(basename "$DEB") was built"
+DSC=$WORK/src/morvane_$VERSION.dsc
+[ -f "$DSC" ] || fail "no source package $(basename "$DSC") was built"
+grep -q "morvane_$VERSION.dsc" "$CHANGES" || fail "the .changes does not carry the source package"
+note "source package: $(sed -n 's/^Format: //p' "$DSC"), $(grep -c '^ [0-9a-f]\{40\} ' "$DSC") file(s) beside the .dsc"
 
 # Tags that debian/morvane.lintian-overrides silences are listed in the README.
 LINTIAN=$(lintian -I --pedantic "$CHANGES" 2>/dev/null) || true
@@ -31,6 +36,10 @@ LINTIAN=$(lintian -I --pedantic "$CHANGES" 2>/dev/null) || true
 note "lintian -I --pedantic: clean"
 
 field() { dpkg-deb -f "$DEB" "$1"; }
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends: $(field Recommends), not qt6-wayland"
+SYNOPSIS=$(field Description | head -n1)
+COMMENT=$(desktop_key "$SOURCE/data/org.morvane.Morvane.desktop" Comment)
+[ "${SYNOPSIS,,}" = "${COMMENT,,}" ] || fail "the package's synopsis \"$SYNOPSIS\" is not \"$COMMENT\""
 [ "$(field Section)" = games ] || fail "section $(field Section), not games"
 DEPENDS=$(field Depends)
 note "Depends: $DEPENDS"

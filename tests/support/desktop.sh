@@ -111,6 +111,113 @@ start_desktop() {
     fail "openbox did not start"
 }
 
+# Starts weston and exports WAYLAND_DISPLAY, with no X display for what follows
+# (the X display, if any, stays in X_DISPLAY). BACKEND is headless (default: no
+# display hardware and no input devices, so no seat, drawn by pixman into a SIZE
+# output, default 1024x768) or x11 (weston's output is a window on the X display
+# that start_desktop made, and that display's keyboard and pointer are its seat).
+# --debug lets weston-screenshooter take screenshots.
+start_weston() {
+    local size=${1:-1024x768} backend=${2:-headless}
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    X_DISPLAY=${DISPLAY:-}
+    export WAYLAND_DISPLAY=morvane-test
+    weston --backend="$backend-backend.so" --socket="$WAYLAND_DISPLAY" --use-pixman --debug \
+        --width="${size%x*}" --height="${size#*x}" --idle-time=0 >"$WORK/weston.log" 2>&1 &
+    PIDS+=($!)
+    unset DISPLAY
+    local i
+    for i in $(seq 200); do
+        weston-info >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    cat "$WORK/weston.log" >&2
+    fail "weston did not start"
+}
+
+# Waits (10 s) until PICTURE is found whole on weston's output; sets AX AY to
+# where, and leaves that screenshot in $WORK/s.png (and as SHOT.png when
+# MORVANE_SHOTS is set).
+wait_for_wayland_picture() {
+    local picture=$1 shot=$2 i
+    for i in $(seq 40); do
+        wayland_screenshot "$WORK/s.png"
+        read -r AX AY < <(find_picture "$WORK/s.png" "$picture")
+        [ "$AX" != none ] && break
+        sleep 0.25
+    done
+    [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/s.png" "$MORVANE_SHOTS/$shot.png"
+    if [ "$AX" = none ]; then
+        { grep -av '^\[' "$WORK/game.err" 2>/dev/null || true; } | tail -n 5 >&2
+        fail "$(basename "$picture") is not on the screen pixel for pixel"
+    fi
+    note "$(basename "$picture") is at $AX,$AY"
+}
+
+# Waits (10 s) until the rows from ROW on, of SIZE (WxH), of the play area found
+# at AX AY on weston's output show what PICTURE shows there (a slow build takes
+# some ticks to draw); leaves the screenshot in $WORK/s.png.
+expect_wayland_area() {
+    local picture=$1 size=$2 row=$3 i
+    for i in $(seq 40); do
+        wayland_screenshot "$WORK/s.png"
+        cmp -s <(crop_rgb "$WORK/s.png" "$size+$AX+$((AY + row))") \
+            <(crop_rgb "$picture" "$size+0+$row") && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# Where PICTURE (a file) is found whole, pixel for pixel, in SCREEN (a file): "X Y"
+# of its top-left corner, or "none".
+find_picture() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import subprocess, sys
+import numpy as np
+def rgb(path):
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
+                         capture_output=True).stdout
+    # P6\nW H\n255\n then the pixels
+    _, rest = out.split(b"\n", 1)
+    size, rest = rest.split(b"\n", 1)
+    _, data = rest.split(b"\n", 1)
+    w, h = map(int, size.split())
+    return np.frombuffer(data, np.uint8).reshape(h, w, 3)
+screen, want = rgb(sys.argv[1]), rgb(sys.argv[2])
+h, w, _ = want.shape
+ys, xs = np.nonzero((screen[: -h + 1, : -w + 1] == want[0, 0]).all(axis=2))
+for y, x in zip(ys, xs):
+    if (screen[y:y + h, x:x + w] == want).all():
+        print(x, y)
+        sys.exit(0)
+print("none")
+PY
+}
+
+# Screenshot of weston's whole output as PNG.
+wayland_screenshot() {
+    rm -f "$WORK"/wayland-screenshot-*.png
+    (cd "$WORK" && timeout 20 weston-screenshooter) || fail "weston-screenshooter failed"
+    mv "$WORK"/wayland-screenshot-*.png "$1"
+}
+
+# Starts a D-Bus session bus of our own, on which the accessibility bus is started
+# when a program first asks for it; the sound server's, where it has one
+# (PipeWire), serves as well.
+start_session_bus() {
+    [ "${DBUS_SESSION_BUS_ADDRESS:-}" = "unix:path=$XDG_RUNTIME_DIR/bus" ] && return 0
+    exec 4>"$WORK/bus"
+    dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
+    PIDS+=($!)
+    local i
+    for i in $(seq 200); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
+    exec 4>&-
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/bus")
+    [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "dbus-daemon did not start"
+}
+
 # The sound server the sound tests run on, from MORVANE_SOUND_SERVER: "pulse"
 # (PulseAudio, the default), "pulse-suspend" (PulseAudio that suspends an idle sink
 # after MORVANE_SUSPEND_AFTER seconds, 5 by default, as stock desktops do) or

@@ -361,6 +361,29 @@ void drawCannon(Scene &scene, Placement at) {
     }
 }
 
+// The cannon where pixels are few (16 to 24): the sprite's shape drawn as a
+// sign, a light barrel two pixels wide on a wider breech, both outlined dark,
+// so that it reads as a gun and not as a grey blob.
+void drawSmallCannon(Scene &scene, double top) {
+    const int size = scene.size();
+    const double axis = size / 2.0;
+    const double barrel = 2, breech = size <= 16 ? 4 : 6;
+    // The breech fills the last rows inside the tile's rim: two at 16, three above.
+    const double bottom = scene.tile().boundingRect().bottom();
+    const double breechTop = bottom - (size <= 16 ? 2 : 3);
+    const auto box = [&scene](double l, double t, double r, double b, const QColor &colour) {
+        scene.fillRect(QRectF(QPointF(l, t), QPointF(r, b)), solid(colour), true);
+    };
+    const QColor dark = grey(34);
+    // The outlines first, a pixel round each part.
+    box(axis - barrel / 2 - 1, top - 1, axis + barrel / 2 + 1, breechTop, dark);
+    box(axis - breech / 2 - 1, breechTop - 1, axis + breech / 2 + 1, bottom, dark);
+    box(axis - barrel / 2, top, axis + barrel / 2, breechTop, grey(236));
+    box(axis - breech / 2, breechTop, axis + breech / 2, bottom, grey(168));
+    // The lit left edge of the breech, as the sprite's light comes from the left.
+    box(axis - breech / 2, breechTop, axis - breech / 2 + 1, bottom, grey(224));
+}
+
 // The muzzle flash as the flash sprite draws it: a flame pointing up, dark red at
 // its edges and pale yellow at its heart, here with a glow round it.
 void drawFlash(Scene &scene, Placement at) {
@@ -395,8 +418,14 @@ Scene drawIcon(int size, bool snap) {
     const double margin = size <= 32 ? 1.0 : std::round(size / 32.0);
     const QRectF tileBox(margin, margin, size - 2 * margin, size - 2 * margin);
     const double corner = std::max(2.0, size * 0.14);
+    QPainterPath outer;
+    outer.addRoundedRect(tileBox, corner, corner);
+    // A pale rim round the tile, so that its dark top edge stands out from a dark
+    // panel as its plain does from a light one; everything else lies inside it.
+    const double rim = std::max(1.0, std::round(size / 64.0));
+    scene.fill(outer, solid(QColor(196, 186, 226)));
     QPainterPath tile;
-    tile.addRoundedRect(tileBox, corner, corner);
+    tile.addRoundedRect(tileBox.adjusted(rim, rim, -rim, -rim), corner - rim, corner - rim);
     scene.setTile(tile);
 
     // From 48 pixels on there is room for the muzzle flash between the cannon and
@@ -468,7 +497,10 @@ Scene drawIcon(int size, bool snap) {
     // room, firing.
     const double cannonScale = (roomy ? 2.9 : 3.3) * k;
     const double cannonTop = scene.snap(roomy ? 170 * k : tankBottom + 1.0);
-    drawCannon(scene, Placement{128 * k - 12 * cannonScale, cannonTop, cannonScale, cannonScale});
+    if (size < 32)
+        drawSmallCannon(scene, cannonTop - 1); // its outline meets the tank's track
+    else
+        drawCannon(scene, Placement{128 * k - 12 * cannonScale, cannonTop, cannonScale, cannonScale});
     if (roomy) {
         const double flameScale = 3.0 * k;
         drawFlash(scene, Placement{128 * k - 5 * flameScale, cannonTop - 11.5 * flameScale,

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -295,6 +296,36 @@ void TestPictures::themeIcons() {
     QVERIFY(cannon.left() < size / 2 && cannon.right() >= size / 2);
     QVERIFY(cannon.width() < size / 2);
     QVERIFY(cannon.top() > tank.bottom());
+    // A gun, not a blob: its barrel, at the top, is narrower than its breech.
+    const auto greyRun = [&image, &cannon](int y) {
+        int run = 0;
+        for (int x = cannon.left(); x <= cannon.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            run += maxChannel(c) >= 90 && maxChannel(c) - std::min({qRed(c), qGreen(c), qBlue(c)}) <= 12;
+        }
+        return run;
+    };
+    QVERIFY2(greyRun(cannon.top()) * 2 <= greyRun(cannon.bottom()),
+             qPrintable(QString("barrel %1 wide, breech %2").arg(greyRun(cannon.top()))
+                            .arg(greyRun(cannon.bottom()))));
+
+    // The tile's top edge stands out from a dark panel (#242424) as plainly as
+    // text does (a contrast ratio of 3 or more), at every size.
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    int edge = 0;
+    while (qAlpha(image.pixel(size / 2, edge)) < 255)
+        ++edge;
+    const double panel = luminance(qRgb(0x24, 0x24, 0x24));
+    const double ratio = (luminance(image.pixel(size / 2, edge)) + 0.05) / (panel + 0.05);
+    QVERIFY2(ratio >= 3, qPrintable(QString("top edge %1: contrast %2 against #242424")
+                                        .arg(QColor(image.pixel(size / 2, edge)).name())
+                                        .arg(ratio)));
 }
 
 // Empty when two encoded pictures have the same size and no channel of any

@@ -1,0 +1,95 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt">
+<context>
+    <name>Morvane</name>
+    <message>
+        <source>Usage: morvane [--help | --version]
+
+Morvane: shoot down the enemy tanks that cross the horizon. A cannon at the
+bottom of the play area fires shells straight up. &quot;Iniciar&quot; starts a game,
+the aim bar moves the cannon, &quot;DISPARAR&quot; fires.
+
+Keys:
+  Left, Right  move the cannon (held down, it keeps moving)
+  Home, End    move the cannon to the far left, to the far right
+  Space        fire, as &quot;DISPARAR&quot; does
+  F2, Ctrl+N   start a new game, as &quot;Iniciar&quot; does
+
+Options:
+  --help     show this help and exit
+  --version  show the version and exit
+
+Other arguments are ignored; Qt&apos;s own options (such as -platform) apply.
+Exit status: 0 when the window is closed, 1 when the game cannot start.
+See morvane(6).
+</source>
+        <translation>Utilização: morvane [--help | --version]
+
+Morvane: abata os tanques inimigos que atravessam o horizonte. Um canhão no
+fundo da área de jogo dispara granadas a direito, para cima. &quot;Iniciar&quot; começa
+um jogo, a barra de pontaria move o canhão, &quot;DISPARAR&quot; dispara.
+
+Teclas:
+  Esquerda, Direita  movem o canhão (mantidas premidas, continuam a movê-lo)
+  Home, End          levam o canhão ao extremo esquerdo, ao extremo direito
+  Espaço             dispara, como &quot;DISPARAR&quot;
+  F2, Ctrl+N         começam um jogo novo, como &quot;Iniciar&quot;
+
+Opções:
+  --help     mostra esta ajuda e sai
+  --version  mostra a versão e sai
+
+Os outros argumentos são ignorados; as opções do próprio Qt (como -platform)
+aplicam-se.
+Estado de saída: 0 quando a janela é fechada, 1 quando o jogo não consegue
+começar.
+Veja morvane(6).
+</translation>
+    </message>
+    <message>
+        <source>morvane: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set); Morvane needs a graphical desktop</source>
+        <translation>morvane: não há ecrã para abrir (nem DISPLAY nem WAYLAND_DISPLAY estão definidas); o Morvane precisa de um ambiente gráfico</translation>
+    </message>
+    <message>
+        <source>No sound output could be opened. Check that a sound device is connected and the sound server is running, then start Morvane again.</source>
+        <translation>Não foi possível abrir nenhuma saída de som. Verifique se há um dispositivo de som ligado e se o servidor de som está a correr, e depois inicie o Morvane de novo.</translation>
+    </message>
+    <message>
+        <source>The sound server does not answer. Check that it is running, or restart it, then start Morvane again.</source>
+        <translation>O servidor de som não responde. Verifique se está a correr, ou reinicie-o, e depois inicie o Morvane de novo.</translation>
+    </message>
+    <message>
+        <source>The sound output opened but would not start. Check the sound settings, then start Morvane again.</source>
+        <translation>A saída de som abriu mas não quis começar. Verifique as definições de som e depois inicie o Morvane de novo.</translation>
+    </message>
+    <message>
+        <source>A picture inside Morvane is damaged. Reinstall Morvane.</source>
+        <translation>Uma imagem dentro do Morvane está danificada. Reinstale o Morvane.</translation>
+    </message>
+    <message>
+        <source>A sound inside Morvane is damaged. Reinstall Morvane.</source>
+        <translation>Um som dentro do Morvane está danificado. Reinstale o Morvane.</translation>
+    </message>
+    <message>
+        <source>Morvane could not start because of an unexpected error.</source>
+        <translation>O Morvane não conseguiu começar por causa de um erro inesperado.</translation>
+    </message>
+    <message>
+        <source>morvane: Qt&apos;s Wayland support is not installed: install the qt6-wayland package, or start Morvane under Xwayland (%1)</source>
+        <translation>morvane: o suporte de Wayland do Qt não está instalado: instale o pacote qt6-wayland, ou inicie o Morvane no Xwayland (%1)</translation>
+    </message>
+    <message>
+        <source>morvane: cannot open the display: %1</source>
+        <translation>morvane: não é possível abrir o ecrã: %1</translation>
+    </message>
+    <message>
+        <source>morvane: Qt&apos;s X11 support is damaged: reinstall the libqt6gui6 package (%1)</source>
+        <translation>morvane: o suporte de X11 do Qt está danificado: reinstale o pacote libqt6gui6 (%1)</translation>
+    </message>
+    <message>
+        <source>morvane: Qt has no display platform named &quot;%1&quot;: set QT_QPA_PLATFORM to wayland or xcb, or unset it (%2)</source>
+        <translation>morvane: o Qt não tem nenhuma plataforma de ecrã chamada &quot;%1&quot;: defina QT_QPA_PLATFORM como wayland ou xcb, ou retire-a (%2)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# What Orca, the desktop's screen reader, says while the game is played from the
+# keyboard: the window and its keys when it opens, then, of its own accord, the
+# counts as they change and the aim as the keys move it. Orca's debug log holds
+# every line it speaks ("SPEECH OUTPUT: '...'"). Over AT-SPI, the aim bar keeps its
+# name and its value is the aim.
+# usage: e2e_screen_reader.sh BUILD_DIR SOURCE_DIR
+BUILD=$1 SOURCE=$2
+. "$(dirname "$0")/../support/desktop.sh"
+ATSPI="$SUPPORT_DIR/atspi.py"
+
+# Orca starts speech-dispatcher on its own, in the test's runtime folder: it is
+# ended by the pid it writes there, and waited for, before the folder goes.
+stop_speech_dispatcher() {
+    local file pid i
+    for file in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
+        [ -f "$file" ] || continue
+        pid=$(cat "$file")
+        kill "$pid" 2>/dev/null || continue
+        for i in $(seq 50); do [ -e "/proc/$pid" ] || break; sleep 0.1; done
+    done
+    return 0
+}
+trap 'status=$?; [ -z "${XDG_RUNTIME_DIR:-}" ] || stop_speech_dispatcher; cleanup "$status"' EXIT
+
+start_desktop
+start_pulse
+start_session_bus
+# As a desktop does when its screen reader is on: every application is told.
+for property in IsEnabled ScreenReaderEnabled; do
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status "$property" '<true>' \
+        >/dev/null || fail "the accessibility bus did not start"
+done
+SPOKEN=$WORK/orca.out
+mkdir -p "$WORK/orca-prefs"
+# Orca, with its debug log written line by line (it buffers it otherwise, and a
+# line it has spoken can wait in the buffer for as long as nothing else happens).
+/usr/bin/python3 -c '
+import builtins, sys
+log = sys.argv[sys.argv.index("--debug-file") + 1]
+plain_open = builtins.open
+def line_buffered(file, mode="r", *args, **kwargs):
+    if file == log:
+        kwargs["buffering"] = 1
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv[0] = "/usr/bin/orca"
+exec(compile(plain_open("/usr/bin/orca").read(), "/usr/bin/orca", "exec"))
+' --replace -u "$WORK/orca-prefs" --debug-file "$SPOKEN" >"$WORK/orca.log" 2>&1 &
+PIDS+=($!)
+
+spoken_at() { grep -a -o "^[0-9:.]* - SPEECH OUTPUT: .*" "$SPOKEN"; }
+spoken() {
+    grep -a -o "SPEECH OUTPUT: '.*'" "$SPOKEN" 2>/dev/null | sed "s/^SPEECH OUTPUT: '//; s/' *{.*//"
+}
+# Waits up to 10 s for Orca to have said a line that holds TEXT.
+expect_said() {
+    local i
+    for i in $(seq 100); do
+        spoken | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    spoken | sed 's/^/   said: /' >&2
+    fail "Orca never said \"$1\""
+}
+expect_said "Screen reader on."
+launch_game
+expect_said "Morvane frame."
+expect_said "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa um jogo novo."
+
+AIM=$("$ATSPI" show Mira)
+note "the aim bar: $AIM"
+grep -q "name='Mira'.* value=245$" <<<"$AIM" || fail "the aim bar has lost its name or its value"
+
+xdotool key F2
+expect_said "Munições 015, tanques 01, destruídos 00"
+xdotool key Right
+expect_said "Mira 255"
+xdotool key space
+expect_said "Munições 014, tanques 01, destruídos 00"
+xdotool key End
+expect_said "Mira 500"
+spoken_at | sed "s/^/-- Orca: /"
+grep -q "value=500$" <<<"$("$ATSPI" show Mira)" || fail "after End the aim bar's value is not 500"
+
+close_game
+echo "PASS"
