@@ -440,7 +440,11 @@ launch_game() {
     "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
     GAME=$!
     PIDS+=($GAME)
-    WIN=$(wait_window Morvane) || fail "no window titled Morvane"
+    if ! WIN=$(wait_window Morvane); then
+        tail -n 20 "$WORK/game.out" >&2
+        kill -0 "$GAME" 2>/dev/null || fail "no window titled Morvane: the game ended"
+        fail "no window titled Morvane"
+    fi
     sleep 1.0 # let the window manager place and activate it
     read -r CX CY CW CH < <(client_geometry "$WIN")
     AREA=$(play_area)
