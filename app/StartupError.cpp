@@ -1,11 +1,13 @@
 #include "StartupError.h"
 
 #include "Error.h"
+#include "MemoryShort.h"
 #include "OwnTexts.h"
 
 #include <QRegularExpression>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -149,6 +151,39 @@ void endShortOfMemory(const char *what) {
 
 void endUncaughtExceptionsCleanly() {
     std::set_terminate(endOnUncaughtException);
+}
+
+namespace {
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS};
+
+void endCrashShortOfMemory(int signal) {
+    if (memoryShort(kStartupPeakBytes))
+        endShortOfMemory("a library failed while memory was short");
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+} // namespace
+
+void endCrashesShortOfMemoryCleanly() {
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer's own handler reports such a crash
+    // A stack of its own: the crash may come from a thread whose stack is spent.
+    static char stack[64 * 1024];
+    const stack_t alternate{stack, 0, sizeof stack};
+    sigaltstack(&alternate, nullptr);
+    struct sigaction action {};
+    action.sa_handler = endCrashShortOfMemory;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kCrashSignals)
+        sigaction(signal, &action, nullptr);
+#endif
+}
+
+void stopEndingCrashesCleanly() {
+#ifndef __SANITIZE_ADDRESS__
+    for (const int signal : kCrashSignals)
+        std::signal(signal, SIG_DFL);
+#endif
 }
 
 bool isFatalThreadFailure(const QString &message) {

@@ -30,6 +30,13 @@ void writeStartupErrorLine(const StartupProblem &problem);
 // it is no lack of memory, with one line naming it). Call it first thing.
 void endUncaughtExceptionsCleanly();
 
+// While start-up runs, a crash inside a library at a moment when memory is short
+// (OpenAL Soft, for one, dereferences what libpulse could not allocate) ends the
+// program as endShortOfMemory does; any other crash stays a crash. The second call
+// puts the crash signals back once the window is shown.
+void endCrashesShortOfMemoryCleanly();
+void stopEndingCrashesCleanly();
+
 // Whether a message of Qt's, given as it is written, says that a thread could not
 // start that Qt then waits for: its reader of the display's events, or its D-Bus
 // connection's. (One of its thread pool's it does without.)

@@ -157,6 +157,7 @@ int failAtStartup(const std::exception &error) {
 
 int main(int argc, char *argv[]) {
     morvane::endUncaughtExceptionsCleanly();
+    morvane::endCrashesShortOfMemoryCleanly();
     if (answeredInformationOption(argc, argv)) {
         std::fflush(stdout);
         return std::ferror(stdout) ? 1 : 0;
@@ -197,6 +198,7 @@ int main(int argc, char *argv[]) {
     }
     runningWindow = window.get();
     window->showAtHomePlace();
+    morvane::stopEndingCrashesCleanly();
     const int code = app.exec();
     runningWindow = nullptr;
     window.reset();

@@ -33,6 +33,8 @@ private slots:
     void inPortuguese();
     void uncaughtOnAnotherThread_data();
     void uncaughtOnAnotherThread();
+    void crashWhileMemoryShort_data();
+    void crashWhileMemoryShort();
     void qtThreadThatCannotStart_data();
     void qtThreadThatCannotStart();
 };
@@ -191,6 +193,52 @@ void TestStartupError::uncaughtOnAnotherThread() {
         written.append(buffer, n);
     ::close(pipeEnds[0]);
     QCOMPARE(code, 1); // -1: the child ended by a signal
+    QCOMPARE(written, line);
+}
+
+// A library that crashes at start-up because memory ran short (OpenAL Soft did,
+// under a few hundred MB of address space) ends the program with the memory line
+// and exit code 1; with memory to spare a crash stays a crash.
+void TestStartupError::crashWhileMemoryShort_data() {
+    QTest::addColumn<bool>("memoryShortNow");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray memory("morvane: There is not enough memory to start Morvane. Close other "
+                            "programs, then start Morvane again. (a library failed while memory "
+                            "was short)\n");
+    QTest::newRow("memory short") << true << false << 1 << memory;
+    QTest::newRow("memory to spare") << false << false << -1 << QByteArray();
+    QTest::newRow("after start-up") << true << true << -1 << QByteArray();
+}
+
+void TestStartupError::crashWhileMemoryShort() {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer keeps the crash signals for its own reports");
+#endif
+    QFETCH(bool, memoryShortNow);
+    QFETCH(bool, stopped);
+    QFETCH(int, code);
+    QFETCH(QByteArray, line);
+    int pipeEnds[2];
+    QCOMPARE(pipe(pipeEnds), 0);
+    const int outcome = inChild([&] {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        endCrashesShortOfMemoryCleanly();
+        if (stopped)
+            stopEndingCrashesCleanly();
+        if (memoryShortNow)
+            limitAddressSpace(1 << 20);
+        raise(SIGSEGV);
+        return 0;
+    });
+    ::close(pipeEnds[1]);
+    QByteArray written;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, n);
+    ::close(pipeEnds[0]);
+    QCOMPARE(outcome, code); // -1: the child ended by its signal
     QCOMPARE(written, line);
 }
 
