@@ -156,7 +156,7 @@ void endUncaughtExceptionsCleanly() {
 namespace {
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS};
 
-void endCrashShortOfMemory(int signal) {
+[[maybe_unused]] void endCrashShortOfMemory(int signal) {
     if (memoryShort(kStartupPeakBytes))
         endShortOfMemory("a library failed while memory was short");
     std::signal(signal, SIG_DFL);
