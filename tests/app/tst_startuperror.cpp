@@ -178,22 +178,14 @@ void TestStartupError::uncaughtOnAnotherThread_data() {
 void TestStartupError::uncaughtOnAnotherThread() {
     QFETCH(std::function<void()>, failure);
     QFETCH(QByteArray, line);
-    int pipeEnds[2];
-    QCOMPARE(pipe(pipeEnds), 0);
-    const int code = inChild([&] {
-        dup2(pipeEnds[1], STDERR_FILENO);
+    std::string written;
+    const int code = inChildKeepingStderr(written, [&] {
         endUncaughtExceptionsCleanly();
         std::thread(failure).join();
         return 0;
     });
-    ::close(pipeEnds[1]);
-    QByteArray written;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        written.append(buffer, n);
-    ::close(pipeEnds[0]);
     QCOMPARE(code, 1); // -1: the child ended by a signal
-    QCOMPARE(written, line);
+    QCOMPARE(QByteArray::fromStdString(written), line);
 }
 
 // A library that crashes at start-up because memory ran short (OpenAL Soft did,
@@ -220,10 +212,8 @@ void TestStartupError::crashWhileMemoryShort() {
     QFETCH(bool, stopped);
     QFETCH(int, code);
     QFETCH(QByteArray, line);
-    int pipeEnds[2];
-    QCOMPARE(pipe(pipeEnds), 0);
-    const int outcome = inChild([&] {
-        dup2(pipeEnds[1], STDERR_FILENO);
+    std::string written;
+    const int outcome = inChildKeepingStderr(written, [&] {
         endCrashesShortOfMemoryCleanly();
         if (stopped)
             stopEndingCrashesCleanly();
@@ -232,14 +222,8 @@ void TestStartupError::crashWhileMemoryShort() {
         raise(SIGSEGV);
         return 0;
     });
-    ::close(pipeEnds[1]);
-    QByteArray written;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        written.append(buffer, n);
-    ::close(pipeEnds[0]);
     QCOMPARE(outcome, code); // -1: the child ended by its signal
-    QCOMPARE(written, line);
+    QCOMPARE(QByteArray::fromStdString(written), line);
 }
 
 // Qt only warns when a thread of its own cannot start, then waits for it for ever

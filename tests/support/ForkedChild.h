@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,23 @@ template <typename Body> int inChild(Body body) {
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// inChild, with what the child writes on standard error kept in `written`.
+template <typename Body> int inChildKeepingStderr(std::string &written, Body body) {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -2;
+    const int code = inChild([&] {
+        dup2(ends[1], STDERR_FILENO);
+        return body();
+    });
+    ::close(ends[1]);
+    char buffer[512];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        written.append(buffer, size_t(n));
+    ::close(ends[0]);
+    return code;
 }
 
 // Limits the process's address space to what it maps now and `headroom` bytes
