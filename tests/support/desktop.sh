@@ -455,7 +455,7 @@ launch_game() {
 close_game() {
     # Bounded, so that a stalled window manager or a game that does not end
     # fails with its cause rather than at the test's time-out.
-    timeout 20 xdotool windowactivate --sync "$WIN" key alt+F4 ||
+    activate_window "$WIN" alt+F4 ||
         fail "the window manager did not activate the window to close it"
     local i state=
     for ((i = 0; i < 200; i++)); do
