@@ -86,6 +86,10 @@ forget_pids() {
 # openbox on it.
 start_desktop() {
     local size=${1:-1024x768x24}
+    # Every desktop session has its bus. Without one, Qt's accessibility bridge has
+    # libdbus launch a bus: it forks, and in the sanitizer build a child forked
+    # while another thread holds the allocator's lock waits for it for ever.
+    start_session_bus
     exec 3>"$WORK/display"
     Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     PIDS+=($!)
@@ -203,14 +207,15 @@ wayland_screenshot() {
     mv "$WORK"/wayland-screenshot-*.png "$1"
 }
 
-# Starts a D-Bus session bus of our own, on which the accessibility bus is started
-# when a program first asks for it; the sound server's, where it has one
-# (PipeWire), serves as well.
+# Starts a D-Bus session bus of our own, once (the desktop's, and the sound
+# server's where it needs one: PipeWire), on which the accessibility bus is
+# started when a program first asks for it.
 start_session_bus() {
-    [ "${DBUS_SESSION_BUS_ADDRESS:-}" = "unix:path=$XDG_RUNTIME_DIR/bus" ] && return 0
+    [ -n "${SESSION_BUS_PID:-}" ] && return 0
     exec 4>"$WORK/bus"
     dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
-    PIDS+=($!)
+    SESSION_BUS_PID=$!
+    PIDS+=($SESSION_BUS_PID)
     local i
     for i in $(seq 200); do [ -s "$WORK/bus" ] && break; sleep 0.05; done
     exec 4>&-
@@ -252,16 +257,11 @@ start_pulse() {
         # PipeWire's own daemons talk over the session bus; WirePlumber suspends
         # an idle node after 5 s.
         export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
-        export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-        dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --nofork --nopidfile \
-            --syslog-only >"$WORK/dbus.log" 2>&1 &
-        PIDS+=($!)
-        local i
-        for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/bus" ] && break; sleep 0.05; done
+        start_session_bus
         pipewire >"$WORK/pipewire.log" 2>&1 &
         PIDS+=($!)
         SOUND_PIDS+=($!)
-        for i in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
+        wait_for 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" || sound_server_failed "pipewire did not start"
         wireplumber >"$WORK/wireplumber.log" 2>&1 &
         PIDS+=($!)
         SOUND_PIDS+=($!)
@@ -274,21 +274,64 @@ start_pulse() {
 
 # Starts the server's PulseAudio service with start_pulse's command line, the first
 # time or again after stop_pulse, and waits until it answers; on PipeWire it then
-# makes the null sink, as PulseAudio makes it at start. (Bounded: a server that
-# hangs must not hang the test.)
+# makes the null sink, as PulseAudio makes it at start. A service that ends before
+# it answers (pipewire-pulse has, on a loaded machine, when PipeWire was slow) is
+# started again, twice at most. (Bounded: a server that hangs must not hang the
+# test.)
 run_pulse() {
-    "${PULSE_CMD[@]}" >>"$WORK/pulse-service.log" 2>&1 &
-    PULSE_PID=$!
-    PIDS+=($PULSE_PID)
-    SOUND_PIDS+=($PULSE_PID)
-    local i
-    for i in $(seq 100); do timeout 5 pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    if [ "$SOUND_SERVER" = pipewire ] &&
-        ! timeout 5 pactl list short sinks 2>/dev/null | grep -q morvane_sink; then
+    local try
+    for try in 1 2 3; do
+        "${PULSE_CMD[@]}" >>"$WORK/pulse-service.log" 2>&1 &
+        PULSE_PID=$!
+        PIDS+=($PULSE_PID)
+        SOUND_PIDS+=($PULSE_PID)
+        wait_for 30 pulse_answers && break
+        kill -0 "$PULSE_PID" 2>/dev/null && sound_server_failed "it did not answer in 30 s"
+        wait "$PULSE_PID" 2>/dev/null || true
+        forget_pids "$PULSE_PID"
+        [ "$try" = 3 ] && sound_server_failed "${PULSE_CMD[0]} ended three times before it answered"
+    done
+    if [ "$SOUND_SERVER" = pipewire ] && ! wait_for 5 has_sink morvane_sink; then
         timeout 5 pactl load-module module-null-sink sink_name=morvane_sink rate=44100 \
-            channels=2 >/dev/null || fail "PipeWire made no null sink"
+            channels=2 >/dev/null || sound_server_failed "PipeWire made no null sink"
     fi
-    timeout 5 pactl set-default-sink morvane_sink || fail "the $SOUND_SERVER server did not start"
+    timeout 5 pactl set-default-sink morvane_sink || sound_server_failed "its sink is not there"
+}
+
+pulse_answers() {
+    kill -0 "$PULSE_PID" 2>/dev/null || return 2
+    timeout 5 pactl info >/dev/null 2>&1
+}
+
+has_sink() {
+    timeout 5 pactl list short sinks 2>/dev/null | grep -q "$1"
+}
+
+# Runs COMMAND every 0.1 s until it succeeds (0) or SECONDS have passed (1); a
+# status of 2 from it ends the wait at once.
+wait_for() {
+    local seconds=$1 status
+    shift
+    local until=$((SECONDS + seconds))
+    while :; do
+        status=0
+        "$@" || status=$?
+        [ "$status" = 0 ] && return 0
+        [ "$status" = 2 ] && return 1
+        [ "$SECONDS" -ge "$until" ] && return 1
+        sleep 0.1
+    done
+}
+
+# Fails the test with WHY, after the sound server's own logs.
+sound_server_failed() {
+    local log
+    for log in pulse.log pipewire.log wireplumber.log pulse-service.log; do
+        [ -s "$WORK/$log" ] || continue
+        echo "--- the end of $log:" >&2
+        tail -n 15 "$WORK/$log" >&2
+    done
+    fail "the $SOUND_SERVER sound server: $1"
 }
 
 # The sound server goes away: SIGTERM, and waited for.
