@@ -97,9 +97,22 @@ std::optional<double> StreamOutput::readAt(int64_t at) const {
 // from the first of them (or from where the output went silent).
 void StreamOutput::place(std::optional<int64_t> read) {
     const int64_t written = m_stream->written();
-    // Nothing written before this frame can be changed any more.
-    const int64_t earliest = read ? std::min(*read + timing::PlaceMargin, written) : written;
     const bool running = read && !m_stream->corked();
+    // Where the server reads by the time this write reaches it: a corked stream's
+    // read position stands still until it plays again, which it does after this
+    // write; a running one may take its next block meanwhile, which the answers
+    // carried to this moment foresee (they say where a read position that moves a
+    // block at a time stands once it has moved), or else a block's margin does.
+    const std::optional<double> readNow = running ? readAt(m_now()) : std::nullopt;
+    int64_t earliest = written;
+    if (read && !running)
+        earliest = *read;
+    else if (readNow)
+        earliest = std::max<int64_t>(*read, std::llround(*readNow)) + timing::RoundTripMargin;
+    else if (read)
+        earliest = *read + timing::PlaceMargin;
+    // Nothing written before this frame can be changed any more.
+    earliest = std::min(earliest, written);
     int64_t from = written;
     const int64_t firstAt = m_waiting.empty() ? 0 : m_waiting.front().at;
     int64_t last = earliest;

@@ -9,21 +9,25 @@
 // on a stream of its own, float stereo at StreamRate:
 //
 //   request ─► the worker asks where the server reads (one round trip) ─► the
-//   sound starts PlaceMargin past that point, and the queue is written again from
+//   sound starts just past where the server will read, and the queue is written again from
 //   there ─► the sink takes it in blocks of RequestFrames.
 //
 // - QueuedFrames stay written ahead of the server's read position: a mixer the
 //   host holds up for tens of milliseconds never empties the queue, yet a new
 //   sound does not wait behind it, since the queue is written again.
 // - RequestFrames is the server's request size, and with early requests the sink's
-//   own latency: the sink reads that far ahead of what is heard, so PlaceMargin
-//   (its block plus a little for the round trip) is the shortest a new sound can
-//   be put past the read position. Latency is then about PlaceMargin plus the
-//   round trip plus the sink's own block.
-// - A request's frame is the read position interpolated to the moment it was made
-//   plus PlaceDelay, so that two requests keep their spacing (a read position that
-//   moves a whole graph cycle at a time, as PipeWire's does, is corrected by the
-//   answers collected while a sound plays, each within AnswersKept).
+//   own latency: the sink takes our stream that far ahead of what is heard, a block
+//   at a time, so that the read position jumps a block at once. A new sound goes
+//   past where it will have jumped by the time the write arrives: on a running
+//   stream, the answers carried forward at the stream's rate say where that is
+//   (RoundTripMargin covers the write's way to the server); with only one fresh
+//   answer, PlaceMargin (a block) past it. A corked stream's read position stands
+//   still until it plays again, after the write: the sound goes right at it.
+// - A request's frame is the read position carried to the moment it was made plus
+//   PlaceDelay (RoundTripMargin and the time the worker takes to ask and hear
+//   back), so that two requests keep their spacing (a read position that moves a
+//   whole graph cycle at a time, as PipeWire's does, is pinned down by the answers
+//   collected while a sound plays, each within AnswersKept).
 //
 // Without a server OpenAL Soft plays on its own device: OpenAlPeriods periods of
 // OpenAlPeriodFrames frames, about 20 ms, half of that in hand against a late
@@ -34,8 +38,9 @@ namespace morvane::timing {
 constexpr int StreamRate = 44100;
 constexpr int64_t QueuedFrames = StreamRate / 10;      // 100 ms
 constexpr int64_t RequestFrames = StreamRate / 200;    // 5 ms
-constexpr int64_t PlaceMargin = StreamRate * 5 / 1000; // 5 ms
-constexpr int64_t PlaceDelay = StreamRate * 6 / 1000;  // 6 ms: the margin and a round trip
+constexpr int64_t PlaceMargin = RequestFrames;            // 5 ms
+constexpr int64_t RoundTripMargin = StreamRate / 1000;     // 1 ms
+constexpr int64_t PlaceDelay = StreamRate * 2 / 1000;      // 2 ms
 constexpr auto AnswersKept = std::chrono::seconds(1);
 
 constexpr int OpenAlPeriods = 7;

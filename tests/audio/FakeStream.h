@@ -30,6 +30,11 @@ public:
         State state = State::Ready;
         std::function<void(int64_t)> wanted;
         int64_t written = 0;
+        // 0: the server reads as the clock goes, a block of at most RequestFrames at
+        // a time; else it reads `cycle` frames at once each time that many have gone
+        // by, as a graph that runs a whole cycle at a time does (PipeWire).
+        int64_t cycle = 0;
+        int64_t sinceRead = 0;
     };
 
     explicit FakeStream(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
@@ -80,22 +85,27 @@ public:
     // asks for as many again, a block at a time as a sink takes them.
     void run(int64_t frames) {
         while (frames > 0) {
-            const int64_t step = std::min<int64_t>(frames, timing::RequestFrames);
+            const int64_t block = s->cycle > 0 ? s->cycle : timing::RequestFrames;
+            const int64_t step = std::min<int64_t>(frames, block - s->sinceRead);
             s->clock += step;
             s->nowNs = 1'000'000'000 + s->clock * 1'000'000'000 / timing::StreamRate;
             frames -= step;
-            if (s->corked)
+            s->sinceRead = s->cycle > 0 ? (s->sinceRead + step) % s->cycle : 0;
+            if (s->corked || s->sinceRead != 0)
                 continue;
-            for (int64_t k = 0; k < step; ++k) {
-                const size_t at = size_t(s->read + k);
-                s->heard.resize(at + 1, 0.0f);
-                s->heard[at] = at < s->queue.size() && int64_t(at) < s->written ? s->queue[at] : 0.0f;
-            }
-            s->read += step;
-            const int64_t want = s->read + timing::QueuedFrames - s->written;
-            if (want > 0 && s->wanted)
-                s->wanted(want);
+            read(s->cycle > 0 ? s->cycle : step);
         }
+    }
+    void read(int64_t frames) {
+        for (int64_t k = 0; k < frames; ++k) {
+            const size_t at = size_t(s->read + k);
+            s->heard.resize(at + 1, 0.0f);
+            s->heard[at] = at < s->queue.size() && int64_t(at) < s->written ? s->queue[at] : 0.0f;
+        }
+        s->read += frames;
+        const int64_t want = s->read + timing::QueuedFrames - s->written;
+        if (want > 0 && s->wanted)
+            s->wanted(want);
     }
     // Answers the question out, with the read position or with none; false if none is out.
     bool answer(bool known = true) {

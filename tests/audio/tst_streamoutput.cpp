@@ -48,31 +48,34 @@ private slots:
         QTest::addColumn<int>("questions");     // asked during the steps, before the last run
 
         // Asked at 4400, and 2 ms later while the question is out: both placed by
-        // the one answer (read 4488), not before 4488 + the margin; the second
-        // where it was asked, 6 ms on, the spacing kept.
+        // the one answer (read 4488), the first not before 4488 + the round trip's
+        // margin (it waited longer than PlaceDelay allows for), the second 2 ms
+        // after it was asked, in order.
         QTest::newRow("a sound while the read position is being asked")
             << true
             << std::vector<Step>{{Step::Play, 0}, {Step::Run, 88}, {Step::Play, 1}, {Step::Answer}}
-            << std::vector<Placed>{{0, 4708}, {1, 4752}} << int64_t(-1) << 1;
-        // Two requests half a millisecond apart, one answer: each 6 ms after the
-        // moment it was asked, in order.
+            << std::vector<Placed>{{0, 4532}, {1, 4576}} << int64_t(-1) << 1;
+        // Two requests half a millisecond apart, one answer: each 2 ms after the
+        // moment it was asked, the spacing kept.
         QTest::newRow("two sounds in one question keep their order")
             << true
             << std::vector<Step>{{Step::Play, 1, 22}, {Step::Play, 5, 0}, {Step::Answer}}
-            << std::vector<Placed>{{1, 4642}, {5, 4664}} << int64_t(-1) << 1;
+            << std::vector<Placed>{{1, 4466}, {5, 4488}} << int64_t(-1) << 1;
         // The explosion plays; 100 ms later, with 100 ms of it queued, the window
-        // goes inactive: silent from the margin past the read position (8810).
+        // goes inactive: silent from the round trip's margin past the read
+        // position (8810).
         QTest::newRow("mute with 100 ms queued")
             << true
             << std::vector<Step>{{Step::Play, 5}, {Step::Answer}, {Step::RunAnswering, 4410},
                                  {Step::Mute}, {Step::Answer}}
-            << std::vector<Placed>{{5, 4664}} << int64_t(9030) << 0;
+            << std::vector<Placed>{{5, 4488}} << int64_t(8854) << 0;
         // Corked since it was made, the read position stood at 0 while time went
-        // by: the sound starts the margin past it, and the stream plays again.
+        // by: the sound starts right at it (it moves once the stream plays again,
+        // after the write), and the stream plays again.
         QTest::newRow("a sound on a corked stream")
             << false
             << std::vector<Step>{{Step::Run, 3000}, {Step::Play, 0}, {Step::Answer}}
-            << std::vector<Placed>{{0, 220}} << int64_t(-1) << 1;
+            << std::vector<Placed>{{0, 0}} << int64_t(-1) << 1;
         // The server cannot tell: past what is queued, late but whole.
         QTest::newRow("an unknown read position")
             << true << std::vector<Step>{{Step::Play, 0}, {Step::AnswerUnknown}}
@@ -82,7 +85,7 @@ private slots:
             << true
             << std::vector<Step>{{Step::Play, 0}, {Step::Answer}, {Step::RunAnswering, 2200},
                                  {Step::Play, 0}, {Step::Answer}}
-            << std::vector<Placed>{{0, 4664}, {0, 6864}} << int64_t(-1) << 0;
+            << std::vector<Placed>{{0, 4488}, {0, 6688}} << int64_t(-1) << 0;
     }
     void requests() {
         QFETCH(bool, playing);
@@ -155,6 +158,67 @@ private slots:
         for (float x : heard)
             loudest = std::max(loudest, std::abs(x));
         QVERIFY(loudest > 0.05f); // the sounds are in it
+    }
+
+    // A server that reads a whole cycle at a time (PipeWire's graph) answers with a
+    // read position that stands still between jumps: a sound asked for at any point
+    // of a cycle lands PlaceDelay after where the server's clock stood, so that two
+    // requests keep their spacing, and none is written where the server has read.
+    void spacingAtAnyPointOfACycle_data() {
+        QTest::addColumn<int64_t>("cycle"); // frames read at once
+        QTest::addColumn<int64_t>("phase"); // frames into a cycle at the first request
+        QTest::addColumn<int64_t>("apart"); // frames from the first request to the second
+
+        QTest::newRow("PulseAudio's 5 ms blocks") << int64_t(0) << int64_t(0) << int64_t(300);
+        QTest::newRow("256, mid-cycle") << int64_t(256) << int64_t(128) << int64_t(300);
+        QTest::newRow("1024, just after a jump") << int64_t(1024) << int64_t(10) << int64_t(700);
+        QTest::newRow("1024, just before a jump") << int64_t(1024) << int64_t(1000) << int64_t(700);
+        QTest::newRow("1024, the second a cycle on") << int64_t(1024) << int64_t(500) << int64_t(1500);
+    }
+    void spacingAtAnyPointOfACycle() {
+        QFETCH(int64_t, cycle);
+        QFETCH(int64_t, phase);
+        QFETCH(int64_t, apart);
+
+        FakeServer server;
+        server.s->cycle = cycle;
+        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
+        output.fill();
+        server.s->corked = false;
+        // Time goes by in small steps; a question out is answered at each.
+        const auto runAnswering = [&](int64_t frames) {
+            for (int64_t k = 0; k < frames; k += 13) {
+                server.run(std::min<int64_t>(frames - k, 13));
+                server.answer();
+            }
+        };
+        const int64_t block = cycle > 0 ? cycle : timing::RequestFrames;
+        runAnswering(20 * block + phase);
+        // Each answered 13 frames (0.3 ms) after it was asked.
+        const int64_t firstAsked = server.s->clock;
+        output.play({{0, server.now()}});
+        runAnswering(apart);
+        const int64_t secondAsked = server.s->clock;
+        output.play({{1, server.now()}});
+        runAnswering(40000);
+
+        const int64_t first = output.startOf(0), second = output.startOf(1);
+        QVERIFY2(std::abs(first - (firstAsked + timing::PlaceDelay)) <= 1,
+                 qPrintable(QStringLiteral("first at %1, asked at %2").arg(first).arg(firstAsked)));
+        QVERIFY2(std::abs(second - first - (secondAsked - firstAsked)) <= 1,
+                 qPrintable(QStringLiteral("%1 apart, asked %2 apart")
+                                .arg(second - first)
+                                .arg(secondAsked - firstAsked)));
+        Mix straight(m_set, timing::StreamRate);
+        straight.start(0, first);
+        straight.start(1, second);
+        const std::vector<float> &heard = server.s->heard;
+        std::vector<float> want(heard.size() * 2);
+        straight.render(0, want.data(), int(heard.size()));
+        for (size_t k = 0; k < heard.size(); ++k)
+            if (heard[k] != want[2 * k])
+                QFAIL(qPrintable(QStringLiteral("heard %1, the straight mix %2, at frame %3")
+                                     .arg(heard[k]).arg(want[2 * k]).arg(k)));
     }
 
     // Silent again: the stream corks once the last sound's end is written, and
