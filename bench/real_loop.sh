@@ -48,7 +48,7 @@ done
 [ -n "$DESK_CPUS" ] && taskset -pc "$DESK_CPUS" $$ >/dev/null
 
 start_desktop
-XSERVER=${PIDS[0]}
+XSERVER=$XVFB_PID
 start_pulse
 SOUNDSERVER=$PULSE_PID
 # The player's clicks, through one X connection for the whole run (bench/clicker).

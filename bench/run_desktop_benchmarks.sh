@@ -51,7 +51,7 @@ command -v stress-ng >/dev/null || fail "stress-ng is missing (./test installs i
 [ -n "$DESK_CPUS" ] && taskset -pc "$DESK_CPUS" $$ >/dev/null
 
 start_desktop
-XSERVER=${PIDS[0]}
+XSERVER=$XVFB_PID
 start_pulse
 SOUNDSERVER=$PULSE_PID
 crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"

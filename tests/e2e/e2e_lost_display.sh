@@ -12,10 +12,10 @@ export ALSOFT_LOGLEVEL=2
 launch_game
 click_start
 sleep 0.5
-XVFB_PID=${PIDS[0]}
 kill "$XVFB_PID"
 code=0
 for _ in $(seq 100); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$GAME" 2>/dev/null && fail "the game still runs 5 s after its display went away"
 wait "$GAME" || code=$?
 note "exit $code, stderr: $(cat "$WORK/game.out")"
 [ "$code" = 1 ] || fail "exit code $code, not 1"

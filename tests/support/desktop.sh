@@ -82,8 +82,8 @@ forget_pids() {
     PIDS=("${kept[@]}")
 }
 
-# Starts Xvfb on a free display, with a screen of SIZE (default 1024x768x24), and
-# openbox on it.
+# Starts Xvfb on a free display (its pid in XVFB_PID), with a screen of SIZE
+# (default 1024x768x24), and openbox on it.
 start_desktop() {
     local size=${1:-1024x768x24}
     # Every desktop session has its bus. Without one, Qt's accessibility bridge has
@@ -92,7 +92,8 @@ start_desktop() {
     start_session_bus
     exec 3>"$WORK/display"
     Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    PIDS+=($!)
+    XVFB_PID=$!
+    PIDS+=($XVFB_PID)
     local i
     for i in $(seq 400); do [ -s "$WORK/display" ] && break; sleep 0.05; done
     exec 3>&-
