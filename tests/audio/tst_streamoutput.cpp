@@ -28,6 +28,20 @@ struct Placed {
 // of its requests.
 constexpr int64_t Warm = 20 * timing::RequestFrames; // 4400
 
+// Where what the server read (left channel) first differs from `straight`; empty
+// when it is the straight mix frame for frame.
+QString differenceFrom(const Mix &straight, const std::vector<float> &heard) {
+    std::vector<float> want(heard.size() * 2);
+    straight.render(0, want.data(), int(heard.size()));
+    for (size_t k = 0; k < heard.size(); ++k)
+        if (heard[k] != want[2 * k])
+            return QStringLiteral("heard %1, the straight mix %2, at frame %3")
+                .arg(heard[k])
+                .arg(want[2 * k])
+                .arg(k);
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<Step>)
@@ -148,12 +162,8 @@ private slots:
         if (mutedFrom >= 0)
             straight.setAudible(false, mutedFrom);
         const std::vector<float> &heard = server.s->heard;
-        std::vector<float> want(heard.size() * 2);
-        straight.render(0, want.data(), int(heard.size()));
-        for (size_t k = 0; k < heard.size(); ++k)
-            if (heard[k] != want[2 * k])
-                QFAIL(qPrintable(QStringLiteral("heard %1, the straight mix %2, at frame %3")
-                                     .arg(heard[k]).arg(want[2 * k]).arg(k)));
+        if (const QString difference = differenceFrom(straight, heard); !difference.isEmpty())
+            QFAIL(qPrintable(difference));
         float loudest = 0;
         for (float x : heard)
             loudest = std::max(loudest, std::abs(x));
@@ -213,12 +223,8 @@ private slots:
         straight.start(0, first);
         straight.start(1, second);
         const std::vector<float> &heard = server.s->heard;
-        std::vector<float> want(heard.size() * 2);
-        straight.render(0, want.data(), int(heard.size()));
-        for (size_t k = 0; k < heard.size(); ++k)
-            if (heard[k] != want[2 * k])
-                QFAIL(qPrintable(QStringLiteral("heard %1, the straight mix %2, at frame %3")
-                                     .arg(heard[k]).arg(want[2 * k]).arg(k)));
+        if (const QString difference = differenceFrom(straight, heard); !difference.isEmpty())
+            QFAIL(qPrintable(difference));
     }
 
     // Silent again: the stream corks once the last sound's end is written, and
