@@ -18,7 +18,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <dlfcn.h>
-#include <future>
 #include <utility>
 
 namespace morvane {
@@ -109,8 +108,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     m_client->setAutoFillBackground(true);
     m_scroll->setWidget(m_client);
 
-    // The pictures are decoded on another thread while the controls are made.
-    std::future<GameArt> artAhead = std::async(std::launch::async, loadGameArt);
+    // The pictures are decoded on another thread while the controls are made, if
+    // start-up has not set them going already.
+    loadGameArtAhead();
 
     playPanel = new QFrame(m_client);
     playPanel->setObjectName(QStringLiteral("playPanel"));
@@ -170,7 +170,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
         m_announcer->say(QStringLiteral("Mira %1").arg(aim));
     });
 
-    GameArt art = artAhead.get();
+    GameArt art = takeGameArt();
     playArea->showPicture(art.title);
 
     m_sounds = loadSoundSet();

@@ -7,6 +7,7 @@
 #include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "OwnTexts.h"
+#include "GameArt.h"
 #include "PictureSet.h"
 #include "SoundOutput.h"
 #include "StartupError.h"
@@ -176,6 +177,7 @@ int main(int argc, char *argv[]) {
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
     morvane::SoundOutput::openDefaultAhead();
+    morvane::loadGameArtAhead(); // while Qt starts
     morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored

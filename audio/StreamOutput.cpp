@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace morvane {
 
@@ -41,7 +42,12 @@ bool StreamOutput::connected() const {
 }
 
 void StreamOutput::fill() {
-    writeFrom(m_stream->written(), m_stream->writable());
+    // The stream starts corked, asking for the 2 s of a stream at rest: the first
+    // QueuedFrames now, the rest at the worker's first wait, so that mixing that
+    // much silence does not hold up the start. (The server asks for no more until
+    // it has what it asked for.)
+    writeFrom(m_stream->written(), std::min(m_stream->writable(), timing::QueuedFrames));
+    m_restOwed = true;
 }
 
 void StreamOutput::writeFrom(int64_t from, int64_t frames) {
@@ -151,6 +157,8 @@ int64_t StreamOutput::startOf(int index) const {
 }
 
 void StreamOutput::wait(std::optional<Clock::duration> timeout) {
+    if (std::exchange(m_restOwed, false))
+        writeFrom(m_stream->written(), m_stream->writable());
     m_stream->iterate(timeout);
 }
 

@@ -27,7 +27,8 @@ public:
     std::optional<Clock::duration> rest() override;
     bool resting() const override { return m_stream->corked(); }
 
-    // Writes what the server asked for before the output was made.
+    // Writes what the server asked for before the output was made: up to
+    // timing::QueuedFrames now, the rest at the first wait.
     void fill();
     // Where each voice last started, in stream frames (-1: never), and the mix.
     int64_t startOf(int index) const;
@@ -51,6 +52,7 @@ private:
     // Read positions the server gave while playing: (frame, ns when answered).
     std::deque<std::pair<int64_t, int64_t>> m_answers;
     std::vector<float> m_scratch;
+    bool m_restOwed = false; // fill() left part of the server's request for later
 };
 
 } // namespace morvane

@@ -2,6 +2,10 @@
 
 #include "PictureSet.h"
 
+#include <future>
+#include <mutex>
+#include <system_error>
+
 namespace morvane {
 
 GameArt loadGameArt() {
@@ -12,6 +16,33 @@ GameArt loadGameArt() {
     };
     return GameArt{rgb(PictureId::Title), rgb(PictureId::Ground), rgb(PictureId::Cannon),
                    rgb(PictureId::Flash), rgb(PictureId::Tank),   rgb(PictureId::Explosion)};
+}
+
+namespace {
+
+std::mutex aheadMutex;
+std::future<GameArt> ahead;
+
+} // namespace
+
+void loadGameArtAhead() {
+    std::lock_guard<std::mutex> lock(aheadMutex);
+    if (ahead.valid())
+        return;
+    try {
+        ahead = std::async(std::launch::async, loadGameArt);
+    } catch (const std::system_error &) {
+        // Decoded when taken.
+    }
+}
+
+GameArt takeGameArt() {
+    std::future<GameArt> decoding;
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        decoding = std::move(ahead);
+    }
+    return decoding.valid() ? decoding.get() : loadGameArt();
 }
 
 } // namespace morvane

@@ -18,4 +18,12 @@ struct GameArt {
 // Decodes the embedded pictures. Throws Error on the first one that fails.
 GameArt loadGameArt();
 
+// Starts decoding them on a thread of their own, once, so that they are ready by
+// the time the window asks for them (takeGameArt); where no thread can start they
+// are decoded when taken.
+void loadGameArtAhead();
+// The pictures decoded ahead, waiting for them, or else decoded now. Throws Error
+// as loadGameArt does.
+GameArt takeGameArt();
+
 } // namespace morvane

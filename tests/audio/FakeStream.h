@@ -35,6 +35,9 @@ public:
         // by, as a graph that runs a whole cycle at a time does (PipeWire).
         int64_t cycle = 0;
         int64_t sinceRead = 0;
+        // How far the server asked to have written at connection: more than
+        // QueuedFrames for a stream that connects at rest.
+        int64_t askedAtConnection = 0;
     };
 
     explicit FakeStream(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
@@ -44,7 +47,9 @@ public:
     void watch(int) override {}
     void onWanted(std::function<void(int64_t)> wanted) override { m_server->wanted = std::move(wanted); }
     int64_t writable() const override {
-        return std::max<int64_t>(0, m_server->read + timing::QueuedFrames - m_server->written);
+        const int64_t wanted =
+            std::max(m_server->read + timing::QueuedFrames, m_server->askedAtConnection);
+        return std::max<int64_t>(0, wanted - m_server->written);
     }
     void write(int64_t from, const float *samples, int64_t frames) override {
         Server &s = *m_server;

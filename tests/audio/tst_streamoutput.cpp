@@ -227,6 +227,22 @@ private slots:
             QFAIL(qPrintable(difference));
     }
 
+    // A stream that connects at rest is asked for 2 s: a sound needs only what is
+    // queued, so the rest waits for the worker's first wait instead of holding up
+    // the start, but the server gets all it asked for (it asks for nothing more
+    // until then).
+    void writesTheRequestAtConnectionInTwoParts() {
+        FakeServer server;
+        server.s->askedAtConnection = 2 * timing::StreamRate;
+        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
+        output.fill();
+        QCOMPARE(server.s->written, timing::QueuedFrames);
+        output.wait(std::chrono::milliseconds(0));
+        QCOMPARE(server.s->written, 2 * timing::StreamRate);
+        output.wait(std::chrono::milliseconds(0));
+        QCOMPARE(server.s->written, 2 * timing::StreamRate);
+    }
+
     // Silent again: the stream corks once the last sound's end is written, and
     // relaxes (asks for long blocks) a while later.
     void corksWhenSilent() {

@@ -15,7 +15,7 @@ START=$(date +%s.%N)
 "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
 GAME=$!
 PIDS+=($GAME)
-BOX=$(wait_window Morvane 15) || fail "no window within 15 s"
+BOX=$(wait_window Morvane 15) || { tail -n 20 "$WORK/game.out" >&2; fail "no window within 15 s"; }
 SHOWN=$(calc "$(date +%s.%N) - $START")
 note "a window appeared after $SHOWN s"
 [ "$(calc "$SHOWN < $BOUND + 3")" = 1 ] || fail "the box took $SHOWN s, the bound is $BOUND s"
