@@ -177,7 +177,11 @@ int main(int argc, char *argv[]) {
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
     morvane::SoundOutput::openDefaultAhead();
-    morvane::loadGameArtAhead(); // while Qt starts
+    // The pictures are decoded while Qt starts, unless memory is short: a thread of
+    // their own then (its stack, its heap) can be what leaves glib's allocator,
+    // which aborts, without memory. The window decodes them itself.
+    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
+        morvane::loadGameArtAhead();
     morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored

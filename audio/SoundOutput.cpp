@@ -68,6 +68,7 @@ struct Connection {
     ALCdevice *device = nullptr;
     ALCcontext *context = nullptr;
     bool gaveUp = false; // the caller gave up while the server kept it waiting
+    bool memoryShort = false; // the stream was refused for want of memory
 };
 
 // The first half of the one open path: connects a stream to the server, or else
@@ -89,6 +90,13 @@ Connection connect(const SoundOutput::Backend &backend, int wakeFd, GiveUp giveU
             found.gaveUp = true;
             return found;
         }
+        // Refused for want of memory, the stream is not worth OpenAL's device: that
+        // maps more through the same library, which ends the program from inside
+        // when it is refused (libpulse writes "Not enough memory" and exits).
+        if (memoryShort(kStartupPeakBytes)) {
+            found.memoryShort = true;
+            return found;
+        }
     }
     if (backend.openDevice)
         found.device = backend.openDevice();
@@ -100,6 +108,10 @@ std::unique_ptr<Output> makeOutput(const SoundSet &set, const SoundOutput::Backe
                                    Connection found, int wakeFd) {
     if (found.gaveUp)
         fail(QStringLiteral("the sound server does not answer"), ErrorCause::SoundServerSilent);
+    if (found.memoryShort)
+        fail(QStringLiteral("not enough memory to open the sound output: the sound server's "
+                            "stream could not be made"),
+             ErrorCause::OutOfMemory);
     if (found.stream) {
         auto output = std::make_unique<StreamOutput>(set, std::move(found.stream));
         output->fill(); // the stream is corked: it holds up nothing

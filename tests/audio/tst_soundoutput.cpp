@@ -6,6 +6,7 @@
 #include "ForkedChild.h"
 #include "Loopback.h"
 #include "SoundSet.h"
+#include "Stream.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryFile>
@@ -23,6 +24,24 @@
 using namespace morvane;
 
 namespace {
+
+// A server's stream that could not be made.
+class RefusedStream : public Stream {
+public:
+    State state() const override { return State::Failed; }
+    void iterate(std::optional<std::chrono::nanoseconds>) override {}
+    void watch(int) override {}
+    void onWanted(std::function<void(int64_t)>) override {}
+    int64_t writable() const override { return 0; }
+    void write(int64_t, const float *, int64_t) override {}
+    int64_t written() const override { return 0; }
+    bool askReadPosition(std::function<void(std::optional<int64_t>)>) override { return false; }
+    void setCorked(bool) override {}
+    bool corked() const override { return true; }
+    void relax() override {}
+    std::string sinkName() const override { return {}; }
+};
+
 
 float level(const Sound &sound, int i) {
     return (uchar(sound.samples[i]) - 128) / 128.0f;
@@ -478,12 +497,22 @@ private slots:
     // (none: no limit, and the device's absence stays what is reported).
     void memoryShortAtOpening_data() {
         QTest::addColumn<int>("headroomMiB");
+        QTest::addColumn<bool>("streamRefused"); // a server's stream tried first, and refused
         QTest::addColumn<bool>("memory");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no stack for its thread") << 1 << true << "its thread could not start";
+        QTest::newRow("no stack for its thread")
+            << 1 << false << true << "its thread could not start";
         QTest::newRow("no device, and no memory to speak of")
-            << 64 << true << "not enough memory to open the sound output (no usable sound device";
-        QTest::newRow("no device, memory to spare") << -1 << false << "no usable sound device";
+            << 64 << false << true
+            << "not enough memory to open the sound output (no usable sound device";
+        QTest::newRow("no device, memory to spare")
+            << -1 << false << false << "no usable sound device";
+        // OpenAL's device is not tried then: libpulse, refused inside it, would end
+        // the program.
+        QTest::newRow("a stream refused, and no memory to speak of")
+            << 64 << true << true << "the sound server's stream could not be made";
+        QTest::newRow("a stream refused, memory to spare")
+            << -1 << true << false << "no usable sound device";
     }
     void memoryShortAtOpening() {
 #ifdef __SANITIZE_ADDRESS__
@@ -491,11 +520,14 @@ private slots:
             "AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
         QFETCH(int, headroomMiB);
+        QFETCH(bool, streamRefused);
         QFETCH(bool, memory);
         QFETCH(QString, message);
         enum Outcome { AsExpected = 10, OtherCause, OtherMessage, Opened };
         SoundOutput::Backend backend = Loopback(11025).backend();
         backend.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
+        if (streamRefused)
+            backend.openStream = [] { return std::unique_ptr<Stream>(new RefusedStream); };
         const int outcome = inChild([&] {
             // Threads' stacks larger than any the C library keeps for reuse, so
             // that a new thread needs a new mapping.

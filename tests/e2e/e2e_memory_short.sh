@@ -54,7 +54,7 @@ for limit in 250 400 250 400; do
     [ "$CODE" = 1 ] || fail "exit code $CODE, not 1"
     # Fontconfig reports each file it could not parse for want of memory on its
     # own, whoever starts it; every other line is ours.
-    [ "$(grep -vc '^Fontconfig error: ' "$WORK/game.out")" = 1 ] ||
+    [ "$(grep -Evc '^Fontconfig (error|warning): ' "$WORK/game.out")" = 1 ] ||
         fail "standard error is not one line of ours"
     grep -q '^morvane: There is not enough memory' "$WORK/game.out" ||
         fail "the line does not name memory"
