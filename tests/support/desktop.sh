@@ -509,11 +509,20 @@ close_game() {
     done
     if [ -n "$state" ] && [ "$state" != Z ]; then
         tail -n 20 "$WORK/game.out" >&2
+        show_stacks "$GAME"
         fail "the game had not ended 20 s after Alt+F4 (state $state)"
     fi
     local code=0
     wait "$GAME" || code=$?
     [ "$code" = 0 ] || fail "exit code $code after closing the window"
+}
+
+# Where each thread of process PID stands (gdb), for a test that found it stuck.
+show_stacks() {
+    command -v gdb >/dev/null || return 0
+    echo "--- the threads of process $1:" >&2
+    timeout 60 gdb -p "$1" -batch -ex "thread apply all bt 25" 2>&1 |
+        grep -E '^(Thread|#)' >&2 || true
 }
 
 # The two buttons, at the middle of their places in the client area.
