@@ -177,14 +177,16 @@ int main(int argc, char *argv[]) {
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
     morvane::SoundOutput::openDefaultAhead();
-    // The pictures are decoded while Qt starts, unless memory is short: a thread of
-    // their own then (its stack, its heap) can be what leaves glib's allocator,
-    // which aborts, without memory. The window decodes them itself.
-    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
-        morvane::loadGameArtAhead();
     morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
+    // The pictures are decoded while the rest starts: not before the application
+    // object exists, whose making resets the image plugins' loader that decoding
+    // reads; and not while memory is short, where a thread of their own (its stack,
+    // its heap) can be what leaves glib's allocator, which aborts, without memory.
+    // The window decodes them itself then.
+    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
+        morvane::loadGameArtAhead();
     qtHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(runningMessageHandler);
     watchXlibForLostDisplay();
