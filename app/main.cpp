@@ -2,12 +2,12 @@
 // --version, and stores nothing.
 
 #include "Error.h"
+#include "GameArt.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
 #include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "OwnTexts.h"
-#include "GameArt.h"
 #include "PictureSet.h"
 #include "SoundOutput.h"
 #include "StartupError.h"

@@ -171,7 +171,6 @@ void Game::DrawBackdrop() {
             vars.TankY >= kOnlyHudAbove) {
             m_hudLeft[i] = true;
             left.hud[i] = old.hud[i];
-            left.hudText[i] = old.hudText[i];
             left.hudValue[i] = old.hudValue[i];
         } else {
             drawBackdropIn(old.hud[i]);
@@ -266,7 +265,6 @@ void Game::DrawHud() {
         blit(drawingBuffer(), at.x(), at.y(), slot.mask, slot.mask.rect(), Rop::And);
         blit(drawingBuffer(), at.x(), at.y(), slot.sprite, slot.sprite.rect(), Rop::Or);
         drawn.hud[i] = area;
-        drawn.hudText[i] = slot.text;
         drawn.hudValue[i] = values[i];
     }
 }
@@ -308,7 +306,6 @@ void Game::makeHudSprite(HudText &slot, const QString &text, QRgb colour) const 
             mask[x] = own ? 0u : 0xffffffffu;
         }
     }
-    slot.text = text;
     slot.offset = box.topLeft();
 }
 
@@ -416,7 +413,7 @@ FrameChange Game::changeSinceShown() const {
     unlessSame(shown.shell, now.shell, true);
     unlessSame(shown.flash, now.flash, true);
     for (size_t i = 0; i < 3; ++i)
-        unlessSame(shown.hud[i], now.hud[i], shown.hudText[i] == now.hudText[i]);
+        unlessSame(shown.hud[i], now.hud[i], shown.hudValue[i] == now.hudValue[i]);
     const QImage &drawn = m_frames[size_t(m_drawing)];
     const QImage &onScreen = m_frames[size_t(1 - m_drawing)];
     for (size_t i = 0; i < n; ++i)

@@ -62,8 +62,7 @@ private:
         QPoint tankAt;                    // the tank layer's corner, unclipped
         QRect tankDrawn;                  // where its drawn-on part landed, clipped
         std::array<QRect, 3> hud;
-        std::array<QString, 3> hudText;
-        std::array<int32_t, 3> hudValue{}; // the counts those texts show
+        std::array<int32_t, 3> hudValue{}; // the counts the head-up texts show
         std::array<QRect, 7> areas() const {
             return {tank, cannon, shell, flash, hud[0], hud[1], hud[2]};
         }
@@ -98,7 +97,6 @@ private:
     // text changes: drawn as (below AND mask) OR sprite, it gives the pixels of the
     // opaque text drawn in place.
     struct HudText {
-        QString text;
         int32_t value = 0; // the count the text shows
         QImage sprite, mask;
         QPoint offset; // of the sprite's corner from the cell's
