@@ -434,6 +434,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
 
 struct Results {
     std::vector<double> latency, call;
+    std::vector<double> latencyResting, latencyPlaying; // the shots that found it resting, or not
     std::vector<double> spacing; // "+pair": the second click's error, ms
     int paused = 0, missed = 0, underruns = 0;
     int gaps = 0, unchecked = 0, longestSilence = 0;
@@ -584,8 +585,11 @@ int main(int argc, char *argv[]) {
                 const double ms = m.captured(3).toDouble();
                 if (ms <= NotFound)
                     ++r.missed;
-                else
+                else {
                     r.latency.push_back(ms);
+                    (m.captured(1) == QLatin1String("1") ? r.latencyResting : r.latencyPlaying)
+                        .push_back(ms);
+                }
             }
             std::printf("block %d %-20s done\n", b + 1, qPrintable(name));
             std::fflush(stdout);
@@ -621,6 +625,16 @@ int main(int argc, char *argv[]) {
                     maxOf(r.call));
     }
     std::printf("underruns: all that the server logged / those while a shot's body played\n");
+    std::printf("\nThe shots that found the output resting, and those that found it playing: "
+                "n, median, p95, max, ms\n");
+    for (const QString &name : names) {
+        const Results &r = results[name];
+        std::printf("%-20s resting %3zu %7.2f %7.2f %7.2f   playing %3zu %7.2f %7.2f %7.2f\n",
+                    qPrintable(name), r.latencyResting.size(), percentile(r.latencyResting, 0.5),
+                    percentile(r.latencyResting, 0.95), maxOf(r.latencyResting),
+                    r.latencyPlaying.size(), percentile(r.latencyPlaying, 0.5),
+                    percentile(r.latencyPlaying, 0.95), maxOf(r.latencyPlaying));
+    }
     std::printf("\nA thread asking to wake every 1 ms during each shot's body, worst lateness "
                 "a shot, ms: median p99 max; shots with %.0f ms or more; of those, shots with a "
                 "gap\n",
