@@ -298,10 +298,15 @@ void MainWindow::describeHeadUpCounts() {
     const GameVars &vars = m_game->vars;
     if (vars.GameState == GamePhase::Idle)
         return; // the title picture shows no counts
-    // The same digits as the head-up line shows.
+    // Most ticks change no count: that is known without making the texts.
+    const std::array<int32_t, 3> counts = hudCounts(vars);
+    if (counts == m_describedCounts)
+        return;
+    m_describedCounts = counts;
+    // The same digits as the head-up line shows; a count may change and its text not.
     const std::array<QString, 3> texts = hudTexts(vars);
     if (texts == m_describedTexts)
-        return; // most ticks change none of them
+        return;
     m_describedTexts = texts;
     const QString described =
         QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]);

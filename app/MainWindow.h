@@ -103,6 +103,7 @@ private:
     HandlerErrors m_errors;
     bool m_sized = false;
     std::array<QString, 3> m_describedTexts; // the head-up texts last described
+    std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // and their counts
     // The tick timer rests on the title screen (restWhileIdle); "Iniciar" resumes it
     // on the beat it has kept since it started.
     QElapsedTimer m_sinceTimerStart;

@@ -386,6 +386,9 @@ void TestWindow::headUpDescription_data() {
     QTest::newRow("a new game") << 15 << 1 << 0 << "Munições 015, tanques 01, destruídos 00";
     QTest::newRow("none left") << 0 << 12 << 34 << "Munições 000, tanques 12, destruídos 34";
     QTest::newRow("last digits") << 1005 << 100 << 107 << "Munições 005, tanques 00, destruídos 07";
+    // One count changes after the set-up tick has described the others.
+    QTest::newRow("a tank more") << 15 << 2 << 0 << "Munições 015, tanques 02, destruídos 00";
+    QTest::newRow("a kill") << 15 << 1 << 1 << "Munições 015, tanques 01, destruídos 01";
 }
 
 void TestWindow::headUpDescription() {
