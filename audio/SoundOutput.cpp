@@ -4,6 +4,7 @@
 #include "MemoryShort.h"
 #include "PulseStream.h"
 #include "SoundBackend.h"
+#include "SoundOutputWorker.h"
 #include "StreamOutput.h"
 #include "Timing.h"
 
@@ -28,8 +29,6 @@ using namespace std::chrono_literals;
 // How often a thread that waits for the server to connect looks whether it
 // should give up.
 constexpr auto ConnectRecheck = 100ms;
-
-std::atomic<int> strandedCount{0};
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -120,6 +119,10 @@ std::unique_ptr<Output> makeOutput(const SoundSet &set, const SoundOutput::Backe
     return std::make_unique<OpenAlOutput>(set, found.device, found.context, backend.openAl, wakeFd);
 }
 
+} // namespace
+
+namespace detail {
+
 // The default output opened ahead of its SoundOutput (openDefaultAhead). The
 // thread that opens it holds it too: with a hung server that thread stays in the
 // server long after start-up gave up waiting for it.
@@ -133,9 +136,15 @@ struct OpenedAhead {
 std::mutex aheadMutex;
 std::shared_ptr<OpenedAhead> openedAhead; // until an output takes it
 
-std::shared_ptr<OpenedAhead> takeOpenedAhead() {
-    std::lock_guard<std::mutex> lock(aheadMutex);
-    return std::exchange(openedAhead, nullptr);
+std::atomic<int> strandedCount{0};
+
+} // namespace detail
+
+namespace {
+
+std::shared_ptr<detail::OpenedAhead> takeOpenedAhead() {
+    std::lock_guard<std::mutex> lock(detail::aheadMutex);
+    return std::exchange(detail::openedAhead, nullptr);
 }
 
 // The game's thread wakes the worker through an eventfd: a write that never
@@ -162,12 +171,12 @@ SoundOutput::Backend SoundOutput::Backend::system() {
 }
 
 void SoundOutput::openDefaultAhead() {
-    auto ahead = std::make_shared<OpenedAhead>();
+    auto ahead = std::make_shared<detail::OpenedAhead>();
     {
-        std::lock_guard<std::mutex> lock(aheadMutex);
-        if (openedAhead)
+        std::lock_guard<std::mutex> lock(detail::aheadMutex);
+        if (detail::openedAhead)
             return;
-        openedAhead = ahead;
+        detail::openedAhead = ahead;
     }
     // Without a thread of its own the output opens when it is made, and reports it.
     const bool started = startDetached([ahead] {
@@ -182,81 +191,28 @@ void SoundOutput::openDefaultAhead() {
         ahead->done.notify_all();
     });
     if (!started) {
-        std::lock_guard<std::mutex> lock(aheadMutex);
-        openedAhead = nullptr;
+        std::lock_guard<std::mutex> lock(detail::aheadMutex);
+        detail::openedAhead = nullptr;
     }
 }
 
-bool SoundOutput::openedAheadWaiting() {
-    std::lock_guard<std::mutex> lock(aheadMutex);
-    return openedAhead != nullptr;
+SoundOutput::Worker::Worker(const SoundSet &s, Backend b)
+    : set(s), backend(std::move(b)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    for (int i = 0; i < kSoundCount; ++i) {
+        const Sound &sound = set[size_t(i)];
+        length[size_t(i)] =
+            sound.sampleRate > 0
+                ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                      double(sound.samples.size()) / sound.sampleRate))
+                : Clock::duration::zero();
+    }
 }
 
-// Everything the worker thread and the game's thread share. The worker holds it
-// too, so that a worker left behind in the sound server after its output was
-// destroyed still has all it touches (it keeps its own copy of the set; the
-// samples themselves are shared, not copied).
-struct SoundOutput::Worker {
-    enum class State { Opening, Open, Closed }; // Closed: the last open failed
-
-    Worker(const SoundSet &s, Backend b)
-        : set(s), backend(std::move(b)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        for (int i = 0; i < kSoundCount; ++i) {
-            const Sound &sound = set[size_t(i)];
-            length[size_t(i)] =
-                sound.sampleRate > 0
-                    ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                          double(sound.samples.size()) / sound.sampleRate))
-                    : Clock::duration::zero();
-        }
-    }
-    ~Worker() {
-        delete pendingError.load();
-        if (wakeFd >= 0)
-            ::close(wakeFd);
-    }
-
-    const SoundSet set;
-    const Backend backend;
-    std::array<Clock::duration, kSoundCount> length{};
-
-    // From the game's thread to the worker, lock-free.
-    std::array<std::atomic<int64_t>, kSoundCount> requested{}; // time of the last request, 0: none
-    std::atomic<bool> wantAudible{true};
-    std::atomic<bool> stopping{false};
-    std::atomic<uint64_t> requests{0}; // requests made, for settle()
-    const int wakeFd;
-
-    // From the worker to everyone.
-    std::atomic<State> state{State::Opening};
-    std::atomic<uint64_t> handled{0};
-    std::atomic<int> rebuilds{0};
-    std::atomic<int> pauses{0};
-    std::atomic<bool> paused{false};
-    std::atomic<Error *> pendingError{nullptr};
-
-    // The first open and the end of the worker, which the constructor and the
-    // destructor wait for (never play()).
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    std::optional<Error> startupError;
-    bool finished = false;
-    bool abandoned = false;
-    QString deviceName;
-
-    // The worker's own.
-    std::unique_ptr<Output> output;
-    bool audible = true;
-    std::optional<Clock::time_point> restAt; // when to try resting, if not resting
-
-    bool giveUp() const { return stopping.load(std::memory_order_acquire); }
-    void open(bool first);
-    void run();
-    void serve();
-    void report(const Error &error) { delete pendingError.exchange(new Error(error)); }
-    void finish();
-};
+SoundOutput::Worker::~Worker() {
+    delete pendingError.load();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
 
 // The one open path: ahead of the window (the connection only), at start-up and
 // after a loss. Throws Error, with no output left.
@@ -335,7 +291,7 @@ void SoundOutput::Worker::finish() {
     std::lock_guard<std::mutex> lock(mutex);
     finished = true;
     if (abandoned)
-        strandedCount.fetch_sub(1);
+        detail::strandedCount.fetch_sub(1);
     changed.notify_all();
 }
 
@@ -420,7 +376,7 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
         // OpenAL gives up); it then closes whatever it opened, and ends.
         m_worker->stopping.store(true, std::memory_order_release);
         m_worker->abandoned = true;
-        strandedCount.fetch_add(1);
+        detail::strandedCount.fetch_add(1);
         lock.unlock();
         m_thread.detach();
         // A thread of libpulse's that could not start leaves OpenAL waiting for it.
@@ -449,7 +405,7 @@ SoundOutput::~SoundOutput() {
         return;
     }
     m_worker->abandoned = true;
-    strandedCount.fetch_add(1);
+    detail::strandedCount.fetch_add(1);
     lock.unlock();
     m_thread.detach();
 }
@@ -475,42 +431,6 @@ void SoundOutput::setAudible(bool audible) {
     m_worker->wantAudible.store(audible, std::memory_order_release);
     m_worker->requests.fetch_add(1, std::memory_order_release);
     wakeWorker(m_worker->wakeFd);
-}
-
-bool SoundOutput::settle(std::chrono::milliseconds limit) const {
-    const uint64_t target = m_worker->requests.load(std::memory_order_acquire);
-    const auto deadline = Clock::now() + limit;
-    while (m_worker->handled.load(std::memory_order_acquire) < target) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(100us);
-    }
-    return true;
-}
-
-bool SoundOutput::isOpen() const {
-    return m_worker->state.load(std::memory_order_acquire) == Worker::State::Open;
-}
-
-int SoundOutput::rebuildCount() const {
-    return m_worker->rebuilds.load(std::memory_order_relaxed);
-}
-
-bool SoundOutput::isPaused() const {
-    return m_worker->paused.load(std::memory_order_acquire);
-}
-
-int SoundOutput::pauseCount() const {
-    return m_worker->pauses.load(std::memory_order_relaxed);
-}
-
-QString SoundOutput::deviceName() const {
-    std::lock_guard<std::mutex> lock(m_worker->mutex);
-    return m_worker->deviceName;
-}
-
-int SoundOutput::strandedWorkers() {
-    return strandedCount.load();
 }
 
 } // namespace morvane

@@ -3,13 +3,12 @@
 #include "SoundPlayer.h"
 #include "SoundSet.h"
 
-#include <QString>
-
-#include <chrono>
 #include <memory>
 #include <thread>
 
 namespace morvane {
+
+struct SoundOutputProbe;
 
 // The game's sound port: plays the sound set on the system's output, from a
 // worker thread of its own.
@@ -55,28 +54,10 @@ public:
     void play(SoundId sound) override;
     void setAudible(bool audible) override;
 
-    // The port's state, for the tests and benchmarks.
-
-    // Waits until the worker has handled every request made so far; false when it
-    // did not within `limit` (it is held up in the sound server).
-    bool settle(std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
-    // Whether an output is open now (false while it is made anew, and after a loss
-    // it could not recover from).
-    bool isOpen() const;
-    // How many times the output has been made anew after a loss.
-    int rebuildCount() const;
-    // Whether the output rests because all six sounds are silent, and how often it did.
-    bool isPaused() const;
-    int pauseCount() const;
-    // The output's name ("PulseAudio: " and the sink's, or OpenAL's device's).
-    QString deviceName() const;
-    // Whether an output opened ahead still waits for its SoundOutput.
-    static bool openedAheadWaiting();
-    // Workers of outputs already destroyed that are still held up in the sound
-    // server (they close their output and end when it answers).
-    static int strandedWorkers();
-
 private:
+    // Reads the port's state, for the tests and benchmarks (tests/support).
+    friend struct SoundOutputProbe;
+    // What the worker and the game's thread share: SoundOutputWorker.h.
     struct Worker;
     std::shared_ptr<Worker> m_worker;
     std::thread m_thread;

@@ -32,6 +32,7 @@
 
 #include "OpenAlConfig.h"
 #include "SoundBackend.h"
+#include "SoundOutputProbe.h"
 #include "SoundSet.h"
 
 #include <QCoreApplication>
@@ -294,7 +295,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     if (!variant.ownStream)
         backend.openStream = nullptr;
     SoundOutput output(set, backend);
-    std::printf("device %s\n", qPrintable(output.deviceName()));
+    std::printf("device %s\n", qPrintable(SoundOutputProbe::deviceName(output)));
 
     unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
 
@@ -354,7 +355,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             before = samples.size();
         }
         const int between = underruns.fresh(); // since the last shot's end: while paused
-        const bool wasPaused = output.isPaused();
+        const bool wasPaused = SoundOutputProbe::isPaused(output);
         normalWatch.take();
         realtimeWatch.take();
         for (auto &watch : cpuWatches)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SoundBackend.h"
+#include "SoundOutputProbe.h"
 
 #include <atomic>
 #include <memory>
@@ -37,7 +38,7 @@ public:
     // Mixes the next `frames` frames, once the output's worker has carried out
     // every request made so far.
     std::vector<float> render(const SoundOutput &output, int frames) const {
-        output.settle();
+        SoundOutputProbe::settle(output);
         std::vector<float> out(size_t(frames) * (m_stereo ? 2 : 1));
         alcRenderSamplesSOFT(device(), out.data(), frames);
         return out;

@@ -5,6 +5,7 @@
 
 #include "Error.h"
 #include "SoundBackend.h"
+#include "SoundOutputProbe.h"
 #include "SoundSet.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ int main(int argc, char *argv[]) {
             first = 2;
         }
         SoundOutput output(set, backend);
-        std::printf("device=%s\n", qPrintable(output.deviceName()));
+        std::printf("device=%s\n", qPrintable(SoundOutputProbe::deviceName(output)));
         std::fflush(stdout);
         const auto opened = std::chrono::steady_clock::now();
         for (int i = first; i < argc; ++i) {

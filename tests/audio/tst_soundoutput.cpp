@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "ForkedChild.h"
 #include "Loopback.h"
+#include "SoundOutputProbe.h"
 #include "SoundSet.h"
 #include "Stream.h"
 
@@ -368,18 +369,18 @@ private slots:
         QVERIFY(server.waitForOpens(opensBefore + 1));   // the worker is opening (or blocked)
         slowest = std::max(slowest, slowestPlay(output, 0, 20));
         QCOMPARE_LT(slowest, ReturnsAtOnceNs);
-        QVERIFY(!output.isOpen() || mode == FakeServer::Open::Succeed);
+        QVERIFY(!SoundOutputProbe::isOpen(output) || mode == FakeServer::Open::Succeed);
 
         // The server answers again.
         if (mode == FakeServer::Open::Null) {
-            QVERIFY(output.settle()); // every retry so far has failed
+            QVERIFY(SoundOutputProbe::settle(output)); // every retry so far has failed
             server.setOpen(FakeServer::Open::Succeed);
             output.play(SoundId(0)); // tries again; plays nothing itself
         } else if (mode == FakeServer::Open::BlockUntilReleased) {
             server.release();
         }
-        QTRY_VERIFY(output.isOpen());
-        QCOMPARE(output.rebuildCount(), 1);
+        QTRY_VERIFY(SoundOutputProbe::isOpen(output));
+        QCOMPARE(SoundOutputProbe::rebuildCount(output), 1);
         // Requests dropped while the output was away do not play late; those made
         // on the new output do.
         QCOMPARE(silent(device.render(output, int(m_set[0].samples.size()) + 500)), !heardMeanwhile);
@@ -408,9 +409,9 @@ private slots:
         }
         QCOMPARE_GE(timer.elapsed(), 300);
         QCOMPARE_LT(timer.elapsed(), 300 + 2000); // gave up, did not wait for the server
-        QCOMPARE(SoundOutput::strandedWorkers(), 1);
+        QCOMPARE(SoundOutputProbe::strandedWorkers(), 1);
         server.release();
-        QTRY_COMPARE(SoundOutput::strandedWorkers(), 0);
+        QTRY_COMPARE(SoundOutputProbe::strandedWorkers(), 0);
     }
 
     // Destroying the output while its worker is held up in the server returns
@@ -428,9 +429,9 @@ private slots:
         timer.start();
         output.reset();
         QCOMPARE_LT(timer.elapsed(), 200 + 2000);
-        QCOMPARE(SoundOutput::strandedWorkers(), 1);
+        QCOMPARE(SoundOutputProbe::strandedWorkers(), 1);
         server.release();
-        QTRY_COMPARE(SoundOutput::strandedWorkers(), 0);
+        QTRY_COMPARE(SoundOutputProbe::strandedWorkers(), 0);
     }
 
     // A failed open releases every buffer it made, also the one being filled:
@@ -451,16 +452,16 @@ private slots:
     // request resumes it (OpenAL's null device, which mixes on a real clock).
     void pausedWhileSilent() {
         SoundOutput output(m_set, SoundOutput::Backend::system());
-        QCOMPARE(output.deviceName(), QStringLiteral("No Output"));
-        QTRY_VERIFY_WITH_TIMEOUT(output.isPaused(), 2000); // silent from the start
-        QCOMPARE(output.pauseCount(), 1);
+        QCOMPARE(SoundOutputProbe::deviceName(output), QStringLiteral("No Output"));
+        QTRY_VERIFY_WITH_TIMEOUT(SoundOutputProbe::isPaused(output), 2000); // silent from the start
+        QCOMPARE(SoundOutputProbe::pauseCount(output), 1);
         output.play(SoundId(5)); // "Explode", 2298 ms
-        QVERIFY(output.settle());
-        QVERIFY(!output.isPaused());
+        QVERIFY(SoundOutputProbe::settle(output));
+        QVERIFY(!SoundOutputProbe::isPaused(output));
         QTest::qSleep(1000);
-        QVERIFY(!output.isPaused()); // not while it sounds (the source still plays)
-        QTRY_VERIFY_WITH_TIMEOUT(output.isPaused(), 5000);
-        QCOMPARE(output.pauseCount(), 2);
+        QVERIFY(!SoundOutputProbe::isPaused(output)); // not while it sounds (the source still plays)
+        QTRY_VERIFY_WITH_TIMEOUT(SoundOutputProbe::isPaused(output), 5000);
+        QCOMPARE(SoundOutputProbe::pauseCount(output), 2);
     }
 
     // The output opened ahead of the window goes to the first output on the
@@ -468,10 +469,10 @@ private slots:
     // second system output opens a device of its own.
     void openedAhead() {
         SoundOutput::openDefaultAhead();
-        QVERIFY(SoundOutput::openedAheadWaiting());
+        QVERIFY(SoundOutputProbe::openedAheadWaiting());
         {
             SoundOutput loopback(m_set, Loopback(m_set[0].sampleRate).backend());
-            QVERIFY(SoundOutput::openedAheadWaiting());
+            QVERIFY(SoundOutputProbe::openedAheadWaiting());
         }
         // The system's backend, counting the devices it opens itself.
         auto opened = std::make_shared<std::atomic<int>>(0);
@@ -481,15 +482,15 @@ private slots:
             return open();
         };
         SoundOutput first(m_set, system);
-        QVERIFY(!SoundOutput::openedAheadWaiting());
-        QCOMPARE(first.deviceName(), QStringLiteral("No Output"));
+        QVERIFY(!SoundOutputProbe::openedAheadWaiting());
+        QCOMPARE(SoundOutputProbe::deviceName(first), QStringLiteral("No Output"));
         QCOMPARE(opened->load(), 0); // it took the one opened ahead
         SoundOutput second(m_set, system);
         QCOMPARE(opened->load(), 1);
-        QCOMPARE(second.deviceName(), QStringLiteral("No Output"));
+        QCOMPARE(SoundOutputProbe::deviceName(second), QStringLiteral("No Output"));
         first.play(SoundId::Explode);
-        QVERIFY(first.settle());
-        QVERIFY(!first.isPaused());
+        QVERIFY(SoundOutputProbe::settle(first));
+        QVERIFY(!SoundOutputProbe::isPaused(first));
     }
 
     // An output that fails to open while memory is short says so, not that there
