@@ -126,7 +126,10 @@ void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
         // window system moves what slid, and our pixels are the control's.
         if (!change.scrolled.isEmpty())
             scroll(change.by.x(), change.by.y(), change.scrolled);
-        repaint(change.changed); // also paints what the scroll uncovered
+        QRegion changed; // also what the scroll uncovered
+        for (const QRect &r : change.changed)
+            changed += r;
+        repaint(changed);
         return;
     }
     QRegion logical = logicalRect(change.scrolled);

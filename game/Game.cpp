@@ -311,7 +311,7 @@ void Game::makeHudSprite(HudText &slot, const QString &text, QRgb colour) const 
 
 void Game::PresentFrame() {
     m_window.presentFrame(drawingBuffer(),
-                          m_shown ? changeSinceShown() : FrameChange{QRegion(kFrame), {}, {}});
+                          m_shown ? changeSinceShown() : FrameChange{{kFrame}, {}, {}});
     m_shown = true;
     m_drawing = 1 - m_drawing; // the next frame goes into the buffer no longer shown
 }
@@ -325,11 +325,28 @@ struct AfterScroll {
     QPoint by;
 };
 
-// Adds to `region` the pixels of `area` where `drawn` differs from `shown` after
+// What `scroll` uncovers: its area less the part it moved, which lies against
+// two of its sides, so at most a band across and one down.
+void addUncovered(QVarLengthArray<QRect, 32> &changed, const AfterScroll &scroll) {
+    const QRect &a = scroll.area, &m = scroll.moved;
+    if (m.isEmpty()) {
+        changed.append(a);
+        return;
+    }
+    const QRect pieces[4] = {QRect(a.left(), a.top(), a.width(), m.top() - a.top()),
+                             QRect(a.left(), m.bottom() + 1, a.width(), a.bottom() - m.bottom()),
+                             QRect(a.left(), m.top(), m.left() - a.left(), m.height()),
+                             QRect(m.right() + 1, m.top(), a.right() - m.right(), m.height())};
+    for (const QRect &piece : pieces)
+        if (!piece.isEmpty())
+            changed.append(piece);
+}
+
+// Adds to `changed` the pixels of `area` where `drawn` differs from `shown` after
 // the scroll (what it uncovers left out), as one rectangle per band of
 // consecutive rows that differ, as wide as their differences.
-void addDifferences(QRegion &region, const QImage &shown, const AfterScroll &scroll,
-                    const QImage &drawn, const QRect &area) {
+void addDifferences(QVarLengthArray<QRect, 32> &changed, const QImage &shown,
+                    const AfterScroll &scroll, const QImage &drawn, const QRect &area) {
     struct Run {
         int x0, x1; // [x0, x1)
         const quint32 *was;
@@ -365,13 +382,13 @@ void addDifferences(QRegion &region, const QImage &shown, const AfterScroll &scr
         }
         if (first < 0) {
             if (!band.isNull())
-                region += std::exchange(band, QRect());
+                changed.append(std::exchange(band, QRect()));
             continue;
         }
         band |= QRect(first, y, last - first + 1, 1);
     }
     if (!band.isNull())
-        region += band;
+        changed.append(band);
 }
 
 } // namespace
@@ -391,8 +408,7 @@ FrameChange Game::changeSinceShown() const {
         change.by = now.tankAt - shown.tankAt;
         scroll = {change.scrolled, change.scrolled & change.scrolled.translated(change.by),
                   change.by};
-        // What the scroll uncovers is drawn again.
-        change.changed = QRegion(change.scrolled) - scroll.moved;
+        addUncovered(change.changed, scroll); // drawn again
     }
     std::array<QRect, 2 * 7> areas;
     size_t n = 0;

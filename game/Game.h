@@ -8,7 +8,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QRegion>
 #include <QStaticText>
 #include <QString>
 #include <array>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QImage>
-#include <QRegion>
+#include <QRect>
+#include <QVarLengthArray>
 
 namespace morvane {
 
@@ -12,7 +13,9 @@ namespace morvane {
 // pixels of `changed` are new. A window that cannot scroll repaints `scrolled`
 // as well.
 struct FrameChange {
-    QRegion changed;
+    // Rectangles that may overlap, held in place: a tick lists a handful, and
+    // making them allocates nothing.
+    QVarLengthArray<QRect, 32> changed;
     QRect scrolled; // empty when nothing moves
     QPoint by;
 };

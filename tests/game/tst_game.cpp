@@ -848,12 +848,13 @@ void TestGame::wholeFramesAndTheirChanges() {
                                       [&](int x, int y) { return expected.pixel(x, y); }),
                  at);
         if (f.world.previous.pixel(0, 0) == FakeWorld::kMarker) {
-            QCOMPARE(f.world.change.changed, QRegion(f.frame().rect()));
+            QCOMPARE(f.world.changedRegion(), QRegion(f.frame().rect()));
             continue;
         }
+        const QRegion changed = f.world.changedRegion();
         QCOMPARE(at + firstDifference(f.frame(), f.frame().rect(),
                                       [&](int x, int y) {
-                                          return f.world.change.changed.contains(QPoint(x, y))
+                                          return changed.contains(QPoint(x, y))
                                                      ? f.frame().pixel(x, y)
                                                      : f.world.previous.pixel(x, y);
                                       }),

@@ -46,6 +46,13 @@ public:
     QImage area;
     QImage previous;               // the area before the latest frame, after its scroll
     FrameChange change;            // how the latest frame said it differs from the one before
+    // The pixels `change` says are new.
+    QRegion changedRegion() const {
+        QRegion region;
+        for (const QRect &r : change.changed)
+            region += r;
+        return region;
+    }
     const QImage *given = nullptr; // the latest frame itself, which a window paints from
     int repaints = 0;
 };
