@@ -12,6 +12,8 @@
 #       bare      bare_window: a Qt window, no sound (the idle baseline)
 #       naive     naive_window: fills and repaints all 524 x 254 pixels every 60 ms
 #                 through Qt's default path (shared memory), clicked like the game
+#       floor     floor_window: one pixel a tick straight to its window over xcb on
+#                 the same timer, clicked like the game: what any frame costs
 #       title     Morvane on its title screen
 #       game      Morvane, "Iniciar", then "DISPARAR" every 2 s
 #     and, with --before OTHER_MORVANE, before_title and before_game: the same with
@@ -40,7 +42,7 @@ SETTLE_MS=${SETTLE_MS:-1000}
 DESK_CPUS=${DESK_CPUS:-}
 PLAY_AREA=6,6,524,254 # in Morvane's window, as run_desktop_benchmarks.sh has it
 
-for tool in morvane bench/first_frame bench/bare_window bench/naive_window bench/clicker; do
+for tool in morvane bench/first_frame bench/bare_window bench/naive_window bench/floor_window bench/clicker; do
     [ -x "$BUILD/$tool" ] || fail "$BUILD/$tool is not built (./test builds it)"
 done
 [ -z "$BEFORE" ] || [ -x "$BEFORE" ] || fail "$BEFORE is not a program"
@@ -71,6 +73,7 @@ launch_scenario() {
     case $1 in
     bare) launch bare "${@:2}" -- "$BUILD/bench/bare_window" ;;
     naive) launch naive "${@:2}" -- "$BUILD/bench/naive_window" ;;
+    floor) launch floor "${@:2}" -- "$BUILD/bench/floor_window" ;;
     *) launch "$1" --expect "$WORK/title.rgb" --area "$PLAY_AREA" "${@:2}" -- "$(morvane_of "$1")" ;;
     esac
 }
@@ -113,7 +116,7 @@ run() {
         before=$(snapshot)
         play
         ;;
-    naive)
+    naive | floor)
         before=$(snapshot)
         play
         ;;
@@ -126,7 +129,7 @@ run() {
     stop_app
 }
 
-SCENARIOS=(bare naive title game)
+SCENARIOS=(bare naive floor title game)
 [ -n "$BEFORE" ] && SCENARIOS+=(before_title before_game)
 STARTERS=(bare morvane)
 [ -n "$BEFORE" ] && STARTERS+=(before_title)

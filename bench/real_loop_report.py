@@ -24,12 +24,13 @@ TICK_S = 0.060
 CAPTIONS = {
     "bare": "bare Qt window, no sound (idle baseline)",
     "naive": "naive: fill and repaint all 524 x 254 pixels every 60 ms (Qt's default path)",
+    "floor": "floor: one pixel a tick straight over xcb on the same timer",
     "title": "Morvane, title screen",
     "game": "Morvane, a game with a shot every 2 s",
     "before_title": "before: Morvane, title screen",
     "before_game": "before: Morvane, a game with a shot every 2 s",
 }
-TICKING = {"naive", "game", "before_game"}
+TICKING = {"naive", "floor", "game", "before_game"}
 
 
 def med(values):
@@ -136,6 +137,19 @@ def main():
                   f"{rounds(paired(g, ng), '{:.2f}')} (goal: at most 0.5x)")
             print(f"  {key} / naive, X server per tick:   {ratio(med(x), med(nx))} "
                   f"{rounds(paired(x, nx), '{:.2f}')} (goal: at most 0.5x)")
+    if "floor" in per and "naive" in per:
+        # What no drawing can go below: a frame's wake-up, dispatch and one request.
+        fg, fx = per["floor"]
+        ng, nx = per["naive"]
+        print(f"  floor / naive, GUI thread per tick: {ratio(med(fg), med(ng))} "
+              f"{rounds(paired(fg, ng), '{:.2f}')}; X server per tick: {ratio(med(fx), med(nx))} "
+              f"{rounds(paired(fx, nx), '{:.2f}')} (the least any frame costs)")
+        for key in ("game", "before_game"):
+            if key in per:
+                g, x = per[key]
+                print(f"  {key} above the floor, per tick: GUI thread {med(g) - med(fg):.1f} µs, "
+                      f"X server {med(x) - med(fx):.1f} µs; naive above it: "
+                      f"{med(ng) - med(fg):.1f} µs, {med(nx) - med(fx):.1f} µs")
     for key in ("title", "before_title"):
         if key in loops and "bare" in loops:
             t = [loops[key][r]["program_gui_wake_s"] for r in sorted(loops[key])]
