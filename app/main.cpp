@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmapCache>
 
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,10 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     // The window's class (X11) and app id (Wayland) then match the launcher entry.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
+    // The style keeps the controls' pictures in Qt's pixmap cache, which ages them on
+    // a timer: a wake-up half a minute into the title screen, where nothing runs. The
+    // few controls draw as fast without it.
+    QPixmapCache::setCacheLimit(0);
 
     std::unique_ptr<morvane::MainWindow> window;
     try {
