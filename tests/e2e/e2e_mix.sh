@@ -29,5 +29,8 @@ BOOM=${EXPLODE#time=}; BOOM=${BOOM%% *}
 HIT=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" --remove="$SOUNDS/explode.wav@$BOOM" \
     "$WORK/sink.wav" "$SOUNDS/acerta.wav" "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "hit: $HIT"
-correlation_is "$HIT" ">" 0.9 || fail "hit not heard under the explosion"
+# Left out of the sequence, the hit's best match here is about 0.1. Heard, it is 0.9
+# or more on PulseAudio, and on PipeWire, whose graph resamples the stream, what the
+# explosion's removal leaves behind holds it near 0.9 (0.899 to 0.944 seen).
+correlation_is "$HIT" ">" 0.8 || fail "hit not heard under the explosion"
 echo "PASS"
