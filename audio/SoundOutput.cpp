@@ -119,10 +119,6 @@ std::unique_ptr<Output> makeOutput(const SoundSet &set, const SoundOutput::Backe
     return std::make_unique<OpenAlOutput>(set, found.device, found.context, backend.openAl, wakeFd);
 }
 
-} // namespace
-
-namespace detail {
-
 // The default output opened ahead of its SoundOutput (openDefaultAhead). The
 // thread that opens it holds it too: with a hung server that thread stays in the
 // server long after start-up gave up waiting for it.
@@ -138,13 +134,9 @@ std::shared_ptr<OpenedAhead> openedAhead; // until an output takes it
 
 std::atomic<int> strandedCount{0};
 
-} // namespace detail
-
-namespace {
-
-std::shared_ptr<detail::OpenedAhead> takeOpenedAhead() {
-    std::lock_guard<std::mutex> lock(detail::aheadMutex);
-    return std::exchange(detail::openedAhead, nullptr);
+std::shared_ptr<OpenedAhead> takeOpenedAhead() {
+    std::lock_guard<std::mutex> lock(aheadMutex);
+    return std::exchange(openedAhead, nullptr);
 }
 
 // The game's thread wakes the worker through an eventfd: a write that never
@@ -171,12 +163,12 @@ SoundOutput::Backend SoundOutput::Backend::system() {
 }
 
 void SoundOutput::openDefaultAhead() {
-    auto ahead = std::make_shared<detail::OpenedAhead>();
+    auto ahead = std::make_shared<OpenedAhead>();
     {
-        std::lock_guard<std::mutex> lock(detail::aheadMutex);
-        if (detail::openedAhead)
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        if (openedAhead)
             return;
-        detail::openedAhead = ahead;
+        openedAhead = ahead;
     }
     // Without a thread of its own the output opens when it is made, and reports it.
     const bool started = startDetached([ahead] {
@@ -191,9 +183,18 @@ void SoundOutput::openDefaultAhead() {
         ahead->done.notify_all();
     });
     if (!started) {
-        std::lock_guard<std::mutex> lock(detail::aheadMutex);
-        detail::openedAhead = nullptr;
+        std::lock_guard<std::mutex> lock(aheadMutex);
+        openedAhead = nullptr;
     }
+}
+
+bool detail::openedAheadWaiting() {
+    std::lock_guard<std::mutex> lock(aheadMutex);
+    return openedAhead != nullptr;
+}
+
+int detail::strandedWorkers() {
+    return strandedCount.load();
 }
 
 SoundOutput::Worker::Worker(const SoundSet &s, Backend b)
@@ -291,7 +292,7 @@ void SoundOutput::Worker::finish() {
     std::lock_guard<std::mutex> lock(mutex);
     finished = true;
     if (abandoned)
-        detail::strandedCount.fetch_sub(1);
+        strandedCount.fetch_sub(1);
     changed.notify_all();
 }
 
@@ -376,7 +377,7 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
         // OpenAL gives up); it then closes whatever it opened, and ends.
         m_worker->stopping.store(true, std::memory_order_release);
         m_worker->abandoned = true;
-        detail::strandedCount.fetch_add(1);
+        strandedCount.fetch_add(1);
         lock.unlock();
         m_thread.detach();
         // A thread of libpulse's that could not start leaves OpenAL waiting for it.
@@ -405,7 +406,7 @@ SoundOutput::~SoundOutput() {
         return;
     }
     m_worker->abandoned = true;
-    detail::strandedCount.fetch_add(1);
+    strandedCount.fetch_add(1);
     lock.unlock();
     m_thread.detach();
 }

@@ -23,14 +23,10 @@ namespace morvane {
 
 namespace detail {
 
-// The default output opened ahead of its SoundOutput (openDefaultAhead), until an
-// output takes it; defined in SoundOutput.cpp.
-struct OpenedAhead;
-extern std::mutex aheadMutex;
-extern std::shared_ptr<OpenedAhead> openedAhead;
-
+// Whether an output opened ahead (openDefaultAhead) still waits for its SoundOutput.
+bool openedAheadWaiting();
 // Workers of outputs already destroyed that are still held up in the sound server.
-extern std::atomic<int> strandedCount;
+int strandedWorkers();
 
 } // namespace detail
 

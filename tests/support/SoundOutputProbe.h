@@ -53,13 +53,10 @@ struct SoundOutputProbe {
         return output.m_worker->deviceName;
     }
     // Whether an output opened ahead still waits for its SoundOutput.
-    static bool openedAheadWaiting() {
-        std::lock_guard<std::mutex> lock(detail::aheadMutex);
-        return detail::openedAhead != nullptr;
-    }
+    static bool openedAheadWaiting() { return detail::openedAheadWaiting(); }
     // Workers of outputs already destroyed that are still held up in the sound
     // server (they close their output and end when it answers).
-    static int strandedWorkers() { return detail::strandedCount.load(); }
+    static int strandedWorkers() { return detail::strandedWorkers(); }
 };
 
 } // namespace morvane
