@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <future>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -181,13 +183,21 @@ int main(int argc, char *argv[]) {
     morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
-    // The pictures are decoded while the rest starts: not before the application
-    // object exists, whose making resets the image plugins' loader that decoding
-    // reads; and not while memory is short, where a thread of their own (its stack,
-    // its heap) can be what leaves glib's allocator, which aborts, without memory.
-    // The window decodes them itself then.
-    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
+    // The pictures and the icon are decoded while the rest starts (the first
+    // picture a process decodes also sets up Qt's image plugins, most of a
+    // millisecond): not before the application object exists, whose making resets
+    // the image plugins' loader that decoding reads; and not while memory is short,
+    // where a thread of their own (its stack, its heap) can be what leaves glib's
+    // allocator, which aborts, without memory. They are decoded when needed then.
+    std::future<QList<QImage>> iconAhead;
+    if (!morvane::memoryShort(morvane::kStartupPeakBytes)) {
         morvane::loadGameArtAhead();
+        try {
+            iconAhead = std::async(std::launch::async, morvane::decodeIcon);
+        } catch (const std::system_error &) {
+            // Decoded below, on this thread.
+        }
+    }
     qtHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(runningMessageHandler);
     watchXlibForLostDisplay();
@@ -202,7 +212,8 @@ int main(int argc, char *argv[]) {
 
     std::unique_ptr<morvane::MainWindow> window;
     try {
-        QApplication::setWindowIcon(morvane::loadIcon());
+        QApplication::setWindowIcon(
+            morvane::iconOf(iconAhead.valid() ? iconAhead.get() : morvane::decodeIcon()));
         window = std::make_unique<morvane::MainWindow>();
     } catch (const std::exception &error) {
         return failAtStartup(error);

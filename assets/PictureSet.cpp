@@ -4,6 +4,8 @@
 #include "MemoryShort.h"
 
 #include <QFile>
+#include <QImageReader>
+#include <QPixmap>
 #include <QtEndian>
 
 #include <algorithm>
@@ -134,12 +136,30 @@ PictureSet loadPictureSet() {
     return pictures;
 }
 
-QIcon loadIcon() {
-    QIcon icon(QStringLiteral(":/icon.ico"));
-    if (icon.isNull())
+QList<QImage> decodeIcon() {
+    QImageReader reader(QStringLiteral(":/icon.ico"));
+    QList<QImage> pictures;
+    QImage image;
+    while (reader.read(&image)) {
+        pictures.append(image);
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    if (pictures.isEmpty())
         throw Error(ErrorCause::DamagedPicture,
                     QStringLiteral("The program's icon (:/icon.ico) is missing or unreadable."));
+    return pictures;
+}
+
+QIcon iconOf(const QList<QImage> &pictures) {
+    QIcon icon;
+    for (const QImage &image : pictures)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
+}
+
+QIcon loadIcon() {
+    return iconOf(decodeIcon());
 }
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <array>
 
 namespace morvane {
@@ -40,7 +41,12 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry);
 // Decodes the six embedded pictures. Throws Error on the first one that fails.
 PictureSet loadPictureSet();
 
-// The program's icon (":/icon.ico").
+// The program's icon (":/icon.ico"), one picture a size; throws Error (a damaged
+// picture) when it holds none. On any thread.
+QList<QImage> decodeIcon();
+// The icon made of those pictures; on the GUI thread only (it holds pixmaps).
+QIcon iconOf(const QList<QImage> &pictures);
+// Both at once.
 QIcon loadIcon();
 
 } // namespace morvane
