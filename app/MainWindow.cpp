@@ -95,6 +95,11 @@ MainWindow::MainWindow(SoundFactory makeSound)
     });
     static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
     Q_UNUSED(rolesInstalled);
+    // The native window, not mapped yet: the window manager is asked now what frame
+    // it will give it, and answers while the rest of the window is made. Showing
+    // the window waits for that answer, so it is asked first of all.
+    winId();
+    m_frameExtents = std::make_unique<FrameExtentsAhead>(windowHandle());
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
     // The window holds the focus: a screen reader reads its description (the
@@ -104,10 +109,6 @@ MainWindow::MainWindow(SoundFactory makeSound)
         "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, "
         "Espaço dispara, F2 ou Ctrl+N começa um jogo novo"));
     setFont(windowFont(QStringLiteral("DejaVu Sans"), false));
-    // The native window, not mapped yet: the window manager is asked now what frame
-    // it will give it, and answers while the controls are made.
-    winId();
-    m_frameExtents = std::make_unique<FrameExtentsAhead>(windowHandle());
 
     // The controls sit on a client widget in a scroll area, so that a window made
     // smaller than the controls shows its own scroll bars.

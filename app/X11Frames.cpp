@@ -211,7 +211,7 @@ std::optional<QMargins> FrameExtentsAhead::answer(int timeoutMs) const {
             // left, right, top, bottom
             return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
         }
-        QThread::usleep(500);
+        QThread::usleep(100);
     } while (waited.elapsed() < timeoutMs);
     return std::nullopt;
 }
