@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform, with a sound player that
 // records what it is asked for.
 
+#include "Error.h"
 #include "HandlerErrors.h"
 #include "MainWindow.h"
 #include "PictureSet.h"
@@ -15,6 +16,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
 
 using namespace morvane;
 
@@ -40,6 +45,8 @@ private slots:
     void timerRestsOnTheTitle();
     void repeatedTickFaultShowsOneBox();
     void errorBoxThenTheGameGoesOn();
+    void soundOutputErrorsAreTheWindows_data();
+    void soundOutputErrorsAreTheWindows();
     void accessible_data();
     void accessible();
     void headUpDescription_data();
@@ -323,6 +330,48 @@ void TestWindow::errorBoxThenTheGameGoesOn() {
     window.tick();
     QCOMPARE(window.game().vars.TankX, tankX + 2);
     QVERIFY(!window.handlerErrors().boxOpen());
+}
+
+// The output is made while the window is built; what making it throws is still
+// thrown by the window's making, as itself, for the start-up error box to name.
+void TestWindow::soundOutputErrorsAreTheWindows_data() {
+    QTest::addColumn<bool>("ours");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("no server") << true << int(ErrorCause::SoundServerSilent);
+    QTest::newRow("memory") << true << int(ErrorCause::OutOfMemory);
+    QTest::newRow("a library's") << false << -1;
+}
+
+void TestWindow::soundOutputErrorsAreTheWindows() {
+    QFETCH(bool, ours);
+    QFETCH(int, cause);
+    const QString message = QStringLiteral("the output would not open");
+    std::atomic<int> made{0};
+    bool setComplete = false;
+    std::optional<ErrorCause> thrownCause;
+    QString thrownMessage;
+    try {
+        MainWindow window([&](const SoundSet &set) -> std::unique_ptr<SoundPlayer> {
+            ++made;
+            setComplete = std::all_of(set.begin(), set.end(),
+                                      [](const Sound &s) { return !s.samples.isEmpty(); });
+            if (ours)
+                throw Error(ErrorCause(cause), message);
+            throw std::runtime_error(message.toStdString());
+        });
+        QFAIL("the window was made without its sound output");
+    } catch (const Error &error) {
+        thrownCause = error.cause();
+        thrownMessage = error.message();
+    } catch (const std::runtime_error &error) {
+        thrownMessage = QString::fromStdString(error.what());
+    }
+    QCOMPARE(made.load(), 1);
+    QVERIFY(setComplete);
+    QCOMPARE(thrownMessage, message);
+    QCOMPARE(thrownCause.has_value(), ours);
+    if (ours)
+        QCOMPARE(int(*thrownCause), cause);
 }
 
 void TestWindow::accessible_data() {
