@@ -26,9 +26,12 @@ xcb_connection_t *applicationConnection() {
     return c && !xcb_connection_has_error(c) ? c : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
-    Freed<xcb_intern_atom_reply_t> r{
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr)};
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t *c, const char *name) {
+    return xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
+}
+
+xcb_atom_t atom(xcb_connection_t *c, xcb_intern_atom_cookie_t asked) {
+    Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, asked, nullptr)};
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -167,13 +170,19 @@ FrameExtentsAhead::FrameExtentsAhead(QWindow *window) {
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
-    Freed<xcb_get_geometry_reply_t> geometry{
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)};
+    // Asked together, then answered: two waits for the server, not five, on the
+    // way to showing the window.
+    const xcb_get_geometry_cookie_t askedGeometry = xcb_get_geometry(c, id);
+    const xcb_intern_atom_cookie_t askedRequest = askAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_intern_atom_cookie_t askedSupported = askAtom(c, "_NET_SUPPORTED");
+    const xcb_intern_atom_cookie_t askedExtents = askAtom(c, "_NET_FRAME_EXTENTS");
+    Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, askedGeometry, nullptr)};
+    const xcb_atom_t request = atom(c, askedRequest);
+    const xcb_atom_t supported = atom(c, askedSupported);
+    const xcb_atom_t extents = atom(c, askedExtents);
     if (!geometry)
         return;
     const xcb_window_t root = geometry->root;
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
     Freed<xcb_get_property_reply_t> offered{xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)};
     if (!offered || offered->format != 32)
@@ -193,7 +202,7 @@ FrameExtentsAhead::FrameExtentsAhead(QWindow *window) {
     xcb_flush(c);
     m_connection = c;
     m_window = id;
-    m_extents = atom(c, "_NET_FRAME_EXTENTS");
+    m_extents = extents;
 }
 
 std::optional<QMargins> FrameExtentsAhead::answer(int timeoutMs) const {
