@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
+#include "Ahead.h"
 #include "Announcer.h"
 #include "Hud.h"
 #include "KeyControls.h"
-#include "MemoryShort.h"
 #include "SoundOutput.h"
 #include "X11Frames.h"
 
@@ -19,8 +19,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <dlfcn.h>
-#include <future>
-#include <system_error>
 #include <utility>
 
 namespace morvane {
@@ -70,20 +68,11 @@ MainWindow::MainWindow(SoundFactory makeSound)
     : m_errors([this](const QString &m) { showErrorBox(m); }) {
     // The sounds are decoded and the output made on another thread while the window
     // is built: making the output waits on its own thread's start, about a
-    // millisecond the window's building covers. Not while memory is short, where
-    // one thread more can be what leaves glib's allocator without memory.
-    const auto makeOutput = [this, makeSound = std::move(makeSound)] {
+    // millisecond the window's building covers.
+    Ahead outputAhead([this, makeSound = std::move(makeSound)] {
         m_sounds = loadSoundSet();
         return makeSound(m_sounds);
-    };
-    std::future<std::unique_ptr<SoundPlayer>> outputAhead;
-    if (!memoryShort(kStartupPeakBytes)) {
-        try {
-            outputAhead = std::async(std::launch::async, makeOutput);
-        } catch (const std::system_error &) {
-            // Made below, on this thread.
-        }
-    }
+    });
     // The font database is read and the window's faces looked up on another thread
     // while the window is built: the first paint needs them, and they take longer
     // to find than the rest of the window takes to build.
@@ -204,7 +193,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     new KeyControls(this, aimBar, startButton, fireButton);
 
     // Last of all, the sound output; its errors are the window's.
-    m_soundOutput = outputAhead.valid() ? outputAhead.get() : makeOutput();
+    m_soundOutput = outputAhead.take();
     SoundPlayer *output = m_soundOutput.get();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [output](Qt::ApplicationState state) {

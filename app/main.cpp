@@ -1,6 +1,7 @@
 // Morvane: start-up. The program takes no command line of its own beyond --help and
 // --version, and stores nothing.
 
+#include "Ahead.h"
 #include "Error.h"
 #include "GameArt.h"
 #include "LibraryNoise.h"
@@ -20,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <future>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -186,18 +185,11 @@ int main(int argc, char *argv[]) {
     // The pictures and the icon are decoded while the rest starts (the first
     // picture a process decodes also sets up Qt's image plugins, most of a
     // millisecond): not before the application object exists, whose making resets
-    // the image plugins' loader that decoding reads; and not while memory is short,
-    // where a thread of their own (its stack, its heap) can be what leaves glib's
-    // allocator, which aborts, without memory. They are decoded when needed then.
-    std::future<QList<QImage>> iconAhead;
-    if (!morvane::memoryShort(morvane::kStartupPeakBytes)) {
+    // the image plugins' loader that decoding reads; and not while memory is short
+    // (Ahead), where they are decoded when needed.
+    morvane::Ahead iconAhead(morvane::decodeIcon);
+    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
         morvane::loadGameArtAhead();
-        try {
-            iconAhead = std::async(std::launch::async, morvane::decodeIcon);
-        } catch (const std::system_error &) {
-            // Decoded below, on this thread.
-        }
-    }
     qtHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(runningMessageHandler);
     watchXlibForLostDisplay();
@@ -213,7 +205,7 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<morvane::MainWindow> window;
     try {
         QApplication::setWindowIcon(
-            morvane::iconOf(iconAhead.valid() ? iconAhead.get() : morvane::decodeIcon()));
+            morvane::iconOf(iconAhead.take()));
         window = std::make_unique<morvane::MainWindow>();
     } catch (const std::exception &error) {
         return failAtStartup(error);

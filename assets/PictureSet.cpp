@@ -158,8 +158,4 @@ QIcon iconOf(const QList<QImage> &pictures) {
     return icon;
 }
 
-QIcon loadIcon() {
-    return iconOf(decodeIcon());
-}
-
 } // namespace morvane

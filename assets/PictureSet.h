@@ -46,7 +46,5 @@ PictureSet loadPictureSet();
 QList<QImage> decodeIcon();
 // The icon made of those pictures; on the GUI thread only (it holds pixmaps).
 QIcon iconOf(const QList<QImage> &pictures);
-// Both at once.
-QIcon loadIcon();
 
 } // namespace morvane

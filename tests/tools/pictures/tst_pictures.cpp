@@ -202,7 +202,7 @@ void TestPictures::iconFile() {
 
 // A navy tank facing right with a yellow gun sight over its turret.
 void TestPictures::iconPicture() {
-    const QIcon icon = loadIcon();
+    const QIcon icon = iconOf(decodeIcon());
     QVERIFY(!icon.isNull());
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
 
