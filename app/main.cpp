@@ -188,8 +188,7 @@ int main(int argc, char *argv[]) {
     // the image plugins' loader that decoding reads; and not while memory is short
     // (Ahead), where they are decoded when needed.
     morvane::Ahead iconAhead(morvane::decodeIcon);
-    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
-        morvane::loadGameArtAhead();
+    morvane::loadGameArtAhead();
     qtHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(runningMessageHandler);
     watchXlibForLostDisplay();

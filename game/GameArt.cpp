@@ -1,5 +1,6 @@
 #include "GameArt.h"
 
+#include "MemoryShort.h"
 #include "PictureSet.h"
 
 #include <future>
@@ -25,15 +26,19 @@ std::future<GameArt> ahead;
 
 } // namespace
 
-void loadGameArtAhead() {
+bool loadGameArtAhead() {
     std::lock_guard<std::mutex> lock(aheadMutex);
     if (ahead.valid())
-        return;
+        return true;
+    // As for every thread started ahead (Ahead.h): not while memory is short.
+    if (memoryShort(kStartupPeakBytes))
+        return false;
     try {
         ahead = std::async(std::launch::async, loadGameArt);
     } catch (const std::system_error &) {
         // Decoded when taken.
     }
+    return ahead.valid();
 }
 
 GameArt takeGameArt() {

@@ -2,6 +2,8 @@
 // and what each frame shows, pixel by pixel.
 
 #include "FakeWorld.h"
+#include "ForkedChild.h"
+#include "GameArt.h"
 #include "Game.h"
 #include "Hud.h"
 #include "HudReference.h"
@@ -152,6 +154,8 @@ private slots:
     void wholeFramesAndTheirChanges_data();
     void wholeFramesAndTheirChanges();
     void failedTickKeepsTheFrameShown();
+    void artAheadOnlyWithMemoryToSpare_data();
+    void artAheadOnlyWithMemoryToSpare();
 };
 
 // ---- The two commands ---------------------------------------------------------
@@ -896,6 +900,30 @@ void TestGame::failedTickKeepsTheFrameShown() {
     QCOMPARE(firstDifference(world.area, world.area.rect(),
                              [&](int x, int y) { return expected.pixel(x, y); }),
              QString());
+}
+
+// ---- The pictures decoded ahead -------------------------------------------------
+
+void TestGame::artAheadOnlyWithMemoryToSpare_data() {
+    QTest::addColumn<bool>("memoryShortNow");
+    QTest::newRow("memory to spare: on a thread") << false;
+    // A thread more can be what leaves glib's allocator, which aborts, without memory.
+    QTest::newRow("memory short: no thread, decoded when taken") << true;
+}
+
+void TestGame::artAheadOnlyWithMemoryToSpare() {
+    QFETCH(bool, memoryShortNow);
+    // In a child: the address-space limit stays with the process.
+    const int outcome = inChild([&] {
+        if (memoryShortNow)
+            limitAddressSpace(std::size_t(64) << 20); // enough to decode, not for the peak
+        const bool ahead = loadGameArtAhead();
+        const GameArt art = takeGameArt();
+        const bool whole = art.title.size() == QSize(524, 254) && !art.tank.isNull() &&
+                           !art.explosion.isNull();
+        return (ahead ? 1 : 0) | (whole ? 2 : 0);
+    });
+    QCOMPARE(outcome, memoryShortNow ? 2 : 3); // -1: the child crashed; 254: it threw
 }
 
 QTEST_MAIN(TestGame)
