@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Ahead.h"
+#include "KeptLookButton.h"
 #include "Announcer.h"
 #include "Hud.h"
 #include "KeyControls.h"
@@ -137,7 +138,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     // Its description carries the head-up counts once a game runs (describeHeadUpCounts).
     playArea->setAccessibleName(QStringLiteral("Área de jogo"));
 
-    startButton = new QPushButton(QStringLiteral("Iniciar"), m_client);
+    startButton = new KeptLookButton(QStringLiteral("Iniciar"), m_client);
     startButton->setObjectName(QStringLiteral("startButton"));
     startButton->setGeometry(15, 270, 76, 25);
     startButton->setFont(windowFont(QStringLiteral("DejaVu Sans"), true));
@@ -182,7 +183,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     GameArt art = takeGameArt();
     playArea->showPicture(art.title);
 
-    fireButton = new QPushButton(QStringLiteral("DISPARAR"), m_client);
+    fireButton = new KeptLookButton(QStringLiteral("DISPARAR"), m_client);
     fireButton->setObjectName(QStringLiteral("fireButton"));
     fireButton->setGeometry(230, 290, 71, 36);
     fireButton->setFont(windowFont(QStringLiteral("Liberation Sans"), true));
