@@ -250,6 +250,10 @@ void MainWindow::showAtHomePlace() {
         m_fontsAhead.join();
     show();
     activateWindow();
+    // While the window manager maps the window (milliseconds), the slow part of the
+    // first paint is done off screen: the fonts' engines and glyphs are made, the
+    // buttons keep their looks. The paint at the first expose then mostly copies.
+    m_client->grab();
 }
 
 void MainWindow::fitOuterSize() {
