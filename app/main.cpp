@@ -202,13 +202,26 @@ int main(int argc, char *argv[]) {
     QPixmapCache::setCacheLimit(0);
 
     std::unique_ptr<morvane::MainWindow> window;
+    // The icon is taken once the window is built, which its decoding has had the
+    // time for, and set before the window is shown, which maps it with its icon.
+    // The error box of a start that failed has it too, where it decodes.
+    const auto setIcon = [&] { QApplication::setWindowIcon(morvane::iconOf(iconAhead.take())); };
+    const auto setIconForTheBox = [&] {
+        if (window)
+            return;
+        try {
+            setIcon();
+        } catch (...) {
+        }
+    };
     try {
-        QApplication::setWindowIcon(
-            morvane::iconOf(iconAhead.take()));
         window = std::make_unique<morvane::MainWindow>();
+        setIcon();
     } catch (const std::exception &error) {
+        setIconForTheBox();
         return failAtStartup(error);
     } catch (...) {
+        setIconForTheBox();
         return failAtStartup(std::runtime_error("unknown error"));
     }
     runningWindow = window.get();
