@@ -24,6 +24,8 @@ PIDS+=($GAME)
 BOX=$(wait_window Morvane) || fail "no error box"
 expect_only_error_box "$BOX" startup-error
 kill -0 "$GAME" || fail "the program ended before OK"
+# The box carries the game's icon for the window manager, as the window would.
+xprop -id "$BOX" _NET_WM_ICON | grep -q "Icon (32 x 32)" || fail "the error box has no icon"
 
 activate_window "$BOX" Return || fail "the error box could not be activated"
 CODE=0
