@@ -14,6 +14,7 @@
 #include "StartupError.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPixmapCache>
 
@@ -188,6 +189,10 @@ int main(int argc, char *argv[]) {
     // the image plugins' loader that decoding reads; and not while memory is short
     // (Ahead), where they are decoded when needed.
     morvane::Ahead iconAhead(morvane::decodeIcon);
+    // Qt's accessibility bridge is made by the window's first accessible change,
+    // and connects to the session bus then, on this thread: the bus is connected
+    // ahead, while the rest starts.
+    morvane::Ahead busAhead([] { return QDBusConnection::sessionBus().isConnected(); });
     morvane::loadGameArtAhead();
     qtHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(runningMessageHandler);
@@ -217,6 +222,7 @@ int main(int argc, char *argv[]) {
     try {
         window = std::make_unique<morvane::MainWindow>();
         setIcon();
+        busAhead.take(); // long done: the window's making waited for the bus
     } catch (const std::exception &error) {
         setIconForTheBox();
         return failAtStartup(error);
