@@ -38,8 +38,9 @@ void KeptLookButton::paintEvent(QPaintEvent *event) {
     QStyleOptionButton option;
     initStyleOption(&option);
     auto look = m_looks.begin();
-    while (look != m_looks.end() && (look->state != option.state || look->text != option.text ||
-                                     look->background != background.rgba()))
+    while (look != m_looks.end() &&
+           (look->state != option.state || look->features != option.features ||
+            look->text != option.text || look->background != background.rgba()))
         ++look;
     if (look == m_looks.end()) {
         QPixmap picture(size() * ratio);
@@ -52,7 +53,8 @@ void KeptLookButton::paintEvent(QPaintEvent *event) {
         painter.setBrush(palette().brush(backgroundRole()));
         painter.setLayoutDirection(layoutDirection());
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
-        look = m_looks.insert(m_looks.end(), {option.state, option.text, background.rgba(), picture});
+        look = m_looks.insert(m_looks.end(),
+                              {option.state, option.features, option.text, background.rgba(), picture});
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, look->picture);

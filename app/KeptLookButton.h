@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <vector>
 
@@ -26,6 +27,7 @@ protected:
 private:
     struct Look {
         QStyle::State state;
+        QStyleOptionButton::ButtonFeatures features; // flat, default
         QString text;
         QRgb background;
         QPixmap picture;

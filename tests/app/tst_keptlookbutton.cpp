@@ -89,6 +89,8 @@ void TestKeptLookButton::looksAsTheStyleDraws_data() {
     QTest::newRow("pointed at") << Change([](Fixture &f) {
         f.both([](QPushButton &b) { b.setAttribute(Qt::WA_UnderMouse, true); });
     });
+    QTest::newRow("default") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setDefault(true); }); });
+    QTest::newRow("flat") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setFlat(true); }); });
     QTest::newRow("other text") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setText(QStringLiteral("Iniciar")); }); });
     QTest::newRow("other font") << Change([](Fixture &f) {
         f.both([](QPushButton &b) { b.setFont(QFont(QStringLiteral("DejaVu Sans"), 8)); });
