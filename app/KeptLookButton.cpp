@@ -6,8 +6,7 @@
 
 namespace morvane {
 
-KeptLookButton::KeptLookButton(const QString &text, QWidget *parent)
-    : QPushButton(text, parent) {}
+KeptLookButton::KeptLookButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
 
 // Whether what lies under the button is one colour: the nearest parent that
 // paints its background fills it with a solid brush.
@@ -53,8 +52,8 @@ void KeptLookButton::paintEvent(QPaintEvent *event) {
         painter.setBrush(palette().brush(backgroundRole()));
         painter.setLayoutDirection(layoutDirection());
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
-        look = m_looks.insert(m_looks.end(),
-                              {option.state, option.features, option.text, background.rgba(), picture});
+        look = m_looks.insert(m_looks.end(), {option.state, option.features, option.text,
+                                              background.rgba(), picture});
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, look->picture);

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
 #include "Ahead.h"
-#include "KeptLookButton.h"
 #include "Announcer.h"
 #include "Hud.h"
+#include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "SoundOutput.h"
 #include "X11Frames.h"

@@ -79,19 +79,24 @@ void TestKeptLookButton::looksAsTheStyleDraws_data() {
     // again: a look kept from before must not stand in for the new one.
     QTest::addColumn<Change>("change");
     QTest::newRow("unchanged") << Change([](Fixture &) {});
-    QTest::newRow("pressed") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setDown(true); }); });
+    QTest::newRow("pressed") << Change(
+        [](Fixture &f) { f.both([](QPushButton &b) { b.setDown(true); }); });
     QTest::newRow("pressed, then released") << Change([](Fixture &f) {
         f.both([](QPushButton &b) { b.setDown(true); });
         f.shownKept();
         f.both([](QPushButton &b) { b.setDown(false); });
     });
-    QTest::newRow("disabled") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setEnabled(false); }); });
+    QTest::newRow("disabled") << Change(
+        [](Fixture &f) { f.both([](QPushButton &b) { b.setEnabled(false); }); });
     QTest::newRow("pointed at") << Change([](Fixture &f) {
         f.both([](QPushButton &b) { b.setAttribute(Qt::WA_UnderMouse, true); });
     });
-    QTest::newRow("default") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setDefault(true); }); });
-    QTest::newRow("flat") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setFlat(true); }); });
-    QTest::newRow("other text") << Change([](Fixture &f) { f.both([](QPushButton &b) { b.setText(QStringLiteral("Iniciar")); }); });
+    QTest::newRow("default") << Change(
+        [](Fixture &f) { f.both([](QPushButton &b) { b.setDefault(true); }); });
+    QTest::newRow("flat") << Change(
+        [](Fixture &f) { f.both([](QPushButton &b) { b.setFlat(true); }); });
+    QTest::newRow("other text") << Change(
+        [](Fixture &f) { f.both([](QPushButton &b) { b.setText(QStringLiteral("Iniciar")); }); });
     QTest::newRow("other font") << Change([](Fixture &f) {
         f.both([](QPushButton &b) { b.setFont(QFont(QStringLiteral("DejaVu Sans"), 8)); });
     });

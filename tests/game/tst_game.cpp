@@ -3,8 +3,8 @@
 
 #include "FakeWorld.h"
 #include "ForkedChild.h"
-#include "GameArt.h"
 #include "Game.h"
+#include "GameArt.h"
 #include "Hud.h"
 #include "HudReference.h"
 #include "ImageCompare.h"
@@ -919,8 +919,8 @@ void TestGame::artAheadOnlyWithMemoryToSpare() {
             limitAddressSpace(std::size_t(64) << 20); // enough to decode, not for the peak
         const bool ahead = loadGameArtAhead();
         const GameArt art = takeGameArt();
-        const bool whole = art.title.size() == QSize(524, 254) && !art.tank.isNull() &&
-                           !art.explosion.isNull();
+        const bool whole =
+            art.title.size() == QSize(524, 254) && !art.tank.isNull() && !art.explosion.isNull();
         return (ahead ? 1 : 0) | (whole ? 2 : 0);
     });
     QCOMPARE(outcome, memoryShortNow ? 2 : 3); // -1: the child crashed; 254: it threw
