@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QStyleOptionButton>
 
 namespace morvane {
 
@@ -45,13 +44,15 @@ void KeptLookButton::paintEvent(QPaintEvent *event) {
         QPixmap picture(size() * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(background);
-        // The painter set up as a painter on the button itself is.
-        QPainter painter(&picture);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.setBrush(palette().brush(backgroundRole()));
-        painter.setLayoutDirection(layoutDirection());
-        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+        {
+            // The painter set up as a painter on the button itself is.
+            QPainter painter(&picture);
+            painter.setFont(font());
+            painter.setPen(palette().color(foregroundRole()));
+            painter.setBrush(palette().brush(backgroundRole()));
+            painter.setLayoutDirection(layoutDirection());
+            style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+        }
         look = m_looks.insert(m_looks.end(), {option.state, option.features, option.text,
                                               background.rgba(), picture});
     }

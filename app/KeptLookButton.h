@@ -11,10 +11,10 @@ namespace morvane {
 
 // A push button that draws each of its looks once and shows it again from a
 // picture of its own. The style draws a button afresh on every press and release,
-// which costs more than the rest of a shot; Qt's pixmap cache, which would keep
-// those pictures, is off (its ageing timer wakes an idle game). A look is kept
-// with the background it lies on, so only over a plain colour at a whole device
-// pixel ratio; elsewhere the style draws as usual.
+// much of what a shot costs; Qt's pixmap cache, which would keep those pictures,
+// is off (its ageing timer wakes an idle game). A look is kept with the background
+// it lies on, so only over a plain colour at a whole device pixel ratio; elsewhere
+// the style draws as usual.
 class KeptLookButton : public QPushButton {
     Q_OBJECT
 public:
