@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPixmapCache>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,9 @@ int failAtStartup(const std::exception &error) {
 int main(int argc, char *argv[]) {
     morvane::endUncaughtExceptionsCleanly();
     morvane::endCrashesShortOfMemoryCleanly();
+    // A write to a display or sound server that has gone away fails, and is handled
+    // as that loss, instead of ending the game with no word on the signal it raises.
+    std::signal(SIGPIPE, SIG_IGN);
     if (answeredInformationOption(argc, argv)) {
         std::fflush(stdout);
         return std::ferror(stdout) ? 1 : 0;

@@ -12,6 +12,11 @@ export ALSOFT_LOGLEVEL=2
 launch_game
 click_start
 sleep 0.5
+# A write to the display after it went away raises SIGPIPE before the game can
+# tell it is gone: the game must live through it, to say what happened.
+kill -PIPE "$GAME"
+sleep 0.2
+kill -0 "$GAME" 2>/dev/null || fail "a broken pipe ended the game"
 kill "$XVFB_PID"
 code=0
 for _ in $(seq 100); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.05; done
