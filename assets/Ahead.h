@@ -24,6 +24,8 @@ public:
         }
     }
 
+    // Whether the work runs on its own thread, not yet taken.
+    bool started() const { return m_result.valid(); }
     // Waits for the result, or makes it now; throws what making it threw.
     auto take() { return m_result.valid() ? m_result.get() : m_make(); }
 

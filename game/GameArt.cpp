@@ -1,11 +1,10 @@
 #include "GameArt.h"
 
-#include "MemoryShort.h"
+#include "Ahead.h"
 #include "PictureSet.h"
 
-#include <future>
 #include <mutex>
-#include <system_error>
+#include <optional>
 
 namespace morvane {
 
@@ -21,33 +20,26 @@ GameArt loadGameArt() {
 
 namespace {
 
+using ArtAhead = Ahead<GameArt (*)()>;
 std::mutex aheadMutex;
-std::future<GameArt> ahead;
+std::optional<ArtAhead> ahead;
 
 } // namespace
 
 bool loadGameArtAhead() {
     std::lock_guard<std::mutex> lock(aheadMutex);
-    if (ahead.valid())
-        return true;
-    // As for every thread started ahead (Ahead.h): not while memory is short.
-    if (memoryShort(kStartupPeakBytes))
-        return false;
-    try {
-        ahead = std::async(std::launch::async, loadGameArt);
-    } catch (const std::system_error &) {
-        // Decoded when taken.
-    }
-    return ahead.valid();
+    if (!ahead || !ahead->started())
+        ahead.emplace(loadGameArt);
+    return ahead->started();
 }
 
 GameArt takeGameArt() {
-    std::future<GameArt> decoding;
+    std::optional<ArtAhead> decoding;
     {
         std::lock_guard<std::mutex> lock(aheadMutex);
-        decoding = std::move(ahead);
+        decoding.swap(ahead);
     }
-    return decoding.valid() ? decoding.get() : loadGameArt();
+    return decoding ? decoding->take() : loadGameArt();
 }
 
 } // namespace morvane
