@@ -28,9 +28,17 @@ Announcer::Announcer(QWidget *parent) : QWidget(parent) {
 
 void Announcer::say(const QString &text) {
     setAccessibleName(text);
-    // Showing it is what is announced; hidden again at once, ready for the next.
-    hide();
-    show();
+    if (isHidden()) {
+        show();
+        return;
+    }
+    // What hiding and showing it again would tell the screen reader, without doing
+    // it: a child shown in a window the mouse has been in makes Qt ask the X server
+    // where the pointer is, a round trip for every count that changes.
+    QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 } // namespace morvane

@@ -8,8 +8,8 @@ namespace morvane {
 // counts as they change, the aim as the keys move it). Qt 6.4's accessibility
 // bridge sends the object instead of the new text with a name or description
 // change, which Orca cannot speak; a notification that shows is spoken from its
-// name. So the announcer is a notification of no size, shown anew with each
-// text: nothing on the screen changes.
+// name. So the announcer is a notification of no size that the screen reader is
+// told shows anew with each text: nothing on the screen changes.
 class Announcer : public QWidget {
     Q_OBJECT
 public:

@@ -190,8 +190,10 @@ void TestKeys::heldArrowRepeats() {
 
 // What a screen reader says of its own accord: the window describes the keys
 // (read when it is activated); the announcer, a notification of no size, carries
-// the aim as it moves and the counts as they change, and shows anew with each
-// (a notification that shows is what Orca speaks; e2e_screen_reader hears it).
+// the aim as it moves and the counts as they change, and the screen reader is told
+// it shows anew with each (a notification that shows is what Orca speaks;
+// e2e_screen_reader hears it). The widget itself is shown only once: showing it
+// again would ask the X server where the pointer is, a round trip a count.
 void TestKeys::announced() {
     KeyWindow w;
     const QString keys = QAccessible::queryAccessibleInterface(&w.window)->text(QAccessible::Description);
@@ -201,7 +203,7 @@ void TestKeys::announced() {
     QAccessibleInterface *notification = QAccessible::queryAccessibleInterface(announcer);
     QCOMPARE(notification->role(), QAccessible::Notification);
     QCOMPARE(announcer->size(), QSize(0, 0)); // nothing to see
-    int shown = 0;
+    int shown = 0; // times the widget itself was shown
     struct ShowCounter : QObject {
         int *count;
         bool eventFilter(QObject *, QEvent *event) override {
@@ -212,25 +214,30 @@ void TestKeys::announced() {
     counter.count = &shown;
     announcer->installEventFilter(&counter);
     const auto said = [notification] { return notification->text(QAccessible::Name); };
+    // Marks what was said, so that saying nothing new shows.
+    const auto heard = [announcer] { announcer->setAccessibleName(QStringLiteral("-")); };
 
     w.press({Qt::Key_F2});
     w.window.tick(); // the first tank: the counts
     QCOMPARE(said(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
     QCOMPARE(shown, 1);
+    heard();
     w.window.tick(); // no count changes: nothing new
-    QCOMPARE(shown, 1);
+    QCOMPARE(said(), QStringLiteral("-"));
     w.press({Qt::Key_Right});
     QCOMPARE(said(), QStringLiteral("Mira 255"));
     w.press({Qt::Key_Space});
     w.window.tick();
     QCOMPARE(said(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
-    QCOMPARE(shown, 3);
     w.press({Qt::Key_End});
-    w.press({Qt::Key_End}); // already there: nothing new
     QCOMPARE(said(), QStringLiteral("Mira 500"));
-    QCOMPARE(shown, 4);
+    heard();
+    w.press({Qt::Key_End}); // already there: nothing new
+    QCOMPARE(said(), QStringLiteral("-"));
     QTest::mouseClick(w.aim(), Qt::LeftButton, {}, QPoint(3, 5)); // the bar's left arrow
     QCOMPARE(said(), QStringLiteral("Mira 490"));
+    QCOMPARE(shown, 1);
+    QVERIFY(announcer->isVisible());
     QCOMPARE(announcer->size(), QSize(0, 0));
     // The window's own description stays the keys.
     QCOMPARE(QAccessible::queryAccessibleInterface(&w.window)->text(QAccessible::Description), keys);
