@@ -72,7 +72,7 @@ note "Right, Right, Left: $STEPPED"
 [ "$STEPPED" = $((HELD >= 490 ? 500 : HELD + 10)) ] || fail "Right, Right, Left took the aim from $HELD to $STEPPED"
 
 key End
-T_FIRE=$(rec_time)
+T_FIRE=$(rec_mark)
 key space
 shot fired
 hud_is "$WORK/hud14.rgb" || fail "Space did not fire one shell (head-up line not 014 01 00)"
@@ -85,7 +85,7 @@ focused Ctrl+N
 
 close_game
 stop_recording
-SHOT=$("$FIND" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.8")")
-note "shot: $SHOT"
+SHOT=$("$FIND" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.9")")
+note "shot: $SHOT (looked for from $T_FIRE s)"
 [ "$(calc "$(correlation "$SHOT") > 0.7")" = 1 ] || fail "the shot fired with Space was not heard"
 echo "PASS"

@@ -472,6 +472,10 @@ calc() { awk "BEGIN{print ($*)}"; }
 # findsound.py reports in. (parecord starts late and drops its first moments, so
 # the wall clock is no good for this.)
 rec_time() { calc "($(stat -c %s "$REC_FILE") - 44) / 88200"; }
+# Where to start looking for a sound asked for from now on. The file grows in
+# parecord's 10 ms pieces and runs behind the sink: a key sent by xdotool right
+# after reading rec_time was heard from 1.4 ms before it to 10 ms after.
+rec_mark() { calc "$(rec_time) - 0.1"; }
 # The correlation in a findsound.py line.
 correlation() { sed 's/.*correlation=//' <<<"$1"; }
 # Whether a findsound.py line's correlation is above (">") or below ("<") a bound:
