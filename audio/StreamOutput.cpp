@@ -17,6 +17,7 @@ int64_t clockNs() {
 }
 
 constexpr double FramesPerNs = timing::StreamRate / 1e9;
+constexpr int64_t KeptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
 
 } // namespace
 
@@ -60,6 +61,14 @@ void StreamOutput::writeFrom(int64_t from, int64_t frames) {
 
 void StreamOutput::play(const std::vector<Request> &requests) {
     m_waiting.insert(m_waiting.end(), requests.begin(), requests.end());
+    // While it plays, the answers to its write requests already say where the
+    // server reads: the sound need not wait a round trip for one more. (None for a
+    // while: the server may be held up, and a question tells.)
+    const int64_t now = m_now();
+    if (!m_stream->corked() && !m_answers.empty() && now - m_answers.back().second <= KeptNs) {
+        place(std::llround(*readAt(now)));
+        return;
+    }
     ask();
 }
 
@@ -79,8 +88,7 @@ void StreamOutput::answered(std::optional<int64_t> read) {
     const int64_t now = m_now();
     if (read && !m_stream->corked()) {
         m_answers.emplace_back(*read, now);
-        const int64_t keptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
-        while (!m_answers.empty() && now - m_answers.front().second > keptNs)
+        while (!m_answers.empty() && now - m_answers.front().second > KeptNs)
             m_answers.pop_front();
     }
     if (!m_waiting.empty() || m_audibleWaiting)
@@ -98,7 +106,8 @@ std::optional<double> StreamOutput::readAt(int64_t at) const {
     return best;
 }
 
-// The server read at `read` (nothing: it could not tell): the waiting requests
+// The server read at `read` (an answer, or the kept answers' line now; nothing:
+// it could not tell): the waiting requests
 // start past it, each where it was asked for, and the queue is written again
 // from the first of them (or from where the output went silent).
 void StreamOutput::place(std::optional<int64_t> read) {
@@ -128,7 +137,7 @@ void StreamOutput::place(std::optional<int64_t> read) {
         if (at)
             frame = std::llround(*at) + timing::PlaceDelay;
         else // no read position to go by: the first at once, the rest as far after it as asked
-            frame = earliest + int64_t(double(request.at - firstAt) * FramesPerNs);
+            frame = earliest + std::llround(double(request.at - firstAt) * FramesPerNs);
         frame = std::max({frame, earliest, last}); // never out of order
         m_mix.start(request.index, frame);
         from = std::min(from, frame);

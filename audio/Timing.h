@@ -8,7 +8,8 @@
 // On a sound server (PulseAudio, or PipeWire's PulseAudio service) the game plays
 // on a stream of its own, float stereo at StreamRate:
 //
-//   request ─► the worker asks where the server reads (one round trip) ─► the
+//   request ─► where the server reads: while the stream plays, the answers kept
+//   from its write requests say it; else the worker asks (one round trip) ─► the
 //   sound starts just past where the server will read, and the queue is written again from
 //   there ─► the sink takes it in blocks of RequestFrames.
 //
@@ -23,11 +24,12 @@
 //   (RoundTripMargin covers the write's way to the server); with only one fresh
 //   answer, PlaceMargin (a block) past it. A corked stream's read position stands
 //   still until it plays again, after the write: the sound goes right at it.
-// - A request's frame is the read position carried to the moment it was made plus
-//   PlaceDelay (RoundTripMargin and the time the worker takes to ask and hear
-//   back), so that two requests keep their spacing (a read position that moves a
-//   whole graph cycle at a time, as PipeWire's does, is pinned down by the answers
-//   collected while a sound plays, each within AnswersKept).
+// - On a playing stream a request's frame is the read position carried to the
+//   moment it was made plus PlaceDelay (RoundTripMargin and the time the worker
+//   takes to come to the request), so that two requests keep their spacing (a read
+//   position that moves a whole graph cycle at a time, as PipeWire's does, is
+//   pinned down by the answers collected while a sound plays, each within
+//   AnswersKept).
 //
 // Without a server OpenAL Soft plays on its own device: OpenAlPeriods periods of
 // OpenAlPeriodFrames frames, about 20 ms, half of that in hand against a late
@@ -40,7 +42,7 @@ constexpr int64_t QueuedFrames = StreamRate / 10;      // 100 ms
 constexpr int64_t RequestFrames = StreamRate / 200;    // 5 ms
 constexpr int64_t PlaceMargin = RequestFrames;            // 5 ms
 constexpr int64_t RoundTripMargin = StreamRate / 1000;     // 1 ms
-constexpr int64_t PlaceDelay = StreamRate * 2 / 1000;      // 2 ms
+constexpr int64_t PlaceDelay = StreamRate * 13 / 10000;    // 1.3 ms
 constexpr auto AnswersKept = std::chrono::seconds(1);
 
 constexpr int OpenAlPeriods = 7;

@@ -101,6 +101,11 @@ public:
             read(s->cycle > 0 ? s->cycle : step);
         }
     }
+    // `frames` go by on the clock while the server, held up, reads nothing.
+    void stall(int64_t frames) {
+        s->clock += frames;
+        s->nowNs = 1'000'000'000 + s->clock * 1'000'000'000 / timing::StreamRate;
+    }
     void read(int64_t frames) {
         for (int64_t k = 0; k < frames; ++k) {
             const size_t at = size_t(s->read + k);

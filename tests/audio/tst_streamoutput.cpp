@@ -13,9 +13,9 @@ using namespace morvane;
 namespace {
 
 struct Step {
-    enum Kind { Play, Run, RunAnswering, Answer, AnswerUnknown, Mute };
+    enum Kind { Play, Run, Stall, RunAnswering, Answer, AnswerUnknown, Mute };
     Kind kind;
-    int a = 0; // Play: the sound; Run: frames
+    int a = 0; // Play: the sound; Run, Stall (the server reads nothing): frames
     int ago = 0; // Play: frames before now that it was asked for
 };
 
@@ -59,30 +59,47 @@ private slots:
         QTest::addColumn<std::vector<Step>>("steps");
         QTest::addColumn<std::vector<Placed>>("placed");
         QTest::addColumn<int64_t>("mutedFrom"); // -1: never muted
-        QTest::addColumn<int>("questions");     // asked during the steps, before the last run
+        QTest::addColumn<int>("questions");     // asked during the steps (-1: not counted)
 
-        // Asked at 4400, and 2 ms later while the question is out: both placed by
-        // the one answer (read 4488), the first not before 4488 + the round trip's
-        // margin (it waited longer than PlaceDelay allows for), the second 2 ms
-        // after it was asked, in order.
+        // PlaceDelay and RoundTripMargin in frames: 57 and 44.
+        // Right after the stream plays again no answer is kept yet: a sound asked
+        // for meanwhile waits for one. Its question is already out (the server's
+        // write request after 88 frames asked), and another sound comes 44 frames
+        // later: the one answer (read 132) places both, the first not before 132 +
+        // the round trip's margin (it waited longer than PlaceDelay allows for), the
+        // second PlaceDelay after it was asked, in order.
         QTest::newRow("a sound while the read position is being asked")
-            << true
-            << std::vector<Step>{{Step::Play, 0}, {Step::Run, 88}, {Step::Play, 1}, {Step::Answer}}
-            << std::vector<Placed>{{0, 4532}, {1, 4576}} << int64_t(-1) << 1;
-        // Two requests half a millisecond apart, one answer: each 2 ms after the
-        // moment it was asked, the spacing kept.
+            << false
+            << std::vector<Step>{{Step::Play, 0}, {Step::Answer}, {Step::Run, 88}, {Step::Play, 1},
+                                 {Step::Run, 44}, {Step::Play, 5}, {Step::Answer}}
+            << std::vector<Placed>{{0, 0}, {1, 176}, {5, 189}} << int64_t(-1) << 2;
+        // Two requests half a millisecond apart on a corked stream, one answer: the
+        // spacing kept from where the read position stands still.
         QTest::newRow("two sounds in one question keep their order")
-            << true
+            << false
             << std::vector<Step>{{Step::Play, 1, 22}, {Step::Play, 5, 0}, {Step::Answer}}
-            << std::vector<Placed>{{1, 4466}, {5, 4488}} << int64_t(-1) << 1;
+            << std::vector<Placed>{{1, 0}, {5, 22}} << int64_t(-1) << 1;
+        // While it plays, the answers to the write requests place a sound at once,
+        // PlaceDelay after the moment it was asked for (the server read 4400 last,
+        // just now), with no question: each keeps its spacing.
+        QTest::newRow("sounds on a playing stream, without a question")
+            << true << std::vector<Step>{{Step::Play, 1, 10}, {Step::Play, 5, 0}}
+            << std::vector<Placed>{{1, 4447}, {5, 4457}} << int64_t(-1) << 0;
+        // The server held up for a second, reading nothing: the line its last
+        // answers draw would place the sound a second late, so the sound waits for
+        // a fresh answer.
+        QTest::newRow("a sound after the server was held up")
+            << true
+            << std::vector<Step>{{Step::Stall, 45000}, {Step::Play, 0}, {Step::Answer}}
+            << std::vector<Placed>{{0, 4457}} << int64_t(-1) << 1;
         // The explosion plays; 100 ms later, with 100 ms of it queued, the window
         // goes inactive: silent from the round trip's margin past the read
         // position (8810).
         QTest::newRow("mute with 100 ms queued")
             << true
-            << std::vector<Step>{{Step::Play, 5}, {Step::Answer}, {Step::RunAnswering, 4410},
-                                 {Step::Mute}, {Step::Answer}}
-            << std::vector<Placed>{{5, 4488}} << int64_t(8854) << 0;
+            << std::vector<Step>{{Step::Play, 5}, {Step::RunAnswering, 4410}, {Step::Mute},
+                                 {Step::Answer}}
+            << std::vector<Placed>{{5, 4457}} << int64_t(8854) << -1;
         // Corked since it was made, the read position stood at 0 while time went
         // by: the sound starts right at it (it moves once the stream plays again,
         // after the write), and the stream plays again.
@@ -92,14 +109,12 @@ private slots:
             << std::vector<Placed>{{0, 0}} << int64_t(-1) << 1;
         // The server cannot tell: past what is queued, late but whole.
         QTest::newRow("an unknown read position")
-            << true << std::vector<Step>{{Step::Play, 0}, {Step::AnswerUnknown}}
-            << std::vector<Placed>{{0, Warm + timing::QueuedFrames}} << int64_t(-1) << 1;
+            << false << std::vector<Step>{{Step::Play, 0}, {Step::AnswerUnknown}}
+            << std::vector<Placed>{{0, timing::QueuedFrames}} << int64_t(-1) << 1;
         // The shot again while it plays: cut off where the new one starts.
         QTest::newRow("a sound restarted")
-            << true
-            << std::vector<Step>{{Step::Play, 0}, {Step::Answer}, {Step::RunAnswering, 2200},
-                                 {Step::Play, 0}, {Step::Answer}}
-            << std::vector<Placed>{{0, 4488}, {0, 6688}} << int64_t(-1) << 0;
+            << true << std::vector<Step>{{Step::Play, 0}, {Step::RunAnswering, 2200}, {Step::Play, 0}}
+            << std::vector<Placed>{{0, 4457}, {0, 6657}} << int64_t(-1) << -1;
     }
     void requests() {
         QFETCH(bool, playing);
@@ -124,7 +139,6 @@ private slots:
             QVERIFY(!server.s->question);
         }
         const int askedBefore = server.s->questions;
-        int asked = 0;
         for (const Step &step : steps) {
             switch (step.kind) {
             case Step::Play:
@@ -134,8 +148,10 @@ private slots:
             case Step::Run:
                 server.run(step.a);
                 break;
+            case Step::Stall:
+                server.stall(step.a);
+                break;
             case Step::RunAnswering:
-                asked += server.s->questions - askedBefore;
                 runAnswering(step.a);
                 break;
             case Step::Answer:
@@ -149,7 +165,7 @@ private slots:
                 break;
             }
         }
-        if (questions > 0)
+        if (questions >= 0)
             QCOMPARE(server.s->questions - askedBefore, questions);
         QVERIFY(!server.s->corked);
         runAnswering(40000);
