@@ -92,8 +92,7 @@ public:
         while (frames > 0) {
             const int64_t block = s->cycle > 0 ? s->cycle : timing::RequestFrames;
             const int64_t step = std::min<int64_t>(frames, block - s->sinceRead);
-            s->clock += step;
-            s->nowNs = 1'000'000'000 + s->clock * 1'000'000'000 / timing::StreamRate;
+            advanceClock(step);
             frames -= step;
             s->sinceRead = s->cycle > 0 ? (s->sinceRead + step) % s->cycle : 0;
             if (s->corked || s->sinceRead != 0)
@@ -102,7 +101,8 @@ public:
         }
     }
     // `frames` go by on the clock while the server, held up, reads nothing.
-    void stall(int64_t frames) {
+    void stall(int64_t frames) { advanceClock(frames); }
+    void advanceClock(int64_t frames) {
         s->clock += frames;
         s->nowNs = 1'000'000'000 + s->clock * 1'000'000'000 / timing::StreamRate;
     }
