@@ -474,7 +474,7 @@ calc() { awk "BEGIN{print ($*)}"; }
 rec_time() { calc "($(stat -c %s "$REC_FILE") - 44) / 88200"; }
 # Where to start looking for a sound asked for from now on. The file grows in
 # parecord's 10 ms pieces and runs behind the sink: a key sent by xdotool right
-# after reading rec_time was heard from 1.4 ms before it to 10 ms after.
+# after reading rec_time was heard from 1.4 ms before it to 15 ms after.
 rec_mark() { calc "$(rec_time) - 0.1"; }
 # The correlation in a findsound.py line.
 correlation() { sed 's/.*correlation=//' <<<"$1"; }
