@@ -134,12 +134,24 @@ void StreamOutput::place(std::optional<int64_t> read) {
     for (const Request &request : m_waiting) {
         int64_t frame = 0;
         const std::optional<double> at = running ? readAt(request.at) : std::nullopt;
-        if (at)
+        if (at) {
             frame = std::llround(*at) + timing::PlaceDelay;
-        else // no read position to go by: the first at once, the rest as far after it as asked
+            // As far after the last sound as it was asked for after it: the one
+            // that started the stream began when the server chose (its next block
+            // or graph cycle), and a shot and its hit must keep their spacing. Not
+            // at any lateness, and never where the server has read (below).
+            if (m_lastStart && request.at - m_lastStart->at <= KeptNs) {
+                const int64_t kept = m_lastStart->frame +
+                                     std::llround(double(request.at - m_lastStart->at) * FramesPerNs);
+                if (kept <= frame + timing::SpacingKeptUpTo)
+                    frame = kept;
+            }
+        } else { // no read position to go by: the first at once, the rest as far after it as asked
             frame = earliest + std::llround(double(request.at - firstAt) * FramesPerNs);
+        }
         frame = std::max({frame, earliest, last}); // never out of order
         m_mix.start(request.index, frame);
+        m_lastStart = Started{frame, request.at};
         from = std::min(from, frame);
         last = frame;
     }

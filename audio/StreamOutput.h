@@ -51,6 +51,13 @@ private:
     bool m_audible = true;
     // Read positions the server gave while playing: (frame, ns when answered).
     std::deque<std::pair<int64_t, int64_t>> m_answers;
+    // The last sound placed (on a corked stream, the one that starts it): its
+    // frame, and when it was asked for (ns).
+    struct Started {
+        int64_t frame;
+        int64_t at;
+    };
+    std::optional<Started> m_lastStart;
     std::vector<float> m_scratch;
     bool m_restOwed = false; // fill() left part of the server's request for later
 };

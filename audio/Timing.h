@@ -30,6 +30,11 @@
 //   position that moves a whole graph cycle at a time, as PipeWire's does, is
 //   pinned down by the answers collected while a sound plays, each within
 //   AnswersKept).
+// - A corked stream starts when the server next takes a block (or the graph its
+//   next cycle): the first sound's lateness is the server's choice. A sound asked
+//   for within AnswersKept of the last one goes as far after it as it was asked,
+//   if that is no more than SpacingKeptUpTo later than PlaceDelay would put it,
+//   and not where the server has read.
 //
 // Without a server OpenAL Soft plays on its own device: OpenAlPeriods periods of
 // OpenAlPeriodFrames frames, about 20 ms, half of that in hand against a late
@@ -44,6 +49,7 @@ constexpr int64_t PlaceMargin = RequestFrames;            // 5 ms
 constexpr int64_t RoundTripMargin = StreamRate / 1000;     // 1 ms
 constexpr int64_t PlaceDelay = StreamRate * 13 / 10000;    // 1.3 ms
 constexpr auto AnswersKept = std::chrono::seconds(1);
+constexpr int64_t SpacingKeptUpTo = StreamRate / 20;       // 50 ms
 
 constexpr int OpenAlPeriods = 7;
 constexpr int OpenAlPeriodFrames = 128;

@@ -67,12 +67,35 @@ private slots:
         // write request after 88 frames asked), and another sound comes 44 frames
         // later: the one answer (read 132) places both, the first not before 132 +
         // the round trip's margin (it waited longer than PlaceDelay allows for), the
-        // second PlaceDelay after it was asked, in order.
+        // second 44 frames after it, as it was asked.
         QTest::newRow("a sound while the read position is being asked")
             << false
             << std::vector<Step>{{Step::Play, 0}, {Step::Answer}, {Step::Run, 88}, {Step::Play, 1},
                                  {Step::Run, 44}, {Step::Play, 5}, {Step::Answer}}
-            << std::vector<Placed>{{0, 0}, {1, 176}, {5, 189}} << int64_t(-1) << 2;
+            << std::vector<Placed>{{0, 0}, {1, 176}, {5, 220}} << int64_t(-1) << 2;
+        // The shot starts the corked stream at frame 0, which the server reads
+        // only 200 frames after it was asked for (the answer and the server's next
+        // block); the hit, asked for 4610 frames after it, goes 4610 frames after
+        // it, not PlaceDelay past the read position (4467).
+        QTest::newRow("a sound keeps its spacing from the one that started the stream")
+            << false
+            << std::vector<Step>{{Step::Play, 0}, {Step::Run, 200}, {Step::Answer},
+                                 {Step::RunAnswering, 4410}, {Step::Play, 1}}
+            << std::vector<Placed>{{0, 0}, {1, 4610}} << int64_t(-1) << -1;
+        // The stream started 3000 frames (68 ms) after the shot was asked for: the
+        // hit does not take on that lateness.
+        QTest::newRow("a sound keeps its spacing only up to a limit")
+            << false
+            << std::vector<Step>{{Step::Play, 0}, {Step::Run, 3000}, {Step::Answer},
+                                 {Step::RunAnswering, 4410}, {Step::Play, 1}}
+            << std::vector<Placed>{{0, 0}, {1, 4467}} << int64_t(-1) << -1;
+        // The stream started at once: the spacing would put the hit where the
+        // server has just read (4410), so it goes the round trip's margin past it.
+        QTest::newRow("a sound keeps its spacing only where the server has not read")
+            << false
+            << std::vector<Step>{{Step::Play, 0}, {Step::Answer}, {Step::RunAnswering, 4410},
+                                 {Step::Play, 1}}
+            << std::vector<Placed>{{0, 0}, {1, 4454}} << int64_t(-1) << -1;
         // Two requests half a millisecond apart on a corked stream, one answer: the
         // spacing kept from where the read position stands still.
         QTest::newRow("two sounds in one question keep their order")
