@@ -69,11 +69,6 @@ void StreamOutput::play(const std::vector<Request> &requests) {
         place(std::llround(*readAt(now)));
         return;
     }
-    // Corked long enough to have been asked where it stands still: no round trip.
-    if (m_stream->corked() && m_corkedRead) {
-        place(m_corkedRead);
-        return;
-    }
     ask();
 }
 
@@ -173,7 +168,6 @@ void StreamOutput::place(std::optional<int64_t> read) {
     m_mix.forget(earliest);
     if (started && m_stream->corked()) {
         m_answers.clear(); // they were made before it stood still
-        m_corkedRead.reset();
         m_stream->setCorked(false);
     }
 }
@@ -192,14 +186,6 @@ void StreamOutput::wait(std::optional<Clock::duration> timeout) {
 std::optional<Output::Clock::duration> StreamOutput::rest() {
     if (m_stream->corked()) {
         m_stream->relax();
-        // Where it stands still, asked once the cork has long taken hold (a
-        // graph may run a cycle more as it corks), for the next sound to go there
-        // at once. (With a question already out, the next sound asks.)
-        m_stream->askReadPosition([this](std::optional<int64_t> read) {
-            if (read && m_stream->corked())
-                m_corkedRead = read;
-            answered(read);
-        });
         return std::nullopt;
     }
     // Not before the last sound's end is written and the server has it.

@@ -58,8 +58,6 @@ private:
         int64_t at;
     };
     std::optional<Started> m_lastStart;
-    // Where the corked stream stands still, asked when it relaxed.
-    std::optional<int64_t> m_corkedRead;
     std::vector<float> m_scratch;
     bool m_restOwed = false; // fill() left part of the server's request for later
 };

@@ -23,9 +23,7 @@
 //   stream, the answers carried forward at the stream's rate say where that is
 //   (RoundTripMargin covers the write's way to the server); with only one fresh
 //   answer, PlaceMargin (a block) past it. A corked stream's read position stands
-//   still until it plays again, after the write: the sound goes right at it,
-//   with no round trip once the stream has relaxed (it is asked where it stands
-//   then, RelaxAfter into the silence).
+//   still until it plays again, after the write: the sound goes right at it.
 // - On a playing stream a request's frame is the read position carried to the
 //   moment it was made plus PlaceDelay (RoundTripMargin and the time the worker
 //   takes to come to the request), so that two requests keep their spacing (a read

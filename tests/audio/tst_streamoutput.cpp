@@ -282,67 +282,6 @@ private slots:
         QCOMPARE(server.s->written, 2 * timing::StreamRate);
     }
 
-    // Corked long enough to relax, the stream is asked once where it stands
-    // still: the next sound goes there with no round trip, and the stream plays
-    // again. A sound before that asks, as on any corked stream.
-    void corkedStreamStandsWhereItWasAskedOnce_data() {
-        QTest::addColumn<bool>("relaxed");
-        QTest::newRow("relaxed: placed at once") << true;
-        QTest::newRow("just corked: asks") << false;
-    }
-    void corkedStreamStandsWhereItWasAskedOnce() {
-        QFETCH(bool, relaxed);
-        FakeServer server;
-        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
-        output.fill();
-        output.play({{1, server.now()}}); // the hit, starting the stream at frame 0
-        QVERIFY(server.answer());
-        while (output.rest() != std::optional<Output::Clock::duration>(timing::RelaxAfter)) {
-            server.run(220);
-            server.answer();
-        }
-        QVERIFY(server.s->corked);
-        const int64_t stood = server.s->read;
-        server.run(1000); // corked: the clock goes on, the read position stands
-        if (relaxed) {
-            QCOMPARE(output.rest(), std::nullopt);
-            QVERIFY(server.answer());
-        }
-        server.run(3000);
-        const int asked = server.s->questions;
-        output.play({{0, server.now()}});
-        if (relaxed) {
-            QCOMPARE(server.s->questions, asked);
-            QVERIFY(!server.s->corked);
-        } else {
-            QCOMPARE(server.s->questions, asked + 1);
-            QVERIFY(server.answer());
-        }
-        QCOMPARE(output.startOf(0), stood);
-        // Played and corked again, not yet relaxed: where it stood before is no
-        // longer where it stands, and the next sound asks.
-        while (output.rest() != std::optional<Output::Clock::duration>(timing::RelaxAfter)) {
-            server.run(220);
-            server.answer();
-        }
-        const int64_t standsNow = server.s->read;
-        const int askedAgain = server.s->questions;
-        output.play({{5, server.now()}});
-        QCOMPARE(server.s->questions, askedAgain + 1);
-        QVERIFY(server.answer());
-        QCOMPARE(output.startOf(5), standsNow);
-        for (int k = 0; k < 200; ++k) {
-            server.run(220);
-            server.answer();
-        }
-        Mix straight(m_set, timing::StreamRate);
-        straight.start(1, 0);
-        straight.start(0, stood);
-        straight.start(5, standsNow);
-        if (const QString difference = differenceFrom(straight, server.s->heard); !difference.isEmpty())
-            QFAIL(qPrintable(difference));
-    }
-
     // Silent again: the stream corks once the last sound's end is written, and
     // relaxes (asks for long blocks) a while later.
     void corksWhenSilent() {
