@@ -3,6 +3,9 @@
 # a spot with a sound of its own: the shot, then the hit and the explosion in the
 # same tick 0.42 s later. Each is found in the recording, the hit once the other
 # two are taken out: the mix adds them, nothing squeezes one under the others.
+# Then a shot after 7 s of silence, when the corked stream has relaxed (and the
+# sink or node has been suspended, where the server suspends): whole from its
+# first sample, as is the first shot.
 # usage: e2e_mix.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
@@ -12,7 +15,7 @@ start_recording "$WORK/sink.wav"
 # After a null sink's idle block (see docs/sound-output.md), so that each sound comes on time.
 sleep 2.5
 FROM=$(rec_time)
-"$BUILD/tests/audio/play_sounds" 1000:0 1420:1 1420:5 >"$WORK/play.out" 2>&1 ||
+"$BUILD/tests/audio/play_sounds" 1000:0 1420:1 1420:5 10500:0 >"$WORK/play.out" 2>&1 ||
     fail "play_sounds: $(cat "$WORK/play.out")"
 stop_recording
 grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"
@@ -33,4 +36,32 @@ note "hit: $HIT"
 # or more on PulseAudio, and on PipeWire, whose graph resamples the stream, what the
 # explosion's removal leaves behind holds it near 0.9 (0.899 to 0.944 seen).
 correlation_is "$HIT" ">" 0.8 || fail "hit not heard under the explosion"
+
+# The shot's first 40 ms (its onset 3.4 ms in) found where the whole shot is: a
+# start written where the server had already read would be missing from it.
+/usr/bin/python3 - "$SOUNDS/tiro1.wav" "$WORK/head.wav" <<'EOF'
+import sys
+import wave
+with wave.open(sys.argv[1]) as w:
+    params, head = w.getparams(), w.readframes(w.getframerate() * 40 // 1000)
+with wave.open(sys.argv[2], "wb") as out:
+    out.setparams(params)
+    out.writeframes(head)
+EOF
+whole_from_its_start() { # WHAT SECONDS: the head where the shot was found
+    local head at
+    head=$("$FIND" "$WORK/sink.wav" "$WORK/head.wav" "$(calc "$2 - 0.05")" "$(calc "$2 + 0.05")")
+    note "$1, its first 40 ms: $head"
+    correlation_is "$head" ">" 0.93 || fail "$1: its start is not heard"
+    at=${head#time=}
+    at=${at%% *}
+    [ "$(calc "($at - $2) < 0.001 && ($2 - $at) < 0.001")" = 1 ] ||
+        fail "$1: its start heard at $at, the whole shot at $2"
+}
+whole_from_its_start "first shot" "$AT"
+LATE=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$(calc "$AT + 9")" "$(calc "$AT + 10.5")")
+note "shot after the silence: $LATE"
+correlation_is "$LATE" ">" 0.9 || fail "the shot after the silence not heard"
+LATE_AT=${LATE#time=}; LATE_AT=${LATE_AT%% *}
+whole_from_its_start "shot after the silence" "$LATE_AT"
 echo "PASS"
