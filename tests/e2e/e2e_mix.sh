@@ -39,18 +39,10 @@ correlation_is "$HIT" ">" 0.8 || fail "hit not heard under the explosion"
 
 # The shot's first 40 ms (its onset 3.4 ms in) found where the whole shot is: a
 # start written where the server had already read would be missing from it.
-/usr/bin/python3 - "$SOUNDS/tiro1.wav" "$WORK/head.wav" <<'EOF'
-import sys
-import wave
-with wave.open(sys.argv[1]) as w:
-    params, head = w.getparams(), w.readframes(w.getframerate() * 40 // 1000)
-with wave.open(sys.argv[2], "wb") as out:
-    out.setparams(params)
-    out.writeframes(head)
-EOF
 whole_from_its_start() { # WHAT SECONDS: the head where the shot was found
     local head at
-    head=$("$FIND" "$WORK/sink.wav" "$WORK/head.wav" "$(calc "$2 - 0.05")" "$(calc "$2 + 0.05")")
+    head=$("$FIND" --length=0.04 "$WORK/sink.wav" "$SOUNDS/tiro1.wav" \
+        "$(calc "$2 - 0.05")" "$(calc "$2 + 0.05")")
     note "$1, its first 40 ms: $head"
     correlation_is "$head" ">" 0.93 || fail "$1: its start is not heard"
     at=${head#time=}

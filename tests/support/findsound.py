@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Finds a game sound in a recording of the sound output.
 
-usage: findsound.py [--remove=OTHER.wav@SECONDS ...] RECORDING.wav SOUND.wav
-                    [FROM_SECONDS [TO_SECONDS]]
+usage: findsound.py [--remove=OTHER.wav@SECONDS ...] [--length=SECONDS]
+                    RECORDING.wav SOUND.wav [FROM_SECONDS [TO_SECONDS]]
 
 Prints "time=<s> correlation=<r>" for the best match: the normalised
 cross-correlation of the sound (resampled to the recording's rate) with each
 stretch of the recording, searched between FROM and TO seconds. Each --remove first takes another sound
 out of the recording where it was found (near SECONDS), so that a sound that
-overlaps it can be found too.
+overlaps it can be found too. --length matches only the sound's first SECONDS
+(0.3 unless given), which tells whether its start was heard.
 """
 import sys
 import wave
@@ -52,19 +53,23 @@ def remove(rec, rate, path, at):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--remove=")]
+    args = [a for a in sys.argv[1:] if not a.startswith(("--remove=", "--length="))]
+    length = 0.3
     rec, rate = read(args[0])
     rec = rec.copy()
     for a in sys.argv[1:]:
         if a.startswith("--remove="):
             path, at = a[len("--remove="):].rsplit("@", 1)
             remove(rec, rate, path, float(at))
+        elif a.startswith("--length="):
+            length = float(a[len("--length="):])
     sound, sound_rate = read(args[1])
     start = float(args[2]) if len(args) > 2 else 0.0
     stop = float(args[3]) if len(args) > 3 else len(rec) / rate
     template = resampled(sound, sound_rate, rate)
-    # The first 300 ms carry the sound's character and are free of later overlaps.
-    template = template[: int(0.3 * rate)]
+    # By default the first 300 ms: they carry the sound's character and are free of
+    # later overlaps.
+    template = template[: int(length * rate)]
     template -= template.mean()
     a, b = int(start * rate), min(len(rec), int(stop * rate) + len(template))
     seg = rec[a:b]
