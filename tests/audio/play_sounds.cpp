@@ -1,9 +1,11 @@
 // Plays the game's sounds on the system's output as SoundOutput plays them in
 // the game, at the times the command line gives, then waits for them to end.
 // usage: play_sounds [--openal] MS:INDEX ...   (MS after the output has opened, in order)
-//   --openal: on OpenAL's own device, as where no sound server runs
+//   --openal: on OpenAL's own device with the game's OpenAL settings, as where no
+//             sound server runs
 
 #include "Error.h"
+#include "OpenAlConfig.h"
 #include "SoundBackend.h"
 #include "SoundOutputProbe.h"
 #include "SoundSet.h"
@@ -24,6 +26,7 @@ int main(int argc, char *argv[]) {
         SoundOutput::Backend backend = SoundOutput::Backend::system();
         int first = 1;
         if (argc > 1 && std::strcmp(argv[1], "--openal") == 0) {
+            applyOpenAlDefaults(); // before OpenAL's first call, as the game does
             backend.openStream = nullptr;
             first = 2;
         }
