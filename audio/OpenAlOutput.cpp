@@ -4,7 +4,9 @@
 #include "Timing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <poll.h>
+#include <thread>
 
 namespace morvane {
 
@@ -86,6 +88,13 @@ OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *c
         throw;
     }
     m_canPause = options.pauseWhileSilent && alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device");
+    // OpenAL Soft 1.19's ALSA output leaves its device running while paused, so it
+    // runs dry; on resume the mixer writes a period or two before it is told, and
+    // the recovery then drops them: the start of the sound that woke it, wherever
+    // ALSA reports the underrun late (its PulseAudio plugin does).
+    const char *name = alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
+    m_settleOnResume = m_canPause && name && std::strncmp(name, "ALSA", 4) == 0 &&
+                       alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock");
 }
 
 OpenAlOutput::~OpenAlOutput() {
@@ -129,6 +138,8 @@ void OpenAlOutput::play(const std::vector<Request> &requests) {
     if (m_paused) {
         alcDeviceResumeSOFT(m_device);
         m_paused = false;
+        if (m_settleOnResume)
+            settleAfterResume();
     }
     alGetError();
     std::optional<Error> refused;
@@ -150,6 +161,27 @@ void OpenAlOutput::play(const std::vector<Request> &requests) {
     }
     if (refused)
         throw *refused;
+}
+
+// Resumed, the mixer first refills the device's queue at once, after the recovery
+// if the device ran dry, which drops at most the period or two written before it.
+// Half a queue mixed since the resume is past that: the sounds start after it.
+void OpenAlOutput::settleAfterResume() {
+    ALCint frequency = 0, refresh = 0;
+    alcGetIntegerv(m_device, ALC_FREQUENCY, 1, &frequency);
+    alcGetIntegerv(m_device, ALC_REFRESH, 1, &refresh);
+    if (frequency <= 0 || refresh <= 0)
+        return;
+    const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / refresh;
+    const auto mixed = [this] {
+        ALCint64SOFT clock = 0;
+        alcGetInteger64vSOFT(m_device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+        return std::chrono::nanoseconds(clock);
+    };
+    const auto until = mixed() + period * (timing::OpenAlPeriods / 2 + 1);
+    const auto giveUp = Clock::now() + timing::ResumeSettleLimit;
+    while (mixed() < until && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 void OpenAlOutput::setAudible(bool audible) {

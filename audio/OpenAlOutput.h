@@ -47,6 +47,7 @@ public:
 
 private:
     void release();
+    void settleAfterResume();
 
     const SoundSet &m_set;
     const Options m_options;
@@ -58,6 +59,7 @@ private:
     int m_bufferCount = 0; // made so far
     int m_sourceCount = 0;
     bool m_canPause = false;
+    bool m_settleOnResume = false;
     bool m_paused = false;
 };
 

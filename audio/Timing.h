@@ -53,6 +53,9 @@ constexpr int64_t SpacingKeptUpTo = StreamRate / 20;       // 50 ms
 
 constexpr int OpenAlPeriods = 7;
 constexpr int OpenAlPeriodFrames = 128;
+// On ALSA, the first sound after a resume waits for the mixer to be past the
+// device's recovery (OpenAlOutput::settleAfterResume), at most this long.
+constexpr auto ResumeSettleLimit = std::chrono::milliseconds(50);
 
 // A request older than this when the worker comes to it is dropped: it waited
 // behind a call into a hung sound server, and a shot heard that late belongs to
