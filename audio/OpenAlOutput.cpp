@@ -167,10 +167,9 @@ void OpenAlOutput::play(const std::vector<Request> &requests) {
 // if the device ran dry, which drops at most the period or two written before it.
 // Half a queue mixed since the resume is past that: the sounds start after it.
 void OpenAlOutput::settleAfterResume() {
-    ALCint frequency = 0, refresh = 0;
-    alcGetIntegerv(m_device, ALC_FREQUENCY, 1, &frequency);
+    ALCint refresh = 0; // periods a second
     alcGetIntegerv(m_device, ALC_REFRESH, 1, &refresh);
-    if (frequency <= 0 || refresh <= 0)
+    if (refresh <= 0)
         return;
     const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) / refresh;
     const auto mixed = [this] {
