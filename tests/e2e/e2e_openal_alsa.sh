@@ -30,33 +30,25 @@ whole_from_its_start() {
     [ "$(calc "($at - $3) < 0.001 && ($3 - $at) < 0.001")" = 1 ] ||
         fail "$1: its start heard at $at, the whole sound at $3"
 }
-# WHAT FOUND FIRST_AT ASKED_MS: the second sound heard ASKED_MS after the first,
-# give or take the device's queue (7 periods of 128 frames, 20 ms).
-spaced() {
-    local ms
-    correlation_is "$2" ">" 0.9 || fail "$1 not heard"
-    ms=$(calc "($(found_at "$2") - $3) * 1000 - $4")
-    note "$1: $ms ms off"
-    [ "$(calc "$ms < 25 && $ms > -25")" = 1 ] || fail "$1: $ms ms off where it was asked"
+# WAKING.wav FROM TO OTHER.wav ASKED_MS: the sound that woke the device, found
+# between FROM and TO seconds, whole from its start; then the other, asked for
+# ASKED_MS after it while it plays, heard where it was asked, give or take the
+# device's queue (7 periods of 128 frames, 20 ms).
+wake_then_play() {
+    local first at second ms
+    first=$("$FIND" --length=0.2 "$WORK/sink.wav" "$SOUNDS/$1" "$2" "$3")
+    note "$1, which woke the device: $first"
+    correlation_is "$first" ">" 0.9 || fail "$1, which woke the device, not heard"
+    at=$(found_at "$first")
+    whole_from_its_start "$1" "$SOUNDS/$1" "$at"
+    second=$("$FIND" --remove="$SOUNDS/$1@$at" "$WORK/sink.wav" "$SOUNDS/$4" \
+        "$(calc "$at + ($5 - 100) / 1000")" "$(calc "$at + ($5 + 150) / 1000")")
+    note "$4 while $1 plays: $second"
+    correlation_is "$second" ">" 0.9 || fail "$4 while $1 plays not heard"
+    ms=$(calc "($(found_at "$second") - $at) * 1000 - $5")
+    note "$4 while $1 plays: $ms ms off"
+    [ "$(calc "$ms < 25 && $ms > -25")" = 1 ] || fail "$4 while $1 plays: $ms ms off where it was asked"
 }
-
-SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$(calc "$FROM + 0.8")" "$(calc "$FROM + 1.5")")
-note "shot: $SHOT"
-correlation_is "$SHOT" ">" 0.9 || fail "shot not heard"
-AT=$(found_at "$SHOT")
-whole_from_its_start "the shot that woke the device" "$SOUNDS/tiro1.wav" "$AT"
-CLICK=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" "$WORK/sink.wav" "$SOUNDS/vazio.wav" \
-    "$(calc "$AT + 0.2")" "$(calc "$AT + 0.45")")
-note "click while the shot plays: $CLICK"
-spaced "the click while the shot plays" "$CLICK" "$AT" 300
-
-WAKE=$("$FIND" --length=0.2 "$WORK/sink.wav" "$SOUNDS/vazio.wav" "$(calc "$AT + 3.8")" "$(calc "$AT + 4.3")")
-note "click after the rest: $WAKE"
-correlation_is "$WAKE" ">" 0.9 || fail "the click after the rest not heard"
-WAKE_AT=$(found_at "$WAKE")
-whole_from_its_start "the click that woke the device again" "$SOUNDS/vazio.wav" "$WAKE_AT"
-LAST=$("$FIND" --remove="$SOUNDS/vazio.wav@$WAKE_AT" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" \
-    "$(calc "$WAKE_AT + 0.15")" "$(calc "$WAKE_AT + 0.4")")
-note "shot while the click plays: $LAST"
-spaced "the shot while the click plays" "$LAST" "$WAKE_AT" 250
+wake_then_play tiro1.wav "$(calc "$FROM + 0.8")" "$(calc "$FROM + 1.5")" vazio.wav 300
+wake_then_play vazio.wav "$(calc "$FROM + 4.8")" "$(calc "$FROM + 5.5")" tiro1.wav 250
 echo "PASS"
