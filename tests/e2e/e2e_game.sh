@@ -80,7 +80,7 @@ stop_recording
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.5")")
 note "shot: $SHOT"
 correlation_is "$SHOT" ">" 0.7 || fail "shot not heard"
-AT=${SHOT#time=}; AT=${AT%% *}
+AT=$(found_time "$SHOT")
 REMOVE=("--remove=$SOURCE/assets/sounds/tiro1.wav@$AT")
 if [ -n "$EXTRA" ]; then
     # It starts in the same tick as the hit, 7 ticks (0.42 s) after the shot.

@@ -22,13 +22,13 @@ grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of it
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$FROM" "$(calc "$FROM + 2.5")")
 note "shot: $SHOT"
 correlation_is "$SHOT" ">" 0.9 || fail "shot not heard"
-AT=${SHOT#time=}; AT=${AT%% *}
+AT=$(found_time "$SHOT")
 EXPLODE=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" "$WORK/sink.wav" "$SOUNDS/explode.wav" \
     "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "explosion: $EXPLODE"
 correlation_is "$EXPLODE" ">" 0.7 || fail "explosion not heard"
 # Taken out where it was found: on PipeWire a request can land a few ms off.
-BOOM=${EXPLODE#time=}; BOOM=${BOOM%% *}
+BOOM=$(found_time "$EXPLODE")
 HIT=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" --remove="$SOUNDS/explode.wav@$BOOM" \
     "$WORK/sink.wav" "$SOUNDS/acerta.wav" "$(calc "$AT + 0.3")" "$(calc "$AT + 0.6")")
 note "hit: $HIT"
@@ -37,23 +37,10 @@ note "hit: $HIT"
 # explosion's removal leaves behind holds it near 0.9 (0.899 to 0.944 seen).
 correlation_is "$HIT" ">" 0.8 || fail "hit not heard under the explosion"
 
-# The shot's first 40 ms (its onset 3.4 ms in) found where the whole shot is: a
-# start written where the server had already read would be missing from it.
-whole_from_its_start() { # WHAT SECONDS: the head where the shot was found
-    local head at
-    head=$("$FIND" --length=0.04 "$WORK/sink.wav" "$SOUNDS/tiro1.wav" \
-        "$(calc "$2 - 0.05")" "$(calc "$2 + 0.05")")
-    note "$1, its first 40 ms: $head"
-    correlation_is "$head" ">" 0.93 || fail "$1: its start is not heard"
-    at=${head#time=}
-    at=${at%% *}
-    [ "$(calc "($at - $2) < 0.001 && ($2 - $at) < 0.001")" = 1 ] ||
-        fail "$1: its start heard at $at, the whole shot at $2"
-}
-whole_from_its_start "first shot" "$AT"
+# The shot's first 40 ms (its onset 3.4 ms in) found where the whole shot is.
+whole_from_its_start "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$AT" 0.93 "first shot"
 LATE=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$(calc "$AT + 9")" "$(calc "$AT + 10.5")")
 note "shot after the silence: $LATE"
 correlation_is "$LATE" ">" 0.9 || fail "the shot after the silence not heard"
-LATE_AT=${LATE#time=}; LATE_AT=${LATE_AT%% *}
-whole_from_its_start "shot after the silence" "$LATE_AT"
+whole_from_its_start "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$(found_time "$LATE")" 0.93 "shot after the silence"
 echo "PASS"

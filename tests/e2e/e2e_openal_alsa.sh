@@ -18,18 +18,6 @@ ALSOFT_DRIVERS=alsa "$BUILD/tests/audio/play_sounds" --openal 1000:0 1300:4 5000
 stop_recording
 grep -q '^device=ALSA Default$' "$WORK/play.out" || fail "not on OpenAL's ALSA device: $(cat "$WORK/play.out")"
 
-found_at() { local at=${1#time=}; echo "${at%% *}"; }
-# WHAT SOUND.wav SECONDS: its first 40 ms found where the whole sound is. The start
-# that a resume lost left 0.70 to 0.93 here.
-whole_from_its_start() {
-    local head at
-    head=$("$FIND" --length=0.04 "$WORK/sink.wav" "$2" "$(calc "$3 - 0.05")" "$(calc "$3 + 0.05")")
-    note "$1, its first 40 ms: $head"
-    correlation_is "$head" ">" 0.95 || fail "$1: its start is not heard"
-    at=$(found_at "$head")
-    [ "$(calc "($at - $3) < 0.001 && ($3 - $at) < 0.001")" = 1 ] ||
-        fail "$1: its start heard at $at, the whole sound at $3"
-}
 # WAKING.wav FROM TO OTHER.wav ASKED_MS: the sound that woke the device, found
 # between FROM and TO seconds, whole from its start; then the other, asked for
 # ASKED_MS after it while it plays, heard where it was asked, give or take the
@@ -39,13 +27,14 @@ wake_then_play() {
     first=$("$FIND" --length=0.2 "$WORK/sink.wav" "$SOUNDS/$1" "$2" "$3")
     note "$1, which woke the device: $first"
     correlation_is "$first" ">" 0.9 || fail "$1, which woke the device, not heard"
-    at=$(found_at "$first")
-    whole_from_its_start "$1" "$SOUNDS/$1" "$at"
+    at=$(found_time "$first")
+    # The start that a resume lost left 0.70 to 0.93 here.
+    whole_from_its_start "$WORK/sink.wav" "$SOUNDS/$1" "$at" 0.95 "$1"
     second=$("$FIND" --remove="$SOUNDS/$1@$at" "$WORK/sink.wav" "$SOUNDS/$4" \
         "$(calc "$at + ($5 - 100) / 1000")" "$(calc "$at + ($5 + 150) / 1000")")
     note "$4 while $1 plays: $second"
     correlation_is "$second" ">" 0.9 || fail "$4 while $1 plays not heard"
-    ms=$(calc "($(found_at "$second") - $at) * 1000 - $5")
+    ms=$(calc "($(found_time "$second") - $at) * 1000 - $5")
     note "$4 while $1 plays: $ms ms off"
     [ "$(calc "$ms < 25 && $ms > -25")" = 1 ] || fail "$4 while $1 plays: $ms ms off where it was asked"
 }

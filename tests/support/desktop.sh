@@ -481,6 +481,21 @@ correlation() { sed 's/.*correlation=//' <<<"$1"; }
 # Whether a findsound.py line's correlation is above (">") or below ("<") a bound:
 # correlation_is "$LINE" ">" 0.7.
 correlation_is() { [ "$(calc "$(correlation "$1") $2 $3")" = 1 ]; }
+# The time in a findsound.py line, seconds into the recording.
+found_time() { local at=${1#time=}; echo "${at%% *}"; }
+# whole_from_its_start RECORDING SOUND.wav SECONDS BOUND WHAT: the sound's first
+# 40 ms found above correlation BOUND, within 1 ms of SECONDS, where the whole sound
+# was found. A start written where the output had already read, or dropped by it,
+# is missing from it.
+whole_from_its_start() {
+    local head at
+    head=$("$FIND" --length=0.04 "$1" "$2" "$(calc "$3 - 0.05")" "$(calc "$3 + 0.05")")
+    note "$5, its first 40 ms: $head"
+    correlation_is "$head" ">" "$4" || fail "$5: its start is not heard"
+    at=$(found_time "$head")
+    [ "$(calc "($at - $3) < 0.001 && ($3 - $at) < 0.001")" = 1 ] ||
+        fail "$5: its start heard at $at, the whole sound at $3"
+}
 
 # Starts BUILD/morvane and waits for its window; sets GAME (its pid), WIN (its
 # window), CX CY CW CH (its client area on the screen) and AREA (its play area).
