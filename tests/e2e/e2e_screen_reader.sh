@@ -9,20 +9,8 @@ BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 ATSPI="$SUPPORT_DIR/atspi.py"
 
-# Orca starts speech-dispatcher on its own, in the test's runtime folder: it is
-# ended by the pid it writes there, and waited for, before the folder goes.
-stop_speech_dispatcher() {
-    local file pid i
-    for file in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
-        [ -f "$file" ] || continue
-        pid=$(cat "$file")
-        kill "$pid" 2>/dev/null || continue
-        for i in $(seq 50); do [ -e "/proc/$pid" ] || break; sleep 0.1; done
-    done
-    return 0
-}
-trap 'status=$?; [ -z "${XDG_RUNTIME_DIR:-}" ] || stop_speech_dispatcher; cleanup "$status"' EXIT
-
+# Orca starts speech-dispatcher on its own, which forks away from it: the
+# clean-up finds it by the test's mark in its environment (stop_leftovers).
 start_desktop
 start_pulse
 start_session_bus

@@ -9,6 +9,10 @@ SUPPORT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 FIND="$SUPPORT_DIR/findsound.py" # finds a game sound in a recording
 WORK=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
 PIDS=()
+# Every process this test starts, and every one those start (a daemon that forks
+# away included: speech-dispatcher from Orca, services the session bus starts),
+# carries this in its environment, so that the clean-up finds them all.
+export MORVANE_TEST_WORK="$WORK"
 
 # In the sanitizer build (tools/sanitize.sh) any report from a program this test
 # starts fails the test, even one from a process whose exit code the test never
@@ -44,6 +48,7 @@ cleanup() {
         kill -CONT "$pid" 2>/dev/null || true
     done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_leftovers
     if [ -n "$SANITIZER_LOGS" ]; then
         for report in $(sanitizer_reports); do
             echo "FAIL: sanitizer report in $report:" >&2
@@ -55,6 +60,39 @@ cleanup() {
     exit "$code"
 }
 trap cleanup EXIT
+
+# The processes, other than this shell, that carry this test's MORVANE_TEST_WORK.
+# Read with builtins only, so that the search starts no process it would find.
+test_processes() {
+    local dir pid entry
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ] && continue
+        local -a environment=()
+        mapfile -d '' environment 2>/dev/null <"$dir/environ" || continue
+        for entry in "${environment[@]}"; do
+            [ "$entry" = "MORVANE_TEST_WORK=$WORK" ] && { echo "$pid"; break; }
+        done
+    done
+}
+
+# Ends what is left of this test's processes, by their pids: SIGTERM, 5 s, SIGKILL.
+stop_leftovers() {
+    local pids pid i
+    pids=$(test_processes)
+    [ -n "$pids" ] || return 0
+    for pid in $pids; do
+        echo "-- left running: $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | head -c 100)"
+        kill "$pid" 2>/dev/null || true
+        kill -CONT "$pid" 2>/dev/null || true
+    done
+    for ((i = 0; i < 50; i++)); do
+        pids=$(test_processes)
+        [ -n "$pids" ] || return 0
+        sleep 0.1
+    done
+    for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
+}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "-- $*"; }
@@ -94,26 +132,38 @@ start_desktop() {
     Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     PIDS+=($XVFB_PID)
-    local i
-    for i in $(seq 400); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+    # Xvfb names its display once it takes connections. With
+    # four desktops starting at once on two busy processors, one took over 20 s.
+    wait_for 60 display_named || {
+        cat "$WORK/xvfb.log" >&2
+        fail "Xvfb named no display in 60 s"
+    }
     exec 3>&-
     export DISPLAY=":$(head -n1 "$WORK/display")"
     # openbox is up once it owns the window manager selection. On a loaded machine
     # it has been seen to stall at start; a second one is given a chance.
-    local try
+    local try wm
     for try in 1 2; do
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-        local wm=$!
+        wm=$!
         PIDS+=($wm)
-        for i in $(seq 200); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-            sleep 0.05
-        done
+        wait_for 30 window_manager_up "$wm" && return 0
         kill "$wm" 2>/dev/null || true
         wait "$wm" 2>/dev/null || true
+        forget_pids "$wm"
     done
     cat "$WORK/openbox.log" >&2
     fail "openbox did not start"
+}
+
+window_manager_up() {
+    kill -0 "$1" 2>/dev/null || return 2
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+display_named() {
+    kill -0 "$XVFB_PID" 2>/dev/null || return 2
+    [ -s "$WORK/display" ]
 }
 
 # Starts weston and exports WAYLAND_DISPLAY, with no X display for what follows
@@ -499,6 +549,9 @@ whole_from_its_start() {
 
 # Starts BUILD/morvane and waits for its window; sets GAME (its pid), WIN (its
 # window), CX CY CW CH (its client area on the screen) and AREA (its play area).
+# Returns once the window manager has activated the window and, at scale 1, the
+# play area shows the title picture where the client area now is, twice in a row:
+# the game places its window again when it is first activated.
 launch_game() {
     "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
     GAME=$!
@@ -508,28 +561,82 @@ launch_game() {
         kill -0 "$GAME" 2>/dev/null || fail "no window titled Morvane: the game ended"
         fail "no window titled Morvane"
     fi
-    sleep 1.0 # let the window manager place and activate it
-    read -r CX CY CW CH < <(client_geometry "$WIN")
-    AREA=$(play_area)
+    [ -n "${TITLE_DIGEST:-}" ] ||
+        TITLE_DIGEST=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.bmp" \
+            "${PLAY_W}x$PLAY_H+0+0" | md5sum | cut -d' ' -f1)
+    local i last= now
+    for ((i = 0; i < 200; i++)); do
+        if [ "$(active_window)" = "$WIN" ]; then
+            read -r CX CY CW CH < <(client_geometry "$WIN")
+            AREA=$(play_area)
+            now="$CX $CY $CW $CH"
+            case ${QT_SCALE_FACTOR:-1} in
+            1) [ "$(area_digest)" = "$TITLE_DIGEST" ] || now= ;;
+            esac
+            [ -n "$now" ] && [ "$now" = "$last" ] && return 0
+            last=$now
+        fi
+        sleep 0.1
+    done
+    tail -n 20 "$WORK/game.out" >&2
+    [ "$(active_window)" = "$WIN" ] || fail "the window manager never activated the game's window"
+    fail "the play area does not show the title picture at $AREA"
+}
+
+# The window that the window manager says is active, as a decimal id.
+active_window() {
+    local id
+    id=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '$NF ~ /^0x[0-9a-f]+$/ {print $NF}')
+    echo $((${id:-0}))
 }
 
 # Closes the window as a user would, Alt+F4 through the window manager, and
-# expects exit code 0.
+# expects exit code 0. A close that does not end the game says where it stopped:
+# the active window and the focus before the key, and what the X server saw after
+# it (close_watch.py): the keys, the window manager's WM_DELETE_WINDOW, and the
+# game taking its window down.
 close_game() {
     # Bounded, so that a stalled window manager or a game that does not end
     # fails with its cause rather than at the test's time-out.
-    activate_window "$WIN" alt+F4 ||
+    "$SUPPORT_DIR/close_watch.py" "$WIN" >"$WORK/close.log" 2>&1 &
+    local watch=$!
+    PIDS+=($watch)
+    # (grep's status 2, no file yet, would end wait_for's wait.)
+    wait_for 10 sh -c 'grep -qs "^ready" "$1" || exit 1' - "$WORK/close.log" || {
+        cat "$WORK/close.log" >&2
+        fail "close_watch.py did not start"
+    }
+    activate_window "$WIN" ||
         fail "the window manager did not activate the window to close it"
+    local active focus
+    active=$(printf '0x%x' "$(active_window)")
+    focus=$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null || echo 0)")
+    timeout 10 xdotool key alt+F4 || fail "xdotool could not send Alt+F4"
     local i state=
     for ((i = 0; i < 200; i++)); do
         state=$(awk '{print $3}' "/proc/$GAME/stat" 2>/dev/null) || break
         [ "$state" = Z ] && break
         sleep 0.1
     done
+    kill "$watch" 2>/dev/null || true
+    wait "$watch" 2>/dev/null || true
+    forget_pids "$watch"
     if [ -n "$state" ] && [ "$state" != Z ]; then
         tail -n 20 "$WORK/game.out" >&2
+        printf -- '--- before Alt+F4: the active window %s, the focus %s; the window is 0x%x\n' \
+            "$active" "$focus" "$WIN" >&2
+        echo "--- what the X server saw after it:" >&2
+        grep -v '^ready' "$WORK/close.log" >&2 || true
         show_stacks "$GAME"
-        fail "the game had not ended 20 s after Alt+F4 (state $state)"
+        local why="the window manager did not ask the window to close"
+        if grep -q 'WM_DELETE_WINDOW sent to .*(the window)' "$WORK/close.log"; then
+            why="the game did not take its window down when asked to close"
+            grep -q 'by its own program' "$WORK/close.log" &&
+                why="the game took its window down but did not end"
+        elif ! grep -q 'key press F4' "$WORK/close.log"; then
+            why="the X server saw no Alt+F4"
+        fi
+        fail "the game had not ended 20 s after Alt+F4 (state $state): $why"
     fi
     local code=0
     wait "$GAME" || code=$?
