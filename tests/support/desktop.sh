@@ -74,6 +74,7 @@ test_processes() {
             [ "$entry" = "MORVANE_TEST_WORK=$WORK" ] && { echo "$pid"; break; }
         done
     done
+    return 0
 }
 
 # Ends what is left of this test's processes, by their pids: SIGTERM, 5 s, SIGKILL.
@@ -92,6 +93,7 @@ stop_leftovers() {
         sleep 0.1
     done
     for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
+    return 0
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
