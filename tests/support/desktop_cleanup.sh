@@ -14,6 +14,7 @@ failed=0
 script() {
     cat <<SCRIPT
 . "$SUPPORT_DIR/desktop.sh"
+echo "\$WORK"
 sleep 300 & PIDS+=(\$!)
 setsid sh -c 'sleep 301 & exit 0' </dev/null >/dev/null 2>&1
 $1
@@ -25,9 +26,11 @@ check() {
     local want=$1 ending=$2 code=0 left
     script "$ending" >"$OUT/case.sh"
     bash "$OUT/case.sh" >"$OUT/case.out" 2>&1 || code=$?
-    # Any sleep of the script's still running carries its mark in its environment.
+    # A sleep of the script's still running carries its mark in its environment
+    # (other tests may run beside this one, with marks of their own).
+    local mark="MORVANE_TEST_WORK=$(head -n1 "$OUT/case.out")"
     left=$(pgrep -f '^sleep 30[01]$' | while read -r pid; do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q "^MORVANE_TEST_WORK=" && echo "$pid"
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "$mark" && echo "$pid"
     done)
     if [ "$code" != "$want" ]; then
         echo "FAIL: '$ending' ended with $code, not $want:"
