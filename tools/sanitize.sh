@@ -15,7 +15,11 @@ logs=build-asan/sanitizer-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 status=0
-ctest --preset asan "$@" || status=$?
+# As many tests at a time as there are processors, and at least four: most of an
+# end-to-end test's time is spent waiting on the clock.
+jobs=$(nproc)
+[ "$jobs" -ge 4 ] || jobs=4
+ctest --preset asan -j "$jobs" "$@" || status=$?
 for report in "$logs"/report.*; do
     [ -e "$report" ] || continue
     echo "Sanitizer report ($report):" >&2
