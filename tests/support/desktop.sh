@@ -568,7 +568,7 @@ start_heard_recording() {
     timeout 5 pactl load-module module-loopback "${args[@]}" >/dev/null ||
         fail "no loopback into the second null sink"
     timeout 5 pactl set-default-sink morvane_sink || fail "the sink under test is not the default"
-    HEARD_FILE=$1
+    HEARD_FILE=$1 REC_FILE=$1
     parecord --device=heard_sink.monitor --channels=1 --rate=44100 --format=s16le \
         --latency-msec=10 --file-format=wav "$HEARD_FILE" &
     HEARD_PID=$!
