@@ -306,6 +306,41 @@ private slots:
         QCOMPARE(output.rest(), std::nullopt);
         QVERIFY(server.s->relaxed);
     }
+
+    // Just after the stream plays again, the server's requests for more wait for
+    // timing::QuietAfterPlay (on PulseAudio a write then makes the sink rewind once
+    // more, and a recording of its monitor loses the sound's start); the wait
+    // comes back for them in time, and what the server reads is the mix throughout.
+    void holdsTheServersRequestsJustAfterPlaying() {
+        FakeServer server;
+        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
+        output.fill();
+        output.play({{0, server.now()}}); // the shot
+        QVERIFY(server.answer());
+        QVERIFY(!server.s->corked);
+        const int64_t written = server.s->written;
+        const int64_t quiet =
+            timing::StreamRate *
+            std::chrono::duration_cast<std::chrono::milliseconds>(timing::QuietAfterPlay).count() /
+            1000;
+        while (server.s->clock + timing::RequestFrames < quiet) {
+            server.run(timing::RequestFrames);
+            server.answer();
+            QCOMPARE(server.s->written, written);
+        }
+        output.wait(std::chrono::seconds(1));
+        QVERIFY(server.s->waitedFor.has_value());
+        QVERIFY(*server.s->waitedFor <= timing::QuietAfterPlay);
+        server.run(timing::RequestFrames);
+        server.answer();
+        output.wait(std::chrono::seconds(1));
+        QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
+        for (int k = 0; k < 40; ++k) {
+            server.run(timing::RequestFrames);
+            server.answer();
+        }
+        QCOMPARE(differenceFrom(output.mix(), server.s->heard), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStreamOutput)
