@@ -8,19 +8,24 @@
 # module-loopback (start_heard_recording in tests/support/desktop.sh, what e2e_mix
 # records now). A shot is cut when its first 40 ms are not found above 0.93 within
 # 1 ms of where the whole shot is (as whole_from_its_start checks).
-# usage: bench/sound_after_silence.sh [--build DIR] [--shots N] [--silence SECONDS] [--load]
+# Any recording of a sink keeps PulseAudio from suspending it: with --pipe both
+# clients play instead into a pipe sink that suspend-on-idle does suspend (reading
+# its FIFO holds nothing up), and what it rendered, read from the FIFO, is the one
+# recording (suspended, it renders nothing: the silences shrink there).
+# usage: bench/sound_after_silence.sh [--build DIR] [--shots N] [--silence SECONDS] [--load] [--pipe]
 #   MORVANE_SOUND_SERVER=pulse|pulse-suspend|pipewire chooses the server.
 #   --load: two busy loops on the CPUs this script may run on; run it under
 #   taskset -c A,B to see the server, the clients and the load on two cores.
 set -euo pipefail
-BUILD=build SHOTS=12 SILENCE=7 LOAD=0
+BUILD=build SHOTS=12 SILENCE=7 LOAD=0 PIPE=0
 while [ $# -gt 0 ]; do
     case $1 in
     --build) BUILD=$2; shift 2 ;;
     --shots) SHOTS=$2; shift 2 ;;
     --silence) SILENCE=$2; shift 2 ;;
     --load) LOAD=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--shots N] [--silence SECONDS] [--load]" >&2; exit 2 ;;
+    --pipe) PIPE=1; shift ;;
+    *) echo "usage: $0 [--build DIR] [--shots N] [--silence SECONDS] [--load] [--pipe]" >&2; exit 2 ;;
     esac
 done
 BUILD=$(cd "$BUILD" && pwd)
@@ -35,9 +40,21 @@ if [ "$LOAD" = 1 ]; then
     done
 fi
 start_pulse
-note "server: $SOUND_SERVER, $SHOTS shots each after ${SILENCE} s of silence, CPUs $(taskset -pc $$ | sed 's/.*: //')${LOAD:+, load $LOAD}"
-start_heard_recording "$WORK/heard.wav"
-start_recording "$WORK/monitor.wav"
+note "server: $SOUND_SERVER, $SHOTS shots each after ${SILENCE} s of silence, CPUs $(taskset -pc $$ | sed 's/.*: //'), load $LOAD, pipe $PIPE"
+if [ "$PIPE" = 1 ]; then
+    [ "$SOUND_SERVER" != pipewire ] || fail "--pipe is PulseAudio's"
+    pacmd set-log-level 3 # info: the server logs each suspend
+    timeout 5 pactl load-module module-pipe-sink sink_name=pipe_sink file="$WORK/fifo" \
+        format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes >/dev/null ||
+        fail "no pipe sink"
+    cat "$WORK/fifo" >"$WORK/pipe.raw" &
+    PIPE_READER=$!
+    PIDS+=($PIPE_READER)
+    timeout 5 pactl set-default-sink pipe_sink || fail "the pipe sink is not the default"
+else
+    start_heard_recording "$WORK/heard.wav"
+    start_recording "$WORK/monitor.wav"
+fi
 
 # A shot every SILENCE + 1 s (the shot lasts 0.73 s), the game's and paplay's in turn.
 PERIOD_MS=$(((SILENCE + 1) * 1000))
@@ -56,7 +73,22 @@ done
 wait "$PLAYER" || fail "play_sounds: $(cat "$WORK/play.out")"
 forget_pids "$PLAYER"
 sleep 1
-stop_recording
-stop_heard_recording
-/usr/bin/python3 "$SOURCE/bench/sound_after_silence.py" "$SHOT" "$SHOTS" \
-    monitor="$WORK/monitor.wav" heard="$WORK/heard.wav"
+if [ "$PIPE" = 1 ]; then
+    SUSPENDS=$(grep -c 'Sink pipe_sink idle for too long, suspending' "$WORK/pulse.log" || true)
+    note "the pipe sink was suspended $SUSPENDS times"
+    /usr/bin/python3 - "$WORK/pipe.raw" "$WORK/pipe.wav" <<'PY'
+import sys, wave
+data = open(sys.argv[1], "rb").read()
+with wave.open(sys.argv[2], "wb") as w:
+    w.setnchannels(2)
+    w.setsampwidth(2)
+    w.setframerate(44100)
+    w.writeframes(data[: len(data) // 4 * 4])
+PY
+    /usr/bin/python3 "$SOURCE/bench/sound_after_silence.py" "$SHOT" "$SHOTS" pipe="$WORK/pipe.wav"
+else
+    stop_recording
+    stop_heard_recording
+    /usr/bin/python3 "$SOURCE/bench/sound_after_silence.py" "$SHOT" "$SHOTS" \
+        monitor="$WORK/monitor.wav" heard="$WORK/heard.wav"
+fi
