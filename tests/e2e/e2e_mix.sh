@@ -3,11 +3,12 @@
 # a spot with a sound of its own: the shot, then the hit and the explosion in the
 # same tick 0.42 s later. Each is found in the recording, the hit once the other
 # two are taken out: the mix adds them, nothing squeezes one under the others.
-# Then a shot after 7 s of silence, when the corked stream has relaxed (and the
-# sink or node has been suspended, where the server suspends): whole from its
-# first sample, as is the first shot. What is heard is recorded through a second
-# null sink (start_heard_recording): a recording of the sink's own monitor lost
-# the start of a shot after a silence that the sink played whole.
+# Then a shot after 7 s of silence, when the corked stream has relaxed: whole from
+# its first sample, as is the first shot. (A recorded sink is never suspended, on
+# either server; bench/sound_after_silence.sh --pipe plays into one that is.)
+# What is heard is recorded through a second null sink (start_heard_recording):
+# a recording of the sink's own monitor lost the start of a shot after a silence
+# that the sink played whole.
 # usage: e2e_mix.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
