@@ -315,29 +315,31 @@ private slots:
         FakeServer server;
         StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
         output.fill();
+        output.wait(std::chrono::milliseconds(0)); // the rest of the connection's request
         output.play({{0, server.now()}}); // the shot
         QVERIFY(server.answer());
         QVERIFY(!server.s->corked);
         const int64_t written = server.s->written;
-        const int64_t quiet =
-            timing::StreamRate *
-            std::chrono::duration_cast<std::chrono::milliseconds>(timing::QuietAfterPlay).count() /
-            1000;
+        const int64_t quiet = timing::StreamRate *
+                              std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  timing::QuietAfterPlay)
+                                  .count() /
+                              1000;
         while (server.s->clock + timing::RequestFrames < quiet) {
-            server.run(timing::RequestFrames);
+            server.run(timing::RequestFrames); // the server asks for what it read
             server.answer();
+            output.wait(std::chrono::seconds(1));
             QCOMPARE(server.s->written, written);
+            QVERIFY(server.s->waitedFor.has_value());
+            QVERIFY(*server.s->waitedFor <= timing::QuietAfterPlay);
         }
-        output.wait(std::chrono::seconds(1));
-        QVERIFY(server.s->waitedFor.has_value());
-        QVERIFY(*server.s->waitedFor <= timing::QuietAfterPlay);
-        server.run(timing::RequestFrames);
-        server.answer();
+        server.stall(timing::RequestFrames); // past it, with no request of the server's
         output.wait(std::chrono::seconds(1));
         QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
         for (int k = 0; k < 40; ++k) {
             server.run(timing::RequestFrames);
             server.answer();
+            QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
         }
         QCOMPARE(differenceFrom(output.mix(), server.s->heard), QString());
     }
