@@ -18,6 +18,7 @@ int64_t clockNs() {
 
 constexpr double FramesPerNs = timing::StreamRate / 1e9;
 constexpr int64_t KeptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
+constexpr int64_t QuietNs = std::chrono::nanoseconds(timing::QuietAfterPlay).count();
 
 } // namespace
 
@@ -26,7 +27,10 @@ StreamOutput::StreamOutput(const SoundSet &set, std::unique_ptr<Stream> stream,
     : m_mix(set, timing::StreamRate), m_stream(std::move(stream)),
       m_now(now ? std::move(now) : clockNs) {
     m_stream->onWanted([this](int64_t frames) {
-        writeFrom(m_stream->written(), frames);
+        if (quietLeft() > 0)
+            m_wantedOwed = true; // wait() writes it
+        else
+            writeFrom(m_stream->written(), frames);
         // While it plays, each of the server's requests also asks where it reads:
         // answers at every point of its cycle pin down where it reads between them.
         if (!m_stream->corked())
@@ -141,8 +145,9 @@ void StreamOutput::place(std::optional<int64_t> read) {
             // or graph cycle), and a shot and its hit must keep their spacing. Not
             // at any lateness, and never where the server has read (below).
             if (m_lastStart && request.at - m_lastStart->at <= KeptNs) {
-                const int64_t kept = m_lastStart->frame +
-                                     std::llround(double(request.at - m_lastStart->at) * FramesPerNs);
+                const int64_t kept =
+                    m_lastStart->frame +
+                    std::llround(double(request.at - m_lastStart->at) * FramesPerNs);
                 if (kept <= frame + timing::SpacingKeptUpTo)
                     frame = kept;
             }
@@ -169,6 +174,7 @@ void StreamOutput::place(std::optional<int64_t> read) {
     if (started && m_stream->corked()) {
         m_answers.clear(); // they were made before it stood still
         m_stream->setCorked(false);
+        m_playedAt = m_now();
     }
 }
 
@@ -177,9 +183,24 @@ int64_t StreamOutput::startOf(int index) const {
     return end < 0 ? -1 : end - m_mix.frames(index);
 }
 
+int64_t StreamOutput::quietLeft() const {
+    if (m_stream->corked() || m_playedAt == 0)
+        return 0;
+    return std::max<int64_t>(0, m_playedAt + QuietNs - m_now());
+}
+
 void StreamOutput::wait(std::optional<Clock::duration> timeout) {
     if (std::exchange(m_restOwed, false))
         writeFrom(m_stream->written(), m_stream->writable());
+    if (m_wantedOwed) {
+        if (const int64_t left = quietLeft(); left > 0) {
+            const auto until = std::chrono::nanoseconds(left);
+            timeout = timeout ? std::min<Clock::duration>(*timeout, until) : until;
+        } else {
+            m_wantedOwed = false;
+            writeFrom(m_stream->written(), m_stream->writable());
+        }
+    }
     m_stream->iterate(timeout);
 }
 

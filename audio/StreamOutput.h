@@ -42,6 +42,8 @@ private:
     // Where the server reads at `at` (ns), from the answers kept; none without one.
     std::optional<double> readAt(int64_t at) const;
     void writeFrom(int64_t from, int64_t atLeast);
+    // Nanoseconds until a request of the server's may be answered (0: now).
+    int64_t quietLeft() const;
 
     Mix m_mix;
     std::unique_ptr<Stream> m_stream;
@@ -60,6 +62,10 @@ private:
     std::optional<Started> m_lastStart;
     std::vector<float> m_scratch;
     bool m_restOwed = false; // fill() left part of the server's request for later
+    // When the stream last played again (ns), and whether a request of the server's
+    // waits for timing::QuietAfterPlay to pass.
+    int64_t m_playedAt = 0;
+    bool m_wantedOwed = false;
 };
 
 } // namespace morvane

@@ -68,6 +68,13 @@ constexpr auto RestAfterSilence = std::chrono::milliseconds(100);
 // (on the title screen the server then wakes as seldom as with no stream), and
 // the next sound waits a little longer for it to take short blocks again.
 constexpr auto RelaxAfter = std::chrono::seconds(2);
+// For this long after the stream plays again, the server's requests for more are
+// answered later. On PulseAudio a write that reaches the server before the sink has
+// taken the stream's first block ends the stream's "underrun" there, and the sink
+// rewinds once more: what it plays is whole, but a recording of its monitor
+// (parecord, a desktop recorder) loses the sound's first milliseconds. The queue
+// then holds 100 ms or more, so the wait costs nothing (bench/sound_after_silence.sh).
+constexpr auto QuietAfterPlay = std::chrono::milliseconds(20);
 // While a sound still plays past its computed end, look again this much later.
 constexpr auto RestRecheck = std::chrono::milliseconds(20);
 

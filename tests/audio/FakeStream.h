@@ -3,9 +3,11 @@
 #include "Stream.h"
 #include "Timing.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,12 +40,16 @@ public:
         // How far the server asked to have written at connection: more than
         // QueuedFrames for a stream that connects at rest.
         int64_t askedAtConnection = 0;
+        // The timeout of the last wait.
+        std::optional<std::chrono::nanoseconds> waitedFor;
     };
 
     explicit FakeStream(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
 
     State state() const override { return m_server->state; }
-    void iterate(std::optional<std::chrono::nanoseconds>) override {}
+    void iterate(std::optional<std::chrono::nanoseconds> timeout) override {
+        m_server->waitedFor = timeout;
+    }
     void watch(int) override {}
     void onWanted(std::function<void(int64_t)> wanted) override { m_server->wanted = std::move(wanted); }
     int64_t writable() const override {

@@ -306,6 +306,43 @@ private slots:
         QCOMPARE(output.rest(), std::nullopt);
         QVERIFY(server.s->relaxed);
     }
+
+    // Just after the stream plays again, the server's requests for more wait for
+    // timing::QuietAfterPlay (on PulseAudio a write then makes the sink rewind once
+    // more, and a recording of its monitor loses the sound's start); the wait
+    // comes back for them in time, and what the server reads is the mix throughout.
+    void holdsTheServersRequestsJustAfterPlaying() {
+        FakeServer server;
+        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
+        output.fill();
+        output.wait(std::chrono::milliseconds(0)); // the rest of the connection's request
+        output.play({{0, server.now()}}); // the shot
+        QVERIFY(server.answer());
+        QVERIFY(!server.s->corked);
+        const int64_t written = server.s->written;
+        const int64_t quiet = timing::StreamRate *
+                              std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  timing::QuietAfterPlay)
+                                  .count() /
+                              1000;
+        while (server.s->clock + timing::RequestFrames < quiet) {
+            server.run(timing::RequestFrames); // the server asks for what it read
+            server.answer();
+            output.wait(std::chrono::seconds(1));
+            QCOMPARE(server.s->written, written);
+            QVERIFY(server.s->waitedFor.has_value());
+            QVERIFY(*server.s->waitedFor <= timing::QuietAfterPlay);
+        }
+        server.stall(timing::RequestFrames); // past it, with no request of the server's
+        output.wait(std::chrono::seconds(1));
+        QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
+        for (int k = 0; k < 40; ++k) {
+            server.run(timing::RequestFrames);
+            server.answer();
+            QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
+        }
+        QCOMPARE(differenceFrom(output.mix(), server.s->heard), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStreamOutput)

@@ -3,21 +3,24 @@
 # a spot with a sound of its own: the shot, then the hit and the explosion in the
 # same tick 0.42 s later. Each is found in the recording, the hit once the other
 # two are taken out: the mix adds them, nothing squeezes one under the others.
-# Then a shot after 7 s of silence, when the corked stream has relaxed (and the
-# sink or node has been suspended, where the server suspends): whole from its
-# first sample, as is the first shot.
+# Then a shot after 7 s of silence, when the corked stream has relaxed: whole from
+# its first sample, as is the first shot. (A recorded sink is never suspended, on
+# either server; bench/sound_after_silence.sh --pipe plays into one that is.)
+# What is heard is recorded through a second null sink (start_heard_recording):
+# a recording of the sink's own monitor lost the start of a shot after a silence
+# that the sink played whole.
 # usage: e2e_mix.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
 SOUNDS=$SOURCE/assets/sounds
 start_pulse
-start_recording "$WORK/sink.wav"
+start_heard_recording "$WORK/sink.wav"
 # After a null sink's idle block (see docs/sound-output.md), so that each sound comes on time.
 sleep 2.5
 FROM=$(rec_time)
 "$BUILD/tests/audio/play_sounds" 1000:0 1420:1 1420:5 10500:0 >"$WORK/play.out" 2>&1 ||
     fail "play_sounds: $(cat "$WORK/play.out")"
-stop_recording
+stop_heard_recording
 grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$FROM" "$(calc "$FROM + 2.5")")
 note "shot: $SHOT"

@@ -656,3 +656,43 @@ show_stacks() {
 # The two buttons, at the middle of their places in the client area.
 click_start() { click_at $((CX + 53)) $((CY + 282)); }
 click_fire() { click_at $((CX + 265)) $((CY + 308)); }
+
+# Records what a player would hear from the null sink into FILE (as start_recording
+# does; rec_time then reads FILE): the sink's monitor carried by module-loopback into
+# a second null sink, heard_sink, whose monitor parecord records. parecord on the
+# sink's own monitor can lose the first milliseconds of a stream that starts after a
+# silence: when a write reaches PulseAudio just after the stream is uncorked (or a
+# fresh stream starts), the sink rewinds a second time, and a plain recording
+# stream's copy of what the sink had rendered is not rewritten, while what the sink
+# plays (and module-loopback, which follows each rewind) is
+# (bench/sound_after_silence.sh counts both). The loopback's stream never stops,
+# so heard_sink never rewinds.
+start_heard_recording() {
+    timeout 5 pactl load-module module-null-sink sink_name=heard_sink rate=44100 channels=2 \
+        >/dev/null || fail "no second null sink to record"
+    local args=(source=morvane_sink.monitor sink=heard_sink latency_msec=40)
+    # Both sinks run on the same clock: no rate to adjust (PipeWire's loopback has
+    # no such argument).
+    [ "$SOUND_SERVER" = pipewire ] || args+=(adjust_time=0)
+    timeout 5 pactl load-module module-loopback "${args[@]}" >/dev/null ||
+        fail "no loopback into the second null sink"
+    timeout 5 pactl set-default-sink morvane_sink || fail "the sink under test is not the default"
+    HEARD_FILE=$1 REC_FILE=$1
+    parecord --device=heard_sink.monitor --channels=1 --rate=44100 --format=s16le \
+        --latency-msec=10 --file-format=wav "$HEARD_FILE" &
+    HEARD_PID=$!
+    PIDS+=($HEARD_PID)
+    local i
+    for i in $(seq 100); do
+        [ "$(stat -c %s "$HEARD_FILE" 2>/dev/null || echo 0)" -gt 8000 ] && return 0
+        sleep 0.05
+    done
+    fail "parecord records nothing from the second null sink"
+}
+
+stop_heard_recording() {
+    kill -INT "$HEARD_PID" 2>/dev/null || true
+    wait "$HEARD_PID" 2>/dev/null || true
+    forget_pids "$HEARD_PID"
+    if [ -n "${MORVANE_SHOTS:-}" ]; then cp "$HEARD_FILE" "$MORVANE_SHOTS/"; fi
+}
