@@ -547,3 +547,25 @@ show_stacks() {
 # The two buttons, at the middle of their places in the client area.
 click_start() { click_at $((CX + 53)) $((CY + 282)); }
 click_fire() { click_at $((CX + 265)) $((CY + 308)); }
+
+# Ends the game as a session's end does, SIGTERM, and expects it to end at once by
+# that signal (exit status 143), not by a crash or an exit status of its own.
+# Bounded, so that a game that does not end fails with that cause.
+terminate_game() {
+    kill -TERM "$GAME" 2>/dev/null || fail "the game had ended before SIGTERM"
+    if ! wait_for 20 ended "$GAME"; then
+        show_stacks "$GAME"
+        fail "the game had not ended 20 s after SIGTERM"
+    fi
+    local code=0
+    wait "$GAME" || code=$?
+    forget_pids "$GAME"
+    [ "$code" = 143 ] || fail "exit status $code after SIGTERM, not 143 (ended by the signal)"
+}
+
+# Whether process PID has ended (a zombie, or gone).
+ended() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ "$state" = Z ]
+}
