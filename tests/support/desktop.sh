@@ -553,7 +553,7 @@ click_fire() { click_at $((CX + 265)) $((CY + 308)); }
 # Bounded, so that a game that does not end fails with that cause.
 terminate_game() {
     kill -TERM "$GAME" 2>/dev/null || fail "the game had ended before SIGTERM"
-    if ! wait_for 20 ended "$GAME"; then
+    if ! wait_for 20 process_ended "$GAME"; then
         show_stacks "$GAME"
         fail "the game had not ended 20 s after SIGTERM"
     fi
@@ -564,7 +564,7 @@ terminate_game() {
 }
 
 # Whether process PID has ended (a zombie, or gone).
-ended() {
+process_ended() {
     local state
     state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
     [ "$state" = Z ]
