@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The real game on a desktop of a given screen size and scale factor: the window
 # manager's frame around the window lies wholly on the screen, at the home place
-# where it fits. Sizes are device pixels, as xwininfo reports them. Qt keeps window
-# geometry in whole device-independent pixels, so at scale 2 a frame whose extents
-# are odd (openbox: 1, 1, 20, 5) can only come within a pixel of the expected edges.
-# usage: e2e_placement.sh BUILD_DIR SCREEN SCALE "X Y WIDTH HEIGHT"
-#   e.g. e2e_placement.sh build 800x600 2 "0 0 800 600"
-BUILD=$1 SCREEN=$2 SCALE=$3 EXPECTED=$4
+# where it fits, and the play area in it shows the title picture where it belongs,
+# each picture pixel a SCALE x SCALE block. Sizes are device pixels, as xwininfo
+# reports them. Qt keeps window geometry in whole device-independent pixels, so at
+# scale 2 a frame whose extents are odd (openbox: 1, 1, 20, 5) can only come within
+# a pixel of the expected edges.
+# usage: e2e_placement.sh BUILD_DIR SCREEN SCALE "X Y WIDTH HEIGHT" SOURCE_DIR
+#   e.g. e2e_placement.sh build 800x600 2 "0 0 800 600" .
+BUILD=$1 SCREEN=$2 SCALE=$3 EXPECTED=$4 SOURCE=$5
 . "$(dirname "$0")/../support/desktop.sh"
 
 # The window manager's frame: the client's ancestor that is a child of the root.
@@ -54,6 +56,32 @@ done
 # The client area and the frame extents make up the frame, to the pixel.
 [ "$((CX - FL)) $((CY - FT)) $((CW + FL + FR)) $((CH + FT + FB))" = "$X $Y $W $H" ] ||
     fail "client and frame extents disagree with the frame window"
+
+# What the play area shows: the title picture at its top-left corner, each picture
+# pixel a SCALE x SCALE block (at a whole scale factor). Where the window is smaller
+# than its controls (531 x 326), the part in view is checked: the play area cut to
+# the client area less a band at its right and bottom edges for the scroll bars
+# (narrower than 20 device-independent pixels).
+[[ $SCALE =~ ^[1-9]$ ]] || fail "scale $SCALE: only whole scale factors are checked here"
+VW=$((PLAY_W * SCALE)) VH=$((PLAY_H * SCALE))
+if [ "$CW" -lt $((531 * SCALE)) ] || [ "$CH" -lt $((326 * SCALE)) ]; then
+    BAND=$((20 * SCALE))
+    VW=$((VW < CW - PLAY_X * SCALE - BAND ? VW : CW - PLAY_X * SCALE - BAND))
+    VH=$((VH < CH - PLAY_Y * SCALE - BAND ? VH : CH - PLAY_Y * SCALE - BAND))
+fi
+VIEW="${VW}x$VH+$((CX + PLAY_X * SCALE))+$((CY + PLAY_Y * SCALE))"
+convert "$SOURCE/assets/pictures/title.bmp" -sample "$((SCALE * 100))%" "$WORK/title.png"
+crop_rgb "$WORK/title.png" "${VW}x$VH+0+0" >"$WORK/title.rgb"
+shows_title() {
+    screenshot "$WORK/screen.png"
+    crop_rgb "$WORK/screen.png" "$VIEW" | cmp -s - "$WORK/title.rgb"
+}
+# A slow machine draws the first frame late.
+wait_for 10 shows_title || {
+    [ -z "${MORVANE_SHOTS:-}" ] || cp "$WORK/screen.png" "$MORVANE_SHOTS/placement-$SCREEN-scale$SCALE-wrong.png"
+    fail "the play area ($VIEW) does not show the title picture at scale $SCALE"
+}
+note "the title picture at scale $SCALE in $VIEW"
 
 close_game
 echo "PASS"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Start-up with no sound server and no sound card: an error box appears, the main
-# window never does, and after OK the program ends with exit code 1.
+# window never does, and after OK the program ends with exit code 1. Skipped (77)
+# on a machine with a sound card, which the game would open.
 # usage: e2e_startup_error.sh BUILD_DIR
 BUILD=$1
 . "$(dirname "$0")/../support/desktop.sh"
 
 if [ -e /dev/snd ] && ls /dev/snd | grep -q pcm; then
-    echo "This machine has a sound card; the no-device start cannot be staged here."
-    exit 0
+    echo "SKIP: this machine has a sound card; the no-device start cannot be staged here."
+    exit 77
 fi
 
 start_desktop

@@ -5,7 +5,8 @@
 # started and a shot fired through the controls' AT-SPI actions (weston's headless
 # backend has no keyboard or pointer) change the play area: the ground, the cannon
 # and "015 01 00", then "014 01 00". weston never activates the window there (it
-# has no seat), and the game does not need it to.
+# has no seat), and the game does not need it to. SIGTERM, as a session's end
+# sends, ends it at once by that signal.
 # usage: e2e_wayland.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
@@ -55,6 +56,5 @@ expect_wayland_area "$WORK/fired.png" 524x32 0 || fail "after DISPARAR the head-
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-fired.png"
 note "Iniciar and DISPARAR pressed: $("$ATSPI" show "Área de jogo")"
 
-kill -TERM "$GAME"
-wait "$GAME" 2>/dev/null || true
+terminate_game
 echo "PASS"

@@ -4,7 +4,7 @@
 # activates the game's window as a desktop does, and key presses reach it as
 # Wayland key events (the game never sees the X display). F2 starts a game: the
 # play area leaves the title for the ground, the cannon and "015 01 00"; End moves
-# the cannon; Space fires: "014 01 00".
+# the cannon; Space fires: "014 01 00". SIGTERM ends it at once by that signal.
 # usage: e2e_wayland_play.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"
@@ -48,6 +48,5 @@ expect_wayland_area "$WORK/fired.png" 524x32 0 || fail "after Space the head-up 
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-keys-fired.png"
 note "F2, End and Space played the game on Wayland"
 
-kill -TERM "$GAME"
-wait "$GAME" 2>/dev/null || true
+terminate_game
 echo "PASS"

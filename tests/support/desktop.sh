@@ -443,12 +443,14 @@ stop_recording() {
 }
 
 # Waits (up to SECONDS, by default 20: a loaded machine is slow to map) until a
-# window named exactly NAME is mapped; prints its id.
+# window named exactly NAME is mapped; prints its id. With PID, the wait ends as
+# soon as that process has ended.
 wait_window() {
-    local name=$1 i id
+    local name=$1 pid=${3:-} i id
     for i in $(seq $((${2:-20} * 20))); do
         id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
+        [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.05
     done
     return 1
@@ -558,7 +560,7 @@ launch_game() {
     "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
     GAME=$!
     PIDS+=($GAME)
-    if ! WIN=$(wait_window Morvane); then
+    if ! WIN=$(wait_window Morvane 20 "$GAME"); then
         tail -n 20 "$WORK/game.out" >&2
         kill -0 "$GAME" 2>/dev/null || fail "no window titled Morvane: the game ended"
         fail "no window titled Morvane"
@@ -695,4 +697,26 @@ stop_heard_recording() {
     wait "$HEARD_PID" 2>/dev/null || true
     forget_pids "$HEARD_PID"
     if [ -n "${MORVANE_SHOTS:-}" ]; then cp "$HEARD_FILE" "$MORVANE_SHOTS/"; fi
+}
+
+# Ends the game as a session's end does, SIGTERM, and expects it to end at once by
+# that signal (exit status 143), not by a crash or an exit status of its own.
+# Bounded, so that a game that does not end fails with that cause.
+terminate_game() {
+    kill -TERM "$GAME" 2>/dev/null || fail "the game had ended before SIGTERM"
+    if ! wait_for 20 process_ended "$GAME"; then
+        show_stacks "$GAME"
+        fail "the game had not ended 20 s after SIGTERM"
+    fi
+    local code=0
+    wait "$GAME" || code=$?
+    forget_pids "$GAME"
+    [ "$code" = 143 ] || fail "exit status $code after SIGTERM, not 143 (ended by the signal)"
+}
+
+# Whether process PID has ended (a zombie, or gone).
+process_ended() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ "$state" = Z ]
 }

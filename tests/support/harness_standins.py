@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs every end-to-end test (CTest label "e2e") against stand-ins for the
-programs it starts, and fails unless each run fails: a test that passes against a
-program that is not the game cannot catch a fault of the game.
+"""Runs every end-to-end test (CTest labels "e2e" and "sound_server") against
+stand-ins for the programs it starts, and fails unless each run fails: a test that
+passes against a program that is not the game cannot catch a fault of the game.
 
 The tests and their command lines are CTest's own (ctest --show-only=json-v1), so a
 new end-to-end test is included once it is registered. Its build folder argument
@@ -9,14 +9,24 @@ is replaced by a stand-in build folder; CTest labels say which stand-ins a test
 must notice:
     exits    every "e2e" test: morvane and play_sounds exit 3 at once
     still    every "game" test: morvane is a window titled "Morvane" that never draws
+    placed   every "placement" test: that window, at the game's own place and size
     frozen   every "server_stopped" test: the real game, stopped whenever its sound
              server is stopped, and continued with it
     silent   every "heard" test: the real game and play_sounds, their sound sent to
              a sink of the server that the test does not record
-Each stand-in folder holds the real morvane-replay, and a cmake_install.cmake that
-installs the real tree with the stand-in as bin/morvane.
+    dies     every "ends" test: the real game, which crashes (SIGABRT) however it
+             ends: closed, told to end (SIGTERM) or ending on its own
+The tests labelled "sound_server" run the same scripts on other sound servers,
+each with its server in its ENVIRONMENT, and carry the labels of their PulseAudio
+runs but "e2e" (a program that exits at once does so on every server).
+A run that ends with the test's SKIP_RETURN_CODE is reported as skipped: neither
+a pass nor a failure noticed. Each stand-in folder holds the real morvane-replay,
+and a cmake_install.cmake that installs the real tree with the stand-in as
+bin/morvane.
 
-usage: harness_standins.py CTEST BUILD_DIR STILL_WINDOW [-R REGEX] [-j JOBS]
+usage: harness_standins.py CTEST BUILD_DIR STILL_WINDOW [--dying DYING_GAME]
+                           [-R REGEX] [-j JOBS]
+(DYING_GAME is by default the dying_game beside STILL_WINDOW.)
 """
 
 import argparse
@@ -30,9 +40,11 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
-STANDINS = {"exits": "e2e", "still": "game", "frozen": "server_stopped", "silent": "heard"}
+STANDINS = {"exits": "e2e", "still": "game", "placed": "placement",
+            "frozen": "server_stopped", "silent": "heard", "dies": "ends"}
 
 EXITS = "#!/bin/sh\n# A stand-in that ends at once.\nexit 3\n"
 
@@ -51,6 +63,11 @@ while kill -0 $game 2>/dev/null; do
     sleep 0.02
 done
 wait $game
+"""
+
+# The still window, placed where the game places its own.
+PLACED = """#!/bin/sh
+exec "{still_window}" --placed "$@"
 """
 
 # The real program, its sound sent to a sink that nothing records.
@@ -74,7 +91,7 @@ def write_program(path, text):
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
 
 
-def make_standin(kind, root, build, still_window):
+def make_standin(kind, root, build, still_window, dying_game):
     """A build folder of stand-ins of KIND under ROOT."""
     folder = os.path.join(root, kind)
     game = os.path.join(folder, "morvane")
@@ -87,6 +104,12 @@ def make_standin(kind, root, build, still_window):
         write_program(sounds, EXITS)
     elif kind == "still":
         shutil.copy(still_window, game)
+        os.symlink(real_sounds, sounds)
+    elif kind == "placed":
+        write_program(game, PLACED.format(still_window=still_window))
+        os.symlink(real_sounds, sounds)
+    elif kind == "dies":
+        shutil.copy(dying_game, game)
         os.symlink(real_sounds, sounds)
     elif kind == "frozen":
         write_program(game, FROZEN.format(real=real_game))
@@ -101,7 +124,7 @@ def make_standin(kind, root, build, still_window):
 
 
 def e2e_tests(ctest, build):
-    out = subprocess.run([ctest, "--show-only=json-v1", "-L", "^e2e$"], cwd=build,
+    out = subprocess.run([ctest, "--show-only=json-v1", "-L", "^(e2e|sound_server)$"], cwd=build,
                          check=True, capture_output=True, text=True).stdout
     tests = []
     for test in json.loads(out)["tests"]:
@@ -113,6 +136,7 @@ def e2e_tests(ctest, build):
             "timeout": float(props.get("TIMEOUT", 180)),
             "cwd": props.get("WORKING_DIRECTORY", build),
             "env": props.get("ENVIRONMENT", []),
+            "skip": props.get("SKIP_RETURN_CODE"),
         })
     return tests
 
@@ -133,6 +157,7 @@ def run(test, kind, folder, build, lock):
     for item in test["env"]:
         key, _, value = item.partition("=")
         env[key] = value
+    started = time.monotonic()
     # A session of its own, so that a run that outlives its time is ended whole:
     # SIGTERM first, for the script's own clean-up to stop what it started.
     with subprocess.Popen(command, cwd=test["cwd"], env=env, stdin=subprocess.DEVNULL,
@@ -150,10 +175,12 @@ def run(test, kind, folder, build, lock):
                 process.communicate()
             # Not a pass either: the test's own time-out would have failed it.
             code, why = "timeout", f"timed out after {test['timeout']:.0f} s"
+    skipped = test["skip"] is not None and code == int(test["skip"])
     with lock:
-        verdict = "PASSED" if code == 0 else f"failed ({code})"
-        print(f"{test['name']:32} {kind:7} {verdict}: {why}", flush=True)
-    return code == 0
+        verdict = "PASSED" if code == 0 else "skipped" if skipped else f"failed ({code})"
+        print(f"{test['name']:32} {kind:7} {time.monotonic() - started:5.0f} s {verdict}: {why}",
+              flush=True)
+    return "passed" if code == 0 else "skipped" if skipped else "failed"
 
 
 def main():
@@ -161,26 +188,32 @@ def main():
     parser.add_argument("ctest")
     parser.add_argument("build")
     parser.add_argument("still_window")
+    parser.add_argument("--dying", dest="dying_game", help="the game that crashes as it ends")
     parser.add_argument("-R", dest="regex", default="", help="only tests whose name matches")
     parser.add_argument("-j", dest="jobs", type=int, default=3)
     args = parser.parse_args()
     build = os.path.realpath(args.build)
+    dying_game = args.dying_game or os.path.join(os.path.dirname(args.still_window), "dying_game")
 
     tests = [t for t in e2e_tests(args.ctest, build) if re.search(args.regex, t["name"])]
     if not tests:
         sys.exit("FAIL: no end-to-end test found")
     root = tempfile.mkdtemp(prefix="morvane-standins.")
     try:
-        folders = {kind: make_standin(kind, root, build, args.still_window) for kind in STANDINS}
+        still_window = os.path.realpath(args.still_window)
+        folders = {kind: make_standin(kind, root, build, still_window, dying_game)
+                   for kind in STANDINS}
         runs = [(test, kind) for kind, label in STANDINS.items()
                 for test in tests if label in test["labels"]]
         lock = threading.Lock()
         with ThreadPoolExecutor(args.jobs) as pool:
-            passed = list(pool.map(lambda r: run(r[0], r[1], folders[r[1]], build, lock), runs))
+            verdicts = list(pool.map(lambda r: run(r[0], r[1], folders[r[1]], build, lock), runs))
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    bad = [f"{test['name']} against {kind}" for (test, kind), p in zip(runs, passed) if p]
-    print(f"-- {len(runs)} runs of {len(tests)} tests against stand-ins, {len(bad)} passed")
+    bad = [f"{test['name']} against {kind}" for (test, kind), v in zip(runs, verdicts)
+           if v == "passed"]
+    print(f"-- {len(runs)} runs of {len(tests)} tests against stand-ins, {len(bad)} passed, "
+          f"{verdicts.count('skipped')} skipped")
     if bad:
         print("FAIL: passed against a stand-in: " + ", ".join(bad))
         sys.exit(1)
