@@ -190,7 +190,10 @@ def main():
     parser.add_argument("still_window")
     parser.add_argument("--dying", dest="dying_game", help="the game that crashes as it ends")
     parser.add_argument("-R", dest="regex", default="", help="only tests whose name matches")
-    parser.add_argument("-j", dest="jobs", type=int, default=3)
+    # Most runs wait on a stand-in that ends at once or never draws: a third of the
+    # processors this may use, and at least three.
+    parser.add_argument("-j", dest="jobs", type=int,
+                        default=max(3, len(os.sched_getaffinity(0)) // 3))
     args = parser.parse_args()
     build = os.path.realpath(args.build)
     dying_game = args.dying_game or os.path.join(os.path.dirname(args.still_window), "dying_game")
