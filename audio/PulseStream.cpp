@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -67,14 +68,17 @@ struct Dump {
         if (log)
             std::fclose(log);
     }
-    template <typename... Args> void note(const char *format, Args... args) {
+    __attribute__((format(printf, 2, 3))) void note(const char *format, ...) {
         if (!log)
             return;
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
         std::fprintf(log, "%lld ", (long long)ns);
-        std::fprintf(log, format, args...);
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(log, format, args);
+        va_end(args);
         std::fputc('\n', log);
         std::fflush(log);
     }
