@@ -22,13 +22,13 @@ start_pulse
 
 # Where it fails moves with the build and the machine's load (the sound output
 # opens on a thread of its own while Qt starts), so each band is tried at a few
-# limits: around 150 MB, where fontconfig runs short as the window's fonts are
-# looked up (it crashed there); 250 and 400 MB, where the sound output cannot
-# open; just above the start-up memory check, where the threads started ahead
-# leave the rest short (Qt's painting froze there, waiting for a thread of its
-# pool that could not start); and limits the game runs under (it has needed
-# about 600 MB: bench/memory_short.sh).
-LIMITS=(146 250 572 150 400 580 154 590 650 800)
+# limits: around 150 MB, where fontconfig ran short as the window's fonts were
+# looked up, and crashed; 250 and 400 MB, where the sound output cannot open;
+# around 410 MB, the least the game starts with (bench/memory_short.sh), where a
+# window with too little left froze or gave up; just above the start-up memory
+# check (572 to 590 MB), where Qt's painting froze, waiting for a thread of its
+# pool that could not start; and 650 and 800 MB, which are enough.
+LIMITS=(146 250 404 572 150 400 412 580 154 420 590 650 800)
 PLAYED=0
 for limit in "${LIMITS[@]}"; do
     launch_short_of_memory "$BUILD/morvane" "$limit"
