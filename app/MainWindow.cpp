@@ -2,9 +2,11 @@
 
 #include "Ahead.h"
 #include "Announcer.h"
+#include "Error.h"
 #include "Hud.h"
 #include "KeptLookButton.h"
 #include "KeyControls.h"
+#include "MemoryShort.h"
 #include "SoundOutput.h"
 #include "X11Frames.h"
 
@@ -31,6 +33,15 @@ QFont windowFont(const QString &face, bool bold) {
     font.setPixelSize(11);
     font.setBold(bold);
     return font;
+}
+
+// Reads the font database and looks up the window's faces and the head-up
+// line's: the first paint needs the first, the first tick of a game the other.
+void lookUpFonts() {
+    for (const QFont &font : {windowFont(QStringLiteral("DejaVu Sans"), false),
+                              windowFont(QStringLiteral("DejaVu Sans"), true),
+                              windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
+        QFontMetrics(font).height();
 }
 
 // To assistive technology a plain widget is a "client" area, which says nothing of
@@ -74,15 +85,11 @@ MainWindow::MainWindow(SoundFactory makeSound)
         m_sounds = loadSoundSet();
         return makeSound(m_sounds);
     });
-    // The font database is read and the window's faces looked up on another thread
-    // while the window is built: the first paint needs them, and they take longer
-    // to find than the rest of the window takes to build.
-    m_fontsAhead = std::jthread([] {
-        for (const QFont &font : {windowFont(QStringLiteral("DejaVu Sans"), false),
-                                  windowFont(QStringLiteral("DejaVu Sans"), true),
-                                  windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
-            QFontMetrics(font).height();
-    });
+    // The fonts are looked up on another thread while the window is built: they
+    // take longer to find than the rest of the window takes to build. Not while
+    // memory is short (see Ahead): then before the window is shown.
+    if (!memoryShort(kStartupPeakBytes))
+        m_fontsAhead = std::jthread(lookUpFonts);
     static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
     Q_UNUSED(rolesInstalled);
     // The native window, not mapped yet: the window manager is asked now what frame
@@ -248,6 +255,15 @@ void MainWindow::showAtHomePlace() {
     move(outer.topLeft());
     if (m_fontsAhead.joinable())
         m_fontsAhead.join();
+    else
+        lookUpFonts();
+    // What the running game maps from here on (its first paints, a game's first
+    // frames and head-up texts) must be there to be had: refused it, a library
+    // crashes or a paint fails, so without it the game ends here, as a start-up
+    // that failed.
+    if (memoryShort(kRunningBytes))
+        throw Error(ErrorCause::OutOfMemory,
+                    QStringLiteral("not enough memory left to run the game once started"));
     show();
     activateWindow();
     // While the window manager maps the window (milliseconds), the slow part of the

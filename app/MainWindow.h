@@ -43,7 +43,8 @@ public:
 
     // Shows the window at its home place (200, 108), where it opens every run (the
     // game stores nothing), and outer size 544 x 375, or as near to it as keeps the
-    // whole window on its screen (placeOnScreen).
+    // whole window on its screen (placeOnScreen). Throws Error, the window not
+    // shown, when too little memory is left for the running game (kRunningBytes).
     void showAtHomePlace();
 
     // Where the outer frame `home` goes on a screen whose free area is `available`:

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <exception>
 #include <execinfo.h>
@@ -37,7 +38,9 @@ bool isMemoryError(const std::system_error &error) {
 }
 
 void writeLine(const char *summary, const char *what) {
-    // One write: a line that other threads' output cannot split.
+    // One write past stdio, which holds other threads' unfinished lines
+    // (keepStderrLinesWhole): a line that their output can neither split nor
+    // start.
     char line[512];
     int length = std::snprintf(line, sizeof line, "morvane: %s (%s)\n", summary, what);
     if (length < 0)
@@ -137,10 +140,20 @@ QString displayErrorLine(const QString &reason) {
 }
 
 void writeStartupErrorLine(const StartupProblem &problem) {
-    std::fprintf(stderr, "%s\n", qPrintable(startupErrorLine(problem)));
-    std::fflush(stderr);
+    const QByteArray line = startupErrorLine(problem).toLocal8Bit() + '\n';
+    (void)!::write(STDERR_FILENO, line.constData(), size_t(line.size()));
     if (problem.summary == QLatin1String(kMemorySummary))
         memoryLineWritten.store(true);
+}
+
+void keepStderrLinesWhole() {
+    // Fontconfig, among others, writes a line of standard error in pieces, and
+    // unbuffered each piece is a write of its own, between which another thread's
+    // line would land. Line-buffered, its lines go out whole, and ours (a write
+    // each, past stdio) land between them. The buffer is static: stdio's own is
+    // allocated, and not to be had when memory is short.
+    static char buffer[4096];
+    std::setvbuf(stderr, buffer, _IOLBF, sizeof buffer);
 }
 
 void endShortOfMemory(const char *what) {
@@ -154,13 +167,30 @@ void endUncaughtExceptionsCleanly() {
 }
 
 namespace {
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS};
+// A crash, and the ends libraries make of a refused allocation: glib aborts, and
+// libpulse raises SIGQUIT.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGQUIT};
+constexpr size_t kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
+// What each did before (SIGQUIT may have been ignored), put back afterwards.
+struct sigaction previousActions[kCrashSignalCount];
+
+std::atomic<bool> crashing{false};
 
 [[maybe_unused]] void endCrashShortOfMemory(int signal) {
+    // Short of memory, a library on two threads at once may fail: one crash
+    // decides at a time, and the others wait for the end it makes (which the
+    // default action, killing the program, would otherwise overtake).
+    while (crashing.exchange(true)) {
+        const timespec aWhile{0, 1000000};
+        nanosleep(&aWhile, nullptr);
+    }
     if (memoryShort(kStartupPeakBytes))
         endShortOfMemory("a library failed while memory was short");
-    std::signal(signal, SIG_DFL);
-    raise(signal);
+    for (size_t i = 0; i < kCrashSignalCount; ++i)
+        if (kCrashSignals[i] == signal)
+            sigaction(signal, &previousActions[i], nullptr);
+    crashing.store(false);
+    raise(signal); // delivered once this returns, as it was before
 }
 } // namespace
 
@@ -172,17 +202,17 @@ void endCrashesShortOfMemoryCleanly() {
     sigaltstack(&alternate, nullptr);
     struct sigaction action {};
     action.sa_handler = endCrashShortOfMemory;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kCrashSignals)
-        sigaction(signal, &action, nullptr);
+    for (size_t i = 0; i < kCrashSignalCount; ++i)
+        sigaction(kCrashSignals[i], &action, &previousActions[i]);
 #endif
 }
 
 void stopEndingCrashesCleanly() {
 #ifndef __SANITIZE_ADDRESS__
-    for (const int signal : kCrashSignals)
-        std::signal(signal, SIG_DFL);
+    for (size_t i = 0; i < kCrashSignalCount; ++i)
+        sigaction(kCrashSignals[i], &previousActions[i], nullptr);
 #endif
 }
 
@@ -190,26 +220,25 @@ bool isFatalThreadFailure(const QString &message) {
     if (!message.startsWith(QLatin1String("QThread::start: Thread creation error")))
         return false;
     // Who asked for the thread is on the stack, under Qt's message functions and
-    // QThread::start: Qt's thread pool (whoever gave it work), or else the display's
-    // platform plugin or Qt's D-Bus library. When the stack cannot be read, ending
-    // is safer than waiting for ever.
+    // QThread::start: Qt's thread pool (whoever gave it work: the work is lost
+    // with the thread, and Qt's painting and image conversion wait for theirs),
+    // or else the display's platform plugin or Qt's D-Bus library. When the stack
+    // cannot be read, ending is safer than waiting for ever.
     void *frames[48];
     const int count = backtrace(frames, 48);
     if (count <= 0)
         return true;
-    bool waitedFor = false;
     for (int i = 0; i < count; ++i) {
         Dl_info where{};
         if (!dladdr(frames[i], &where))
             continue;
-        if (where.dli_sname && std::strstr(where.dli_sname, "QThreadPool"))
-            return false;
-        waitedFor =
-            waitedFor || (where.dli_fname && (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
-                                              std::strstr(where.dli_fname, "libQt6WaylandClient") ||
-                                              std::strstr(where.dli_fname, "libQt6DBus")));
+        if ((where.dli_sname && std::strstr(where.dli_sname, "QThreadPool")) ||
+            (where.dli_fname && (std::strstr(where.dli_fname, "libQt6XcbQpa") ||
+                                 std::strstr(where.dli_fname, "libQt6WaylandClient") ||
+                                 std::strstr(where.dli_fname, "libQt6DBus"))))
+            return true;
     }
-    return waitedFor;
+    return false;
 }
 
 } // namespace morvane

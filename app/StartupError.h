@@ -18,6 +18,9 @@ StartupProblem describeStartupError(const std::exception &error);
 QString startupErrorLine(const StartupProblem &problem);
 // Writes that line, before the error box opens.
 void writeStartupErrorLine(const StartupProblem &problem);
+// Makes the lines that libraries write on standard error go out whole, so that
+// each of ours starts a line. Call it first thing.
+void keepStderrLinesWhole();
 
 // Where memory runs short beyond what start-up can catch (a thread of Qt's that
 // cannot start, leaving Qt waiting for it for ever; an exception on a thread that
@@ -32,14 +35,16 @@ void endUncaughtExceptionsCleanly();
 
 // While start-up runs, a crash inside a library at a moment when memory is short
 // (OpenAL Soft, for one, dereferences what libpulse could not allocate) ends the
-// program as endShortOfMemory does; any other crash stays a crash. The second call
-// puts the crash signals back once the window is shown.
+// program as endShortOfMemory does, on whichever thread it comes; any other crash
+// stays a crash. The second call puts the crash signals back once the window is
+// shown.
 void endCrashesShortOfMemoryCleanly();
 void stopEndingCrashesCleanly();
 
 // Whether a message of Qt's, given as it is written, says that a thread could not
-// start that Qt then waits for: its reader of the display's events, or its D-Bus
-// connection's. (One of its thread pool's it does without.)
+// start that Qt then waits for: its reader of the display's events, its D-Bus
+// connection's, or one of its thread pool's (Qt 6.4 loses the work it was given,
+// and its painting waits for that work for ever).
 bool isFatalThreadFailure(const QString &message);
 
 // The one line for a display that could not be opened, from Qt's first complaint

@@ -17,12 +17,18 @@
 #include <QDBusConnection>
 #include <QMessageBox>
 #include <QPixmapCache>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <latch>
+#include <malloc.h>
+#include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +154,44 @@ bool answeredInformationOption(int argc, char *argv[]) {
     return false;
 }
 
+// Under an address-space limit (ulimit -v), glibc's heap for each thread, which
+// reserves 64 MiB of address space at the thread's first allocation while there
+// is room for it, takes what the sound output and Qt's threads are refused later:
+// the game needed some 600 MB to start, and did not at every limit above that.
+// With one heap for all of its threads it starts under less (bench/memory_short.sh).
+// Without such a limit the threads keep a heap each (the game maps 1.3 GB at its
+// peak so).
+void shareOneHeapUnderAnAddressLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < (rlim_t(2) << 30))
+        mallopt(M_ARENA_MAX, 1);
+}
+
+// Qt's painting and image conversion split their work over Qt's thread pool and
+// wait for it; where no thread can be made for it (memory short), Qt loses that
+// work, and the window freezes at its next paint. The pool's threads are kept for
+// good, so that they are made only while the game starts, where one that cannot
+// start ends the program with the memory line (isFatalThreadFailure), and all of
+// them before the window is shown (fillQtThreadPool): the running game never
+// needs another. Two: the game's paints are small, and a game on 15 cores made
+// no more than two.
+int keepQtThreadPool() {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 2));
+    return pool->maxThreadCount();
+}
+
+// Makes every thread of the pool, and waits until they all run.
+void fillQtThreadPool(int count) {
+    // Each holds its thread until all have one.
+    auto started = std::make_shared<std::latch>(count + 1);
+    for (int i = 0; i < count; ++i)
+        QThreadPool::globalInstance()->start([started] { started->arrive_and_wait(); });
+    started->arrive_and_wait();
+}
+
 int failAtStartup(const std::exception &error) {
     const morvane::StartupProblem problem = morvane::describeStartupError(error);
     morvane::writeStartupErrorLine(problem);
@@ -161,6 +205,8 @@ int failAtStartup(const std::exception &error) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    shareOneHeapUnderAnAddressLimit(); // before any thread
+    morvane::keepStderrLinesWhole();
     morvane::endUncaughtExceptionsCleanly();
     morvane::endCrashesShortOfMemoryCleanly();
     // A write to a display or sound server that has gone away fails, and is handled
@@ -180,13 +226,18 @@ int main(int argc, char *argv[]) {
 
     sendFramesOverTheSocket();
     // The sound output starts opening now, on a thread of its own, while Qt and
-    // the window are set up: it is the slowest step of start-up.
+    // the window are set up: it is the slowest step of start-up. Fontconfig reads
+    // its configuration ahead too, but not while memory is short, where one
+    // thread more can be what leaves it without memory, and refused memory it
+    // crashes.
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
     morvane::SoundOutput::openDefaultAhead();
-    morvane::startFontconfigAhead();
+    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
+        morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
+    const int poolThreads = keepQtThreadPool();
     // The pictures and the icon are decoded while the rest starts (the first
     // picture a process decodes also sets up Qt's image plugins, most of a
     // millisecond): not before the application object exists, whose making resets
@@ -227,15 +278,18 @@ int main(int argc, char *argv[]) {
         window = std::make_unique<morvane::MainWindow>();
         setIcon();
         busAhead.take(); // long done: the window's making waited for the bus
+        runningWindow = window.get();
+        fillQtThreadPool(poolThreads);
+        window->showAtHomePlace();
     } catch (const std::exception &error) {
+        runningWindow = nullptr;
         setIconForTheBox();
         return failAtStartup(error);
     } catch (...) {
+        runningWindow = nullptr;
         setIconForTheBox();
         return failAtStartup(std::runtime_error("unknown error"));
     }
-    runningWindow = window.get();
-    window->showAtHomePlace();
     morvane::stopEndingCrashesCleanly();
     const int code = app.exec();
     runningWindow = nullptr;

@@ -19,4 +19,11 @@ bool memoryShort(std::size_t bytes);
 // after.
 inline constexpr std::size_t kStartupPeakBytes = std::size_t(512) << 20;
 
+// How much must be there to be had, once the window is made and before it is
+// shown, for the running game: what its first paints, the first frames of a game
+// and its head-up texts map (from there to the end of a game the program grew by
+// 4.3 to 6.2 MiB; with 1 MiB or less left there, its window came up and froze, or
+// the program quit), with room to spare.
+inline constexpr std::size_t kRunningBytes = std::size_t(16) << 20;
+
 } // namespace morvane

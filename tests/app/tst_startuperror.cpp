@@ -10,13 +10,17 @@
 #include <QDBusConnection>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
+#include <cstdio>
 #include <functional>
+#include <latch>
 #include <new>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace morvane;
 
@@ -35,6 +39,8 @@ private slots:
     void uncaughtOnAnotherThread();
     void crashWhileMemoryShort_data();
     void crashWhileMemoryShort();
+    void ownLineStartsALine_data();
+    void ownLineStartsALine();
     void qtThreadThatCannotStart_data();
     void qtThreadThatCannotStart();
 };
@@ -189,9 +195,13 @@ void TestStartupError::uncaughtOnAnotherThread() {
 }
 
 // A library that crashes at start-up because memory ran short (OpenAL Soft did,
-// under a few hundred MB of address space) ends the program with the memory line
-// and exit code 1; with memory to spare a crash stays a crash.
+// under a few hundred MB of address space) or ends itself so (glib aborts,
+// libpulse raises SIGQUIT) ends the program with the memory line and exit code 1,
+// also when it fails on several threads at once (fontconfig did); with memory to
+// spare a crash stays a crash.
 void TestStartupError::crashWhileMemoryShort_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("threads"); // raising it at once; 0: the main thread alone
     QTest::addColumn<bool>("memoryShortNow");
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<int>("code");
@@ -199,53 +209,108 @@ void TestStartupError::crashWhileMemoryShort_data() {
     const QByteArray memory("morvane: There is not enough memory to start Morvane. Close other "
                             "programs, then start Morvane again. (a library failed while memory "
                             "was short)\n");
-    QTest::newRow("memory short") << true << false << 1 << memory;
-    QTest::newRow("memory to spare") << false << false << -1 << QByteArray();
-    QTest::newRow("after start-up") << true << true << -1 << QByteArray();
+    QTest::newRow("memory short") << SIGSEGV << 0 << true << false << 1 << memory;
+    QTest::newRow("memory to spare") << SIGSEGV << 0 << false << false << -1 << QByteArray();
+    QTest::newRow("after start-up") << SIGSEGV << 0 << true << true << -1 << QByteArray();
+    QTest::newRow("glib's abort") << SIGABRT << 0 << true << false << 1 << memory;
+    QTest::newRow("libpulse's SIGQUIT") << SIGQUIT << 0 << true << false << 1 << memory;
+    QTest::newRow("on eight threads at once") << SIGSEGV << 8 << true << false << 1 << memory;
+    QTest::newRow("on eight threads, memory to spare")
+        << SIGSEGV << 8 << false << false << -1 << QByteArray();
 }
 
 void TestStartupError::crashWhileMemoryShort() {
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("AddressSanitizer keeps the crash signals for its own reports");
 #endif
+    QFETCH(int, signal);
+    QFETCH(int, threads);
     QFETCH(bool, memoryShortNow);
     QFETCH(bool, stopped);
     QFETCH(int, code);
     QFETCH(QByteArray, line);
     std::string written;
     const int outcome = inChildKeepingStderr(written, [&] {
+        std::signal(SIGQUIT, SIG_DFL);
         endCrashesShortOfMemoryCleanly();
         if (stopped)
             stopEndingCrashesCleanly();
+        // The threads are made first, while they can be, and crash together.
+        std::latch go(threads + 1);
+        std::vector<std::thread> crashing;
+        for (int i = 0; i < threads; ++i)
+            crashing.emplace_back([&] {
+                go.arrive_and_wait();
+                raise(signal);
+            });
         if (memoryShortNow)
             limitAddressSpace(1 << 20);
-        raise(SIGSEGV);
+        if (threads == 0)
+            raise(signal);
+        go.arrive_and_wait();
+        for (std::thread &thread : crashing)
+            thread.join();
         return 0;
     });
     QCOMPARE(outcome, code); // -1: the child ended by its signal
     QCOMPARE(QByteArray::fromStdString(written), line);
 }
 
+// Fontconfig writes a line of standard error in pieces. A line of ours written
+// while another thread is part way through one starts a line of its own, and the
+// other's line comes out whole.
+void TestStartupError::ownLineStartsALine_data() {
+    QTest::addColumn<bool>("lastResort"); // endShortOfMemory, else the start-up line
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray memory("morvane: There is not enough memory to start Morvane. Close other "
+                            "programs, then start Morvane again. ");
+    const QByteArray theirs("Fontconfig error: \"/etc/fonts/conf.d/10-scale.conf\", line 2: out "
+                            "of memory\n");
+    QTest::newRow("the start-up line")
+        << false << memory + "(out of memory (std::bad_alloc))\n" + theirs;
+    // The program ends at once, before the other line has ended.
+    QTest::newRow("the last resort") << true << memory + "(std::bad_alloc)\n";
+}
+
+void TestStartupError::ownLineStartsALine() {
+    QFETCH(bool, lastResort);
+    QFETCH(QByteArray, written);
+    std::string out;
+    const int code = inChildKeepingStderr(out, [&] {
+        keepStderrLinesWhole();
+        std::fputs("Fontconfig error: \"/etc/fonts/conf.d/10-scale.conf\", line 2: ", stderr);
+        if (lastResort)
+            endShortOfMemory("std::bad_alloc");
+        writeStartupErrorLine(describeStartupError(std::bad_alloc()));
+        std::fputs("out of memory\n", stderr);
+        return 0;
+    });
+    QCOMPARE(code, lastResort ? 1 : 0);
+    QCOMPARE(QByteArray::fromStdString(out), written);
+}
+
 // Qt only warns when a thread of its own cannot start, then waits for it for ever
-// if it is its D-Bus connection's (or its display reader's); one of its thread
-// pool's it does without. The game knows the warning by its wording and the thread
-// by who asked for it, so both are checked on Qt as installed: in a child that can
-// map no stack for a thread.
+// if it is its D-Bus connection's (or its display reader's), and loses the work
+// given to one of its thread pool's (which its painting then waits for); a thread
+// of its own that someone else started, that one can tell. The game knows the
+// warning by its wording and the thread by who asked for it, so both are checked
+// on Qt as installed: in a child that can map no stack for a thread.
 void TestStartupError::qtThreadThatCannotStart_data() {
-    QTest::addColumn<bool>("dbus");
+    QTest::addColumn<QString>("starter");
     QTest::addColumn<bool>("fatal");
-    QTest::newRow("Qt's D-Bus connection") << true << true;
-    QTest::newRow("a thread Qt does without") << false << false;
+    QTest::newRow("Qt's D-Bus connection") << "dbus" << true;
+    QTest::newRow("Qt's thread pool") << "pool" << true;
+    QTest::newRow("a thread started by its owner") << "thread" << false;
 }
 
 void TestStartupError::qtThreadThatCannotStart() {
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
-    QFETCH(bool, dbus);
+    QFETCH(QString, starter);
     QFETCH(bool, fatal);
     enum Outcome { Fatal = 10, NotFatal, Started };
-    const int outcome = inChild([dbus] {
+    const int outcome = inChild([starter] {
         // Right from the warning: Qt would wait for the D-Bus thread after it.
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
             if (message.startsWith(QLatin1String("QThread::start")))
@@ -257,9 +322,12 @@ void TestStartupError::qtThreadThatCannotStart() {
         pthread_attr_setstacksize(&larger, 16 << 20);
         pthread_setattr_default_np(&larger);
         QThread thread;
+        QThreadPool pool;
         limitAddressSpace(1 << 20);
-        if (dbus)
+        if (starter == QLatin1String("dbus"))
             QDBusConnection::sessionBus();
+        else if (starter == QLatin1String("pool"))
+            pool.start([] {});
         else
             thread.start();
         _exit(Started); // before the thread's object would complain of running

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Start-up with too little memory (an address-space limit far below the game's,
-# with a sound server running): however it fails, the game ends within a bounded
-# time with exit code 1, either through the error box or, when even the box
-# cannot be made, with one line on standard error, and what it names is memory,
-# not the sound output. It never hangs, never leaves a box that does not answer,
-# never aborts, and its main window never appears.
+# Start-up with too little memory (an address-space limit, with a sound server
+# running): every launch either ends within a bounded time with exit code 1,
+# through the error box or, when even the box cannot be made, with one line on
+# standard error, naming memory; or its main window comes up, plays after
+# "Iniciar" and closes on Alt+F4 with exit code 0. Never a crash, an abort, a
+# hang, a box that does not answer, a window that freezes or does not close, a
+# window that comes up and then gives up, or a line of ours glued to another's.
 # usage: e2e_memory_short.sh BUILD_DIR
 BUILD=$1
 . "$(dirname "$0")/../support/desktop.sh"
@@ -19,44 +20,35 @@ fi
 start_desktop
 start_pulse
 
-# Where it fails moves with the machine's load (the sound output opens on a
-# thread of its own while Qt starts): a low limit and a middle one, a few times each.
-for limit in 250 400 250 400; do
-    note "ulimit -v ${limit} MB"
-    (ulimit -v $((limit * 1024)) && exec "$BUILD/morvane") >"$WORK/game.out" 2>&1 &
-    GAME=$!
-    PIDS+=($GAME)
-    BOX=
-    for ((i = 0; i < 400; i++)); do # 40 s: the sound output alone may wait 5 s
-        kill -0 "$GAME" 2>/dev/null || break
-        BOX=$(xdotool search --onlyvisible --pid "$GAME" --name '^Morvane$' 2>/dev/null | head -n1 || true)
-        [ -n "$BOX" ] && break
-        sleep 0.1
-    done
-    if [ -n "$BOX" ]; then
-        expect_only_error_box "$BOX" "memory-short-$limit"
-        timeout 10 xdotool windowactivate --sync "$BOX" key Return ||
-            fail "the box could not be activated to press OK"
-        for ((i = 0; i < 100; i++)); do
-            kill -0 "$GAME" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$GAME" 2>/dev/null && fail "the box did not close on OK within 10 s"
-        HOW="the box"
-    elif kill -0 "$GAME" 2>/dev/null; then
-        fail "neither a window nor an exit within 40 s"
-    else
-        HOW="one line"
-    fi
-    CODE=0
-    wait "$GAME" || CODE=$?
-    note "ended through $HOW, exit code $CODE; stderr: $(cat "$WORK/game.out")"
-    [ "$CODE" = 1 ] || fail "exit code $CODE, not 1"
-    # Fontconfig reports each file it could not parse for want of memory on its
-    # own, whoever starts it; every other line is ours.
-    [ "$(grep -Evc '^Fontconfig (error|warning): ' "$WORK/game.out")" = 1 ] ||
-        fail "standard error is not one line of ours"
-    grep -q '^morvane: There is not enough memory' "$WORK/game.out" ||
-        fail "the line does not name memory"
+# Where it fails moves with the build and the machine's load (the sound output
+# opens on a thread of its own while Qt starts), so each band is tried at a few
+# limits: around 150 MB, where fontconfig ran short as the window's fonts were
+# looked up, and crashed; 250 and 400 MB, where the sound output cannot open;
+# around 410 MB, the least the game starts with (bench/memory_short.sh), where a
+# window with too little left froze or gave up; just above the start-up memory
+# check (572 to 590 MB), where Qt's painting froze, waiting for a thread of its
+# pool that could not start; and 650 and 800 MB, which are enough.
+LIMITS=(146 250 404 572 150 400 412 580 154 420 590 650 800)
+PLAYED=0
+for limit in "${LIMITS[@]}"; do
+    launch_short_of_memory "$BUILD/morvane" "$limit"
+    note "ulimit -v $limit MB: $SHORT_OUTCOME (exit code $SHORT_CODE)"
+    case $SHORT_OUTCOME in
+    box+1 | line+1)
+        # Fontconfig reports each file it could not parse for want of memory on
+        # its own, whoever starts it; every other line is ours.
+        grep -av '^Fontconfig \(error\|warning\): ' "$SHORT_ERR" | sed 's/^/   /'
+        [ "$(grep -Evc '^Fontconfig (error|warning): ' "$SHORT_ERR")" = 1 ] ||
+            fail "standard error is not one line of ours"
+        ;;
+    played) PLAYED=$((PLAYED + 1)) ;;
+    *)
+        sed 's/^/   /' "$SHORT_ERR" | tail -n 20 >&2
+        [ -s "$WORK/short.stacks" ] && cat "$WORK/short.stacks" >&2
+        fail "ulimit -v $limit MB: $SHORT_OUTCOME"
+        ;;
+    esac
 done
+# The play path has been followed, or the test shows nothing of it.
+[ "$PLAYED" -gt 0 ] || fail "no launch had memory enough to play"
 echo "PASS"

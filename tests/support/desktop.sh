@@ -720,3 +720,133 @@ process_ended() {
     state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
     [ "$state" = Z ]
 }
+
+# launch_short_of_memory PROGRAM LIMIT_MB: starts PROGRAM under an address-space
+# limit (ulimit -v) of LIMIT_MB and follows it to its end. Sets SHORT_OUTCOME to how
+# it ended, and leaves its standard error in $WORK/short.err:
+#   box+1      the error box came, and after OK the program exited with 1 and a
+#              line naming memory
+#   line+1     no window; exit 1 and a line naming memory
+#   late+1     the main window came, then exit 1 and a line naming memory
+#   played     the main window came, drew the title picture, played after
+#              "Iniciar" (the play area moving) and on Alt+F4 exited with 0
+#   glued      a line of ours that does not start a line of standard error, or
+#              is not whole
+#   box-other  a box and exit 1, with no line naming memory
+#   dead-box   a box that does not close on Return within 10 s
+#   hang       neither a window nor an exit within 30 s
+#   frozen     the main window came but did not draw the title within 10 s, or
+#              did not move within 10 s of "Iniciar"
+#   no-close   the main window played but did not end within 20 s of Alt+F4
+#   crash      ended by a signal other than SIGABRT (SIGSEGV...)
+#   abort      ended by SIGABRT (an uncaught exception, a library's abort())
+#   other      any other end (another exit code, a line that names no memory...)
+# A program left running (hang, dead-box, frozen, no-close) has its threads'
+# stacks written to $WORK/short.stacks, then is killed by its pid.
+launch_short_of_memory() {
+    local program=$1 limit=$2 i h digest seen title
+    SHORT_ERR="$WORK/short.err" SHORT_WIN=
+    rm -f "$WORK/short.stacks"
+    (ulimit -v $((limit * 1024)) && exec "$program") >"$SHORT_ERR" 2>&1 &
+    SHORT_PID=$!
+    PIDS+=($SHORT_PID)
+    for ((i = 0; i < 300; i++)); do
+        short_running || break
+        SHORT_WIN=$(xdotool search --onlyvisible --pid "$SHORT_PID" --name '^Morvane$' \
+            2>/dev/null | head -n1 || true)
+        [ -n "$SHORT_WIN" ] && break
+        sleep 0.1
+    done
+    if [ -z "$SHORT_WIN" ]; then
+        if short_running; then short_stuck hang; else short_ended none; fi
+        return 0
+    fi
+    h=$(xwininfo -id "$SHORT_WIN" 2>/dev/null | awk '/Height:/{print $2}' || true)
+    if [ "${h:-0}" -lt 250 ]; then
+        timeout 5 xdotool windowactivate --sync "$SHORT_WIN" key Return 2>/dev/null ||
+            timeout 5 xdotool key --window "$SHORT_WIN" Return 2>/dev/null || true
+        for ((i = 0; i < 100; i++)); do
+            short_running || break
+            sleep 0.1
+        done
+        if short_running; then short_stuck dead-box; else short_ended box; fi
+        return 0
+    fi
+    # The main window: it shows the title picture once placed and drawn.
+    title=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" |
+        md5sum | cut -d' ' -f1)
+    for ((i = 0; i < 50; i++)); do
+        short_running || break
+        read -r CX CY CW CH < <(client_geometry "$SHORT_WIN" 2>/dev/null || true)
+        AREA=$(play_area)
+        digest=$(area_digest 2>/dev/null || true)
+        [ "$digest" = "$title" ] && break
+        sleep 0.2
+    done
+    if ! short_running; then short_ended window; return 0; fi
+    [ "$digest" = "$title" ] || { short_stuck frozen; return 0; }
+    click_start || true
+    # Playing, the play area changes at every tick: two pictures after the title.
+    seen=" $title "
+    for ((i = 0; i < 50; i++)); do
+        short_running || break
+        digest=$(area_digest 2>/dev/null || true)
+        case $seen in *" $digest "*) ;; *) seen+="$digest " ;; esac
+        [ "$(wc -w <<<"$seen")" -ge 3 ] && break
+        sleep 0.2
+    done
+    if ! short_running; then short_ended window; return 0; fi
+    [ "$(wc -w <<<"$seen")" -ge 3 ] || { short_stuck frozen; return 0; }
+    activate_window "$SHORT_WIN" alt+F4 || true
+    for ((i = 0; i < 200; i++)); do
+        short_running || break
+        sleep 0.1
+    done
+    if short_running; then short_stuck no-close; else short_ended closed; fi
+}
+
+# Whether launch_short_of_memory's program still runs (a zombie has ended).
+short_running() {
+    local state
+    state=$(awk '{print $3}' "/proc/$SHORT_PID/stat" 2>/dev/null) || return 1
+    [ "$state" != Z ]
+}
+
+# Sorts launch_short_of_memory's program that has ended, by its exit code and its
+# lines, after SEEN: none (no window), box, window (the main window) or closed
+# (the main window played and was closed).
+short_ended() {
+    local code=0
+    wait "$SHORT_PID" || code=$?
+    forget_pids "$SHORT_PID"
+    SHORT_CODE=$code
+    # Ours start with "morvane: " and end with ")", each one write.
+    if awk '/.morvane: / || (/^morvane: There is not enough memory/ && !/\)$/) { bad = 1 }
+            END { exit !bad }' "$SHORT_ERR"; then
+        SHORT_OUTCOME=glued
+    elif [ "$code" = 134 ]; then SHORT_OUTCOME=abort
+    elif [ "$code" -gt 128 ]; then SHORT_OUTCOME=crash
+    elif [ "$code" = 0 ] && [ "$1" = closed ]; then SHORT_OUTCOME=played
+    elif [ "$code" = 1 ] && grep -aqi '^morvane: .*memory' "$SHORT_ERR"; then
+        case $1 in
+        none) SHORT_OUTCOME=line+1 ;;
+        box) SHORT_OUTCOME=box+1 ;;
+        *) SHORT_OUTCOME=late+1 ;;
+        esac
+    elif [ "$code" = 1 ] && [ "$1" = box ]; then SHORT_OUTCOME=box-other
+    else SHORT_OUTCOME=other
+    fi
+}
+
+# launch_short_of_memory's program did not end: its stacks kept, then it is killed;
+# OUTCOME is what that means.
+short_stuck() {
+    if command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$SHORT_PID" -batch -ex "thread apply all bt 30" 2>&1 |
+            grep -E '^(Thread|#)' >"$WORK/short.stacks" || true
+    fi
+    kill -KILL "$SHORT_PID" 2>/dev/null || true
+    wait "$SHORT_PID" 2>/dev/null || true
+    forget_pids "$SHORT_PID"
+    SHORT_CODE=killed SHORT_OUTCOME=$1
+}
