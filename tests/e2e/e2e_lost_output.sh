@@ -13,14 +13,28 @@ start_pulse
 launch_game
 click_start
 
-# fire LABEL: clicks "DISPARAR" and remembers when, on the current recording; then
-# waits until the shell is spent (7 ticks), so that the next click is a new shot,
-# and, while recording, until the stretch that heard() searches is recorded, so
-# that it holds no later shot.
+# Each shot is fired while the tank is clear of the muzzle's column (256, at aim
+# 245) for the shell's whole flight: a strike's sounds (the hit, and the 2.3 s
+# explosion at the turret) would be heard over the shots that follow. tankx.py
+# sees the whole tank layer, 128 columns, whose hull is its columns 2 to 120: the
+# tank has passed the column, or is so far short of it that another 30 ticks
+# (60 columns), besides the flight's 7, would not bring its hull to it.
 declare -A FIRED
 RECORDING=
+clear_of_cannon() {
+    local left right
+    import -window root -crop "$AREA" +repage -depth 8 rgb:"$WORK/area.rgb"
+    read -r left right _ < <("$SUPPORT_DIR/tankx.py" "$WORK/area.rgb")
+    left=${left#left=} right=${right#right=}
+    [ "$left" -gt 254 ] || [ "$right" -lt 189 ]
+}
+# fire LABEL: once the tank is clear, clicks "DISPARAR" and remembers when, on the
+# current recording; then waits until the shell is spent (7 ticks), so that the
+# next click is a new shot, and, while recording, until the stretch that heard()
+# searches is recorded, so that it holds no later shot.
 fire() {
     local at
+    wait_for 30 clear_of_cannon || fail "$1: the tank stayed under the cannon for 30 s"
     at=$(rec_time)
     FIRED[$1]="$REC_FILE $at"
     click_fire
