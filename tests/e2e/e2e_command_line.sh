@@ -53,13 +53,11 @@ for args in "--no-such-option extra" "-platform xcb"; do
     GAME=$!
     PIDS+=($GAME)
     WIN=$(wait_window Morvane) || fail "$args: no window"
-    sleep 0.5
+    wait_for 20 window_active "$WIN" || fail "$args: the window manager never activated the window"
     read -r _ _ W H < <(client_geometry "$WIN")
     note "$args: window ${W}x$H"
     [ "$H" -gt 300 ] || fail "$args: the window shown is ${W}x$H, not the game"
-    activate_window "$WIN" alt+F4 || fail "$args: the window could not be activated to close it"
-    code=0
-    wait "$GAME" || code=$?
-    [ "$code" = 0 ] || fail "$args: exit code $code"
+    close_game # expects exit code 0
+    forget_pids "$GAME"
 done
 echo "PASS"

@@ -17,17 +17,31 @@ OTHER=$(wait_window xmessage) || fail "no other application's window"
 activate_window "$WIN" || fail "the game window could not be activated"
 click_start
 
+# Whether the recording holds any sound from SECONDS on (the null sink is
+# otherwise digital silence).
+sound_from() {
+    /usr/bin/python3 - "$REC_FILE" "$1" <<'PY'
+import array, sys
+with open(sys.argv[1], "rb") as f:
+    f.seek(44 + 2 * int(float(sys.argv[2]) * 44100))
+    samples = array.array("h", f.read())
+sys.exit(0 if samples and max(map(abs, samples)) > 300 else 1)
+PY
+}
+
 T1=$(rec_time)
 click_fire
-sleep 0.15
-activate_window "$OTHER" || fail "the other window could not be activated" # the shot is still sounding
+# The focus leaves while the shot sounds: once its start is in the recording.
+wait_for 10 sound_from "$T1" || fail "the first shot was not heard at all"
+activate_window "$OTHER" || fail "the other window could not be activated"
 T_AWAY=$(rec_time)
-sleep 1.5
+sleep 1.5 # time passing: the stretch in which nothing may be heard
 activate_window "$WIN" || fail "the game window could not be activated"
-sleep 0.5
+# Some ticks after the window is active again, the game has taken its activation in.
+wait_ticks 4 || fail "the play area stood still after the game window was activated again"
 T2=$(rec_time)
 click_fire
-sleep 1.2
+wait_recorded "$(calc "$T2 + 0.8")"
 stop_recording
 
 FIRST=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T1" "$(calc "$T1 + 0.5")")
@@ -35,6 +49,10 @@ SECOND=$("$FIND" "$WORK/sink.wav" "$SHOT" "$T2" "$(calc "$T2 + 0.5")")
 note "first shot: $FIRST; focus left at $T_AWAY; second shot: $SECOND"
 correlation_is "$FIRST" ">" 0.7 || fail "the first shot was not heard at all"
 correlation_is "$SECOND" ">" 0.7 || fail "the shot after coming back was not heard"
+# The silence is judged only if the first shot, 733 ms long and loud for 500 ms,
+# was still loud when it began.
+[ "$(calc "$T_AWAY + 0.1 < $(found_time "$FIRST") + 0.5")" = 1 ] ||
+    fail "the focus left at $T_AWAY s, too late in the first shot to judge its silence"
 # From a little after the focus left until the second shot, the sink is silent,
 # though the first shot (733 ms) would still be loud there.
 /usr/bin/python3 - "$WORK/sink.wav" "$(calc "$T_AWAY + 0.1")" "$(calc "$T2 - 0.1")" <<'PY' ||

@@ -20,8 +20,7 @@ launch_game
 area_now() { screenshot "$WORK/s.png"; crop_rgb "$WORK/s.png" "$AREA" >"$1"; }
 
 click_start
-T_START=$(rec_time)
-sleep 0.5
+wait_game_started
 area_now "$WORK/a.rgb"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-start.png"
 cmp -s <(head -c $((524 * 32 * 3)) "$WORK/a.rgb") "$WORK/hud1.rgb" || fail "the head-up line is not 015 01 00"
@@ -42,13 +41,18 @@ done
 T_FIRE=$(rec_time)
 click_fire
 note "fired with the tank's left edge at $LEFT"
-sleep 1.5
-area_now "$WORK/b.rgb"
+# The hole shows from the frame after the shell's seventh tick.
+hole_shown() {
+    area_now "$WORK/b.rgb"
+    read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/b.rgb")
+    [ -n "${H#holes=}" ]
+}
+SEEN=0
+wait_for 20 hole_shown && SEEN=1
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-hole.png"
-read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/b.rgb")
 note "after the strike: $L $R $H"
+[ "$SEEN" = 1 ] || fail "no hole on the tank's hull 20 s after the shot"
 HOLES=${H#holes=}
-[ -n "$HOLES" ] || fail "no hole on the tank's hull"
 COLUMN=$((${HOLES%%,*} - ${L#left=}))
 note "the hole is at tank column $COLUMN"
 [ "$COLUMN" -gt 10 ] && [ "$COLUMN" -lt 120 ] || fail "the shot struck column $COLUMN"
@@ -59,9 +63,21 @@ if [ "$COLUMN" -ge 46 ] && [ "$COLUMN" -le 47 ]; then EXTRA=explode
 elif [ "$COLUMN" -ge 76 ] && [ "$COLUMN" -le 78 ]; then EXTRA=wookie
 elif [ "$COLUMN" -ge 96 ] && [ "$COLUMN" -le 98 ]; then EXTRA=grito; fi
 
-# The crossing takes 330 ticks (19.8 s); the next tank brings "02".
-while [ "$(calc "$(rec_time) < $T_START + 21.5")" = 1 ]; do sleep 0.2; done
-area_now "$WORK/c.rgb"
+# The crossing takes 330 ticks (19.8 s at full speed, longer where a loaded machine
+# merges ticks); the next tank brings "02" to the head-up line.
+TANKS_AT="50x32+$((CX + PLAY_X + 430))+$((CY + PLAY_Y))"
+second_tank_counted() {
+    kill -0 "$GAME" 2>/dev/null || return 2
+    import -window root -crop "$TANKS_AT" +repage -depth 8 rgb:- | cmp -s - "$WORK/tanks2.rgb"
+}
+wait_for 90 second_tank_counted || fail "the second tank is not counted: no 02 on the head-up line in 90 s"
+# It comes in from the left edge some ticks after it is counted.
+next_tank_shown() {
+    area_now "$WORK/c.rgb"
+    read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/c.rgb")
+    [ "${L#left=}" -ge 0 ]
+}
+wait_for 20 next_tank_shown || fail "no new tank shows 20 s after the second was counted"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/game-second-tank.png"
 /usr/bin/python3 - "$WORK/c.rgb" "$WORK/tanks2.rgb" <<'PY' || fail "the second tank is not counted"
 import sys
@@ -70,7 +86,6 @@ a = np.frombuffer(open(sys.argv[1], "rb").read(), np.uint8).reshape(254, 524, 3)
 want = np.frombuffer(open(sys.argv[2], "rb").read(), np.uint8).reshape(32, 50, 3)
 sys.exit(0 if (a[0:32, 430:480] == want).all() else 1)
 PY
-read -r L R H < <("$SUPPORT_DIR/tankx.py" "$WORK/c.rgb")
 note "the next tank: $L $R"
 [ "${L#left=}" -le 60 ] || fail "no new tank entering from the left"
 

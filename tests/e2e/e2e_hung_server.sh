@@ -63,13 +63,15 @@ note "$N looks in 5 s, $SAME the same as the one before; the fewest different pi
 
 kill -CONT "$PULSE_PID"
 note "server continued"
-sleep 1.0 # the open that waited for the server completes
+# The open that waited for the server completes: the game's stream is there again.
+wait_for 20 stream_on_server || fail "the game has no stream on the server 20 s after it went on"
 only_main_window "after the server went on"
 start_recording "$WORK/sink.wav"
-sleep 1.2 # a shell fired before may still be in flight
+# A shell fired before may still be in flight: it is spent after 7 ticks.
+wait_ticks 10 || fail "the play area stood still after the server went on"
 AT=$(rec_time)
 click_fire
-sleep 1.2
+wait_recorded "$(calc "$AT + 1.3")"
 stop_recording
 HEARD=$("$FIND" "$WORK/sink.wav" "$SHOT" "$AT" "$(calc "$AT + 1.0")")
 note "shot after the server went on: $HEARD"

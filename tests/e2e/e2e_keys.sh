@@ -29,7 +29,9 @@ area() { crop_rgb "$WORK/s.png" "$AREA"; }
 hud_is() { cmp -s <(area | head -c $((524 * 32 * 3))) "$1"; }
 ground_is() { cmp -s <(area | tail -c $((524 * 100 * 3))) "$1"; }
 focused() { [ "$(xdotool getwindowfocus)" = "$WIN" ] || fail "the window lost the focus after $1"; }
-key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
+# Some ticks after the keys are sent, the game has taken them in and drawn a frame.
+taken_in() { wait_ticks 4 || fail "the play area stood still after $*"; }
+key() { xdotool key --clearmodifiers "$@"; taken_in "$*"; }
 
 key F2 End
 shot end
@@ -58,8 +60,8 @@ aim_shown() {
     done
     echo none
 }
-xdotool keydown Right sleep 1.5 keyup Right
-sleep 0.3
+xdotool keydown Right sleep 1.5 keyup Right # the hold's length is what is checked
+taken_in "a held Right"
 shot held
 HELD=$(aim_shown)
 note "a 1.5 s Right took the aim to $HELD"
@@ -84,6 +86,7 @@ hud_is "$WORK/hud15.rgb" || fail "Ctrl+N did not start a game again"
 focused Ctrl+N
 
 close_game
+wait_recorded "$(calc "$T_FIRE + 1.2")"
 stop_recording
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOURCE/assets/sounds/tiro1.wav" "$T_FIRE" "$(calc "$T_FIRE + 0.9")")
 note "shot: $SHOT (looked for from $T_FIRE s)"

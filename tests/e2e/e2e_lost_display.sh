@@ -11,11 +11,11 @@ start_pulse
 export ALSOFT_LOGLEVEL=2
 launch_game
 click_start
-sleep 0.5
+wait_game_started
 # A write to the display after it went away raises SIGPIPE before the game can
 # tell it is gone: the game must live through it, to say what happened.
 kill -PIPE "$GAME"
-sleep 0.2
+sleep 0.2 # a moment in which the game must not end
 kill -0 "$GAME" 2>/dev/null || fail "a broken pipe ended the game"
 kill "$XVFB_PID"
 code=0

@@ -21,19 +21,22 @@ for shot in 1 2; do
     screenshot "$WORK/screen$shot.png"
     crop_rgb "$WORK/screen$shot.png" "$AREA" >"$WORK/area.rgb"
     cmp -s "$WORK/title.rgb" "$WORK/area.rgb" || fail "the play area does not show the title picture"
-    sleep 2.0 # some 33 ticks
+    # Time passing is what is checked here: some 33 ticks, which change nothing on
+    # the title screen (so nothing there counts them).
+    sleep 2.0
 done
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/screen1.png" "$MORVANE_SHOTS/title-window.png"
 
-# "DISPARAR" is disabled: a click on it plays nothing.
+# "DISPARAR" is disabled: a click on it plays nothing. The stretch searched for a
+# sound (1 s, and the finder's 0.3 s) is recorded before anything else is clicked.
 click_fire
 T_DEAD=$(rec_time)
-sleep 1.0
+wait_recorded "$(calc "$T_DEAD + 1.3")"
 click_start
-sleep 0.5
+wait_game_started
 T_FIRE=$(rec_time)
 click_fire
-sleep 1.5
+wait_recorded "$(calc "$T_FIRE + 1.3")"
 [ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/after-fire.png"
 
 # Close it as a user would: Alt+F4 through the window manager.

@@ -109,15 +109,19 @@ PIDS+=($WIN_PID)
 note "Exec=${COMMAND[*]}: window after $(elapsed "$T") s, of $(readlink "/proc/$WIN_PID/exe")"
 [ "$(readlink "/proc/$WIN_PID/exe")" = "$ROOT/usr/games/morvane" ] ||
     fail "the window is not the packaged program's"
-sleep 1.0 # let the window manager place and activate it
 WM_CLASS=$(xprop -id "$WIN" WM_CLASS)
 [[ $WM_CLASS == *", \"$CLASS\"" ]] || fail "$WM_CLASS, not the StartupWMClass $CLASS"
-# The main window, not an error box: its play area shows the title picture.
-read -r CX CY CW CH < <(client_geometry "$WIN")
-screenshot "$WORK/screen.png"
+# The main window, not an error box: once the window manager has activated it
+# (the game then places it again), its play area shows the title picture.
 crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
-crop_rgb "$WORK/screen.png" "$(play_area)" >"$WORK/area.rgb"
-cmp -s "$WORK/title.rgb" "$WORK/area.rgb" ||
+title_shown() {
+    window_active "$WIN" || return 1
+    read -r CX CY CW CH < <(client_geometry "$WIN")
+    screenshot "$WORK/screen.png"
+    crop_rgb "$WORK/screen.png" "$(play_area)" | cmp -s "$WORK/title.rgb" -
+}
+wait_for 20 window_active "$WIN" || fail "the window manager never activated the window"
+wait_for 20 title_shown ||
     fail "the window does not show the title picture: $(cat "$WORK/game.out")"
 close_game
 

@@ -27,7 +27,9 @@ start_pulse
 STARTUP_ID="morvane-launch-$$_TIME0"
 "$SUPPORT_DIR/startup_watch.py" 30 >"$WORK/startup.log" 2>&1 &
 PIDS+=($!)
-for i in $(seq 100); do grep -q '^ready' "$WORK/startup.log" && break; sleep 0.05; done
+# (grep's status 2, no file yet, would end wait_for's wait.)
+logged() { grep -qs "$1" "$WORK/startup.log" || return 1; }
+wait_for 10 logged '^ready' || { cat "$WORK/startup.log" >&2; fail "startup_watch.py did not start"; }
 # A desktop session has the program's folder on its PATH, as Debian's has /usr/games.
 read -r -a COMMAND <<<"$EXEC"
 (cd "$HOME" && exec env PATH="$PREFIX/bin:/usr/bin:/bin" DESKTOP_STARTUP_ID="$STARTUP_ID" "${COMMAND[@]}") >"$WORK/game.out" 2>&1 &
@@ -53,7 +55,7 @@ note "$ICON"
 [[ $ICON =~ ^_NET_WM_ICON=([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ] &&
     [ "${BASH_REMATCH[2]}" -gt 0 ] || fail "the window has no _NET_WM_ICON"
 
-for i in $(seq 100); do grep -q ' remove:' "$WORK/startup.log" && break; sleep 0.05; done
+wait_for 20 logged ' remove:' || fail "the launch feedback was never ended (no remove: in 20 s)"
 note "launch feedback: $(grep -v '^ready' "$WORK/startup.log" | tr '\n' ';')"
 REMOVED=$(awk -v id="remove: ID=$STARTUP_ID" 'substr($0, index($0, " ") + 1) == id {print $1}' \
     "$WORK/startup.log")

@@ -850,3 +850,74 @@ short_stuck() {
     forget_pids "$SHORT_PID"
     SHORT_CODE=killed SHORT_OUTCOME=$1
 }
+
+# --- What the tests wait on: conditions the screen, the server and the recording
+# show, each bounded. (Under load the game's ticks merge and game time runs slower
+# than the wall clock, so a fixed sleep counts neither.)
+
+# Whether the play area shows something other than the title picture: a game has
+# started and a tick has drawn its first frame. Ends a wait_for at once (2) when
+# the game has ended.
+title_gone() {
+    kill -0 "$GAME" 2>/dev/null || return 2
+    local digest
+    digest=$(area_digest)
+    # (The digest of nothing, a look that failed, is not a frame.)
+    [ "$digest" != "$TITLE_DIGEST" ] && [ "$digest" != d41d8cd98f00b204e9800998ecf8427e ]
+}
+
+# Waits until a game started by Iniciar (or a key) shows its first frame; fails
+# after SECONDS (20 by default) naming what was not seen.
+wait_game_started() {
+    local seconds=${1:-20}
+    wait_for "$seconds" title_gone && return 0
+    kill -0 "$GAME" 2>/dev/null || fail "the game ended instead of starting a game"
+    fail "the play area still shows the title picture $seconds s after the game was started"
+}
+
+# Waits until at least N ticks have passed from now, counted on the screen: a
+# running game draws a frame a tick and its tank moves in each, so N changes of
+# the play area are N ticks at least (fewer while no tank shows: the wait is then
+# longer, never shorter). Returns 1 if the play area has not changed N times in
+# SECONDS (30 by default) or the game has ended.
+wait_ticks() {
+    local want=$1 seen=0 last now until=$((SECONDS + ${2:-30}))
+    last=$(area_digest)
+    while [ "$seen" -lt "$want" ]; do
+        [ "$SECONDS" -lt "$until" ] || return 1
+        kill -0 "$GAME" 2>/dev/null || return 1
+        now=$(area_digest)
+        [ "$now" = "$last" ] || seen=$((seen + 1))
+        last=$now
+    done
+}
+
+# Whether the recording holds sound up to SECONDS into it (rec_time's base).
+recorded_to() {
+    kill -0 "$RECORD_PID" 2>/dev/null || return 2
+    [ "$(calc "$(rec_time) >= $1")" = 1 ]
+}
+
+# Waits until the recording has reached SECONDS, so that a stretch the finder will
+# search is recorded whole (findsound.py matches a sound's first 0.3 s: a stretch
+# searched up to T needs the recording up to T + 0.3). Fails after BOUND seconds
+# (20 by default).
+wait_recorded() {
+    wait_for "${2:-20}" recorded_to "$1" ||
+        fail "the recording did not reach $1 s (it stands at $(rec_time) s)"
+}
+
+# The streams playing to the sound server, one a line (pactl's short list).
+sink_inputs() { timeout 5 pactl list short sink-inputs 2>/dev/null; }
+# Whether a stream plays to the server: the game's, the only client that plays in
+# these tests.
+stream_on_server() { [ -n "$(sink_inputs)" ]; }
+# Whether the server answers and has no stream: the game's stream is gone.
+stream_gone() {
+    local inputs
+    inputs=$(sink_inputs) || return 1
+    [ -z "$inputs" ]
+}
+
+# Whether window WIN is the one the window manager says is active.
+window_active() { [ "$(active_window)" = "$1" ]; }
