@@ -249,8 +249,10 @@ int main(int argc, char *argv[]) {
     // ahead, while the rest starts.
     morvane::Ahead busAhead([] { return QDBusConnection::sessionBus().isConnected(); });
     morvane::loadGameArtAhead();
-    qtHandler = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler(runningMessageHandler);
+    // Qt's own handler, which the second call returns once the first put it back,
+    // prints what Qt says from here on.
+    qInstallMessageHandler(nullptr);
+    qtHandler = qInstallMessageHandler(runningMessageHandler);
     watchXlibForLostDisplay();
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));

@@ -60,4 +60,15 @@ for args in "--no-such-option extra" "-platform xcb"; do
     close_game # expects exit code 0
     forget_pids "$GAME"
 done
+
+# What Qt says while the game runs reaches standard error, as with any Qt program
+# (here the window events Qt's logging rules ask it to report).
+QT_LOGGING_RULES="qt.qpa.events.debug=true" "$BUILD/morvane" >"$WORK/game.out" 2>&1 &
+GAME=$!
+PIDS+=($GAME)
+WIN=$(wait_window Morvane 20 "$GAME") || fail "with Qt's logging on: no window"
+close_game
+forget_pids "$GAME"
+grep -q '^qt\.qpa\.events: Event' "$WORK/game.out" ||
+    fail "what Qt reported while the game ran is not on standard error"
 echo "PASS"
