@@ -144,18 +144,38 @@ start_desktop() {
     export DISPLAY=":$(head -n1 "$WORK/display")"
     # openbox is up once it owns the window manager selection. On a loaded machine
     # it has been seen to stall at start; a second one is given a chance.
+    # Its debug log says what it did with each request (shown when a close fails).
     local try wm
     for try in 1 2; do
-        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        openbox --sm-disable --debug >"$WORK/openbox.log" 2>&1 &
         wm=$!
         PIDS+=($wm)
-        wait_for 30 window_manager_up "$wm" && return 0
+        if wait_for 30 window_manager_up "$wm"; then
+            settle_keyboard
+            return 0
+        fi
         kill "$wm" 2>/dev/null || true
         wait "$wm" 2>/dev/null || true
         forget_pids "$wm"
     done
     cat "$WORK/openbox.log" >&2
     fail "openbox did not start"
+}
+
+# The first key that xdotool sends (through XTEST) after openbox starts tells every
+# client that the keyboard changed, and openbox then lets go of its key bindings and
+# takes them again: Alt+F4 pressed meanwhile reached the game instead of openbox,
+# and the window stayed open (seen 1 close in 4 with openbox's debug log on, and
+# under load without). So a key goes first, one openbox binds to nothing, and a
+# request after it that openbox logs, which it reads only once it has taken its
+# bindings again.
+settle_keyboard() {
+    xdotool key shift || fail "xdotool could not send a key"
+    xdotool set_desktop 0 || fail "xdotool could not reach the window manager"
+    wait_for 10 grep -q '_NET_CURRENT_DESKTOP' "$WORK/openbox.log" || {
+        tail -n 20 "$WORK/openbox.log" >&2
+        fail "openbox did not answer after the first key"
+    }
 }
 
 window_manager_up() {
@@ -615,6 +635,8 @@ close_game() {
     local active focus
     active=$(printf '0x%x' "$(active_window)")
     focus=$(printf '0x%x' "$(xdotool getwindowfocus 2>/dev/null || echo 0)")
+    local wm_lines
+    wm_lines=$(wc -l <"$WORK/openbox.log" 2>/dev/null || echo 0)
     timeout 10 xdotool key alt+F4 || fail "xdotool could not send Alt+F4"
     local i state=
     for ((i = 0; i < 200; i++)); do
@@ -631,6 +653,8 @@ close_game() {
             "$active" "$focus" "$WIN" >&2
         echo "--- what the X server saw after it:" >&2
         grep -v '^ready' "$WORK/close.log" >&2 || true
+        echo "--- what openbox logged after it:" >&2
+        tail -n +$((wm_lines + 1)) "$WORK/openbox.log" | grep -v '^$' | tail -n 20 >&2 || true
         show_stacks "$GAME"
         local why="the window manager did not ask the window to close"
         if grep -q 'WM_DELETE_WINDOW sent to .*(the window)' "$WORK/close.log"; then
