@@ -34,8 +34,15 @@ def line_buffered(file, mode="r", *args, **kwargs):
     return plain_open(file, mode, *args, **kwargs)
 builtins.open = line_buffered
 sys.argv[0] = "/usr/bin/orca"
-exec(compile(plain_open("/usr/bin/orca").read(), "/usr/bin/orca", "exec"))
-' --replace -u "$WORK/orca-prefs" --debug-file "$SPOKEN" >"$WORK/orca.log" 2>&1 &
+script = {"__name__": "orca_script", "__file__": "/usr/bin/orca"}
+exec(compile(plain_open("/usr/bin/orca").read(), "/usr/bin/orca", "exec"), script)
+# Orca counts every process named orca of the user as an instance of its own: it
+# refuses to start beside one, and --replace kills them all, the Orca of another
+# test on its own bus among them (the harness check runs this test beside itself).
+# This one has its session and accessibility bus to itself.
+script["otherOrcas"] = lambda: []
+sys.exit(script["main"]())
+' -u "$WORK/orca-prefs" --debug-file "$SPOKEN" >"$WORK/orca.log" 2>&1 &
 PIDS+=($!)
 
 spoken_at() { grep -a -o "^[0-9:.]* - SPEECH OUTPUT: .*" "$SPOKEN"; }
@@ -49,7 +56,7 @@ expect_said() {
         spoken | grep -qF -- "$1" && return 0
         sleep 0.1
     done
-    spoken | sed 's/^/   said: /' >&2
+    { spoken || true; } | sed 's/^/   said: /' >&2
     fail "Orca never said \"$1\""
 }
 expect_said "Screen reader on."
