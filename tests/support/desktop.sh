@@ -443,16 +443,23 @@ hang_server_after_stream_lost() {
 # short capture latency so that the file grows in step with the clock.
 start_recording() {
     REC_FILE=$1
-    parecord --device=morvane_sink.monitor --channels=1 --rate=44100 --format=s16le \
-        --latency-msec=10 --file-format=wav "$REC_FILE" &
-    RECORD_PID=$!
-    PIDS+=($RECORD_PID)
+    start_parecord morvane_sink.monitor "$REC_FILE"
+    RECORD_PID=$PARECORD_PID
+}
+
+# Starts parecord on SOURCE into FILE (its pid in PARECORD_PID) and waits until it
+# writes.
+start_parecord() {
+    parecord --device="$1" --channels=1 --rate=44100 --format=s16le \
+        --latency-msec=10 --file-format=wav "$2" &
+    PARECORD_PID=$!
+    PIDS+=($PARECORD_PID)
     local i
     for i in $(seq 100); do
-        [ "$(stat -c %s "$REC_FILE" 2>/dev/null || echo 0)" -gt 8000 ] && return 0
+        [ "$(stat -c %s "$2" 2>/dev/null || echo 0)" -gt 8000 ] && return 0
         sleep 0.05
     done
-    fail "parecord records nothing"
+    fail "parecord records nothing from $1"
 }
 
 # SIGINT lets parecord finish the WAV header.
@@ -704,16 +711,8 @@ start_heard_recording() {
         fail "no loopback into the second null sink"
     timeout 5 pactl set-default-sink morvane_sink || fail "the sink under test is not the default"
     HEARD_FILE=$1 REC_FILE=$1
-    parecord --device=heard_sink.monitor --channels=1 --rate=44100 --format=s16le \
-        --latency-msec=10 --file-format=wav "$HEARD_FILE" &
-    HEARD_PID=$!
-    PIDS+=($HEARD_PID)
-    local i
-    for i in $(seq 100); do
-        [ "$(stat -c %s "$HEARD_FILE" 2>/dev/null || echo 0)" -gt 8000 ] && return 0
-        sleep 0.05
-    done
-    fail "parecord records nothing from the second null sink"
+    start_parecord heard_sink.monitor "$HEARD_FILE"
+    HEARD_PID=$PARECORD_PID
 }
 
 stop_heard_recording() {
