@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -177,6 +178,8 @@ private slots:
     void setSoundRefused_data();
     void setSoundRefused();
     void missingSoundIsAnError();
+    void mutatedFiles_data();
+    void mutatedFiles();
 };
 
 void TestDecoders::craftedPicture_data() {
@@ -760,6 +763,97 @@ void TestDecoders::missingSoundIsAnError() {
     QVERIFY2(message.contains(QStringLiteral("Grito")) && message.contains("missing"),
              qPrintable(message));
     QCOMPARE(loadSoundSet()[2].samples.size(), size_t(kSoundTable[2].sampleCount));
+}
+
+// Every embedded picture and sound, and small files of each kind, with bytes
+// changed, cut or added at random (a fixed seed, so a failure comes back): each
+// decodes or ends in the loader's Error, and what decodes has the entry's size.
+// Under the sanitizer build this is the decoders' fuzzing.
+void TestDecoders::mutatedFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("entry");
+    for (int i = 0; i < kPictureCount; ++i)
+        QTest::addRow("%s", kPictureTable[size_t(i)].fileName)
+            << embeddedBytes(kPictureTable[size_t(i)].path) << true << i;
+    for (int i = 0; i < kSoundCount; ++i)
+        QTest::addRow("%s", kSoundTable[size_t(i)].fileName)
+            << embeddedBytes(kSoundTable[size_t(i)].path) << false << i;
+    // Small files, where a change lands in the headers more often.
+    const int flash = int(PictureId::Flash);
+    for (const int bits : {1, 4, 8, 24, 32})
+        QTest::addRow("crafted %d-bit picture", bits)
+            << bmpFile({.bitsPerPixel = quint16(bits)}, referencePicture(bits)) << true << flash;
+    QTest::newRow("crafted 124-byte header")
+        << bmpFile({.headerSize = 124, .bitsPerPixel = 32, .compression = 3}, referencePicture(24))
+        << true << flash;
+    QTest::newRow("crafted sound") << wavFile({}) << false << -1;
+    QTest::newRow("crafted extensible sound") << wavFile({.extensible = true}) << false << -1;
+}
+
+void TestDecoders::mutatedFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, picture);
+    QFETCH(int, entry);
+    QVERIFY(!bytes.isEmpty());
+    std::mt19937 random(20270103u + uint32_t(entry) * 7919u + uint32_t(bytes.size()));
+    const auto below = [&](qsizetype n) { return qsizetype(random() % uint32_t(n)); };
+    // Headers and the first rows take most of the changes: that is where sizes are.
+    const auto place = [&](qsizetype size) {
+        return random() % 4 ? below(std::min<qsizetype>(size, 96)) : below(size);
+    };
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < 600; ++round) {
+        QByteArray mutant = bytes;
+        for (int changes = 1 + int(random() % 4); changes > 0 && !mutant.isEmpty(); --changes) {
+            switch (random() % 6) {
+            case 0: // one byte anything
+                mutant[place(mutant.size())] = char(random());
+                break;
+            case 1: // a field to an edge of its range
+            {
+                const qsizetype at = place(mutant.size());
+                const char edge = "\x00\xff\x7f\x80"[random() % 4];
+                for (qsizetype k = at; k < std::min(mutant.size(), at + 4); ++k)
+                    mutant[k] = edge;
+                break;
+            }
+            case 2: // one bit
+                mutant[place(mutant.size())] ^= char(1 << (random() % 8));
+                break;
+            case 3: // cut short
+                mutant.truncate(below(mutant.size()));
+                break;
+            case 4: // bytes left out in the middle
+            {
+                const qsizetype at = place(mutant.size());
+                mutant.remove(at, 1 + below(16));
+                break;
+            }
+            default: // bytes put in
+                mutant.insert(place(mutant.size()), QByteArray(1 + int(below(16)), char(random())));
+                break;
+            }
+        }
+        try {
+            if (picture) {
+                const PictureEntry &e = kPictureTable[size_t(entry)];
+                const Surface image = decodePicture(bytesOf(mutant), e);
+                QCOMPARE(image.size(), (Size{e.width, e.height}));
+            } else {
+                const SoundEntry &e = entry < 0 ? kProbe : kSoundTable[size_t(entry)];
+                const Sound sound = decodeSound(bytesOf(mutant), e);
+                QCOMPARE(sound.samples.size(), size_t(e.sampleCount));
+            }
+            ++decoded;
+        } catch (const Error &e) {
+            QCOMPARE(kindOf(e),
+                     picture ? QStringLiteral("PictureError") : QStringLiteral("SoundError"));
+            ++refused;
+        }
+    }
+    qInfo("%d decoded, %d refused", decoded, refused);
+    QVERIFY(refused > 0); // the changes do reach what the decoders check
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)
