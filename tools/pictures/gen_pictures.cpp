@@ -53,7 +53,8 @@ int main(int argc, char **argv) {
             throw std::runtime_error("cannot make the pictures folder");
         const QString pictures = assets.filePath("pictures");
         const IndexedImage tank = makeTank();
-        save(pictures + "/title.bmp", writeTrueColourBmp(makeTitle(tank)));
+        // The title, many-coloured, is the one picture PNG's row filters pay for.
+        save(pictures + "/title.png", writePng(makeTitle(tank), PngChannels::Rgb));
         save(pictures + "/ground.bmp", writeIndexedBmp(makeGround(), 8, 256));
         save(pictures + "/cannon.bmp", writeIndexedBmp(makeCannon(), 8, 256));
         save(pictures + "/flash.bmp", writeIndexedBmp(makeFlash(), 8, 256));
