@@ -168,14 +168,18 @@ start_desktop() {
 # and the window stayed open (seen 1 close in 4 with openbox's debug log on, and
 # under load without). So a key goes first, one openbox binds to nothing, and a
 # request after it that openbox logs, which it reads only once it has taken its
-# bindings again.
+# bindings again. openbox names itself on the root window a little before it listens
+# there, so both can come too early and be lost (seen 3 starts in 616 on two busy
+# CPUs, openbox idle and never answering): they are sent again until it answers.
 settle_keyboard() {
-    xdotool key shift || fail "xdotool could not send a key"
-    xdotool set_desktop 0 || fail "xdotool could not reach the window manager"
-    wait_for 10 grep -q '_NET_CURRENT_DESKTOP' "$WORK/openbox.log" || {
-        tail -n 20 "$WORK/openbox.log" >&2
-        fail "openbox did not answer after the first key"
-    }
+    local try
+    for try in $(seq 15); do
+        xdotool key shift || fail "xdotool could not send a key"
+        xdotool set_desktop 0 || fail "xdotool could not reach the window manager"
+        wait_for 2 grep -q '_NET_CURRENT_DESKTOP' "$WORK/openbox.log" && return 0
+    done
+    tail -n 20 "$WORK/openbox.log" >&2
+    fail "openbox did not answer after the first key"
 }
 
 window_manager_up() {
