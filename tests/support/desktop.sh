@@ -14,7 +14,7 @@ PIDS=()
 # carries this in its environment, so that the clean-up finds them all.
 export MORVANE_TEST_WORK="$WORK"
 
-# In the sanitizer build (tools/sanitize.sh) any report from a program this test
+# In the sanitizer build (scripts/sanitize.sh) any report from a program this test
 # starts fails the test, even one from a process whose exit code the test never
 # sees: AddressSanitizer and LeakSanitizer write theirs into a folder of the test's
 # own; UndefinedBehaviorSanitizer writes only to standard error, which the tests
