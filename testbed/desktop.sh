@@ -5,8 +5,10 @@
 
 set -euo pipefail
 
-SUPPORT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-FIND="$SUPPORT_DIR/findsound.py" # finds a game sound in a recording
+TESTBED_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The tests' own helpers (tankx.py, atspi.py, startup_watch.py).
+SUPPORT_DIR=$(cd "$TESTBED_DIR/../tests/support" && pwd)
+FIND="$TESTBED_DIR/findsound.py" # finds a game sound in a recording
 WORK=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
 PIDS=()
 # Every process this test starts, and every one those start (a daemon that forks
@@ -593,7 +595,7 @@ launch_game() {
         fail "no window titled Morvane"
     fi
     [ -n "${TITLE_DIGEST:-}" ] ||
-        TITLE_DIGEST=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.bmp" \
+        TITLE_DIGEST=$(crop_rgb "$TESTBED_DIR/../assets/pictures/title.bmp" \
             "${PLAY_W}x$PLAY_H+0+0" | md5sum | cut -d' ' -f1)
     local i last= now
     for ((i = 0; i < 200; i++)); do
@@ -629,7 +631,7 @@ active_window() {
 close_game() {
     # Bounded, so that a stalled window manager or a game that does not end
     # fails with its cause rather than at the test's time-out.
-    "$SUPPORT_DIR/close_watch.py" "$WIN" >"$WORK/close.log" 2>&1 &
+    "$TESTBED_DIR/close_watch.py" "$WIN" >"$WORK/close.log" 2>&1 &
     local watch=$!
     PIDS+=($watch)
     # (grep's status 2, no file yet, would end wait_for's wait.)
@@ -796,7 +798,7 @@ launch_short_of_memory() {
         return 0
     fi
     # The main window: it shows the title picture once placed and drawn.
-    title=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" |
+    title=$(crop_rgb "$TESTBED_DIR/../assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" |
         md5sum | cut -d' ' -f1)
     for ((i = 0; i < 50; i++)); do
         short_running || break
