@@ -8,7 +8,7 @@
 #include "KeyControls.h"
 #include "MemoryShort.h"
 #include "SoundOutput.h"
-#include "X11Frames.h"
+#include "WindowBorder.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -92,11 +92,11 @@ MainWindow::MainWindow(SoundFactory makeSound)
         m_fontsAhead = std::jthread(lookUpFonts);
     static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
     Q_UNUSED(rolesInstalled);
-    // The native window, not mapped yet: the window manager is asked now what frame
+    // The native window, not mapped yet: the window manager is asked now what border
     // it will give it, and answers while the rest of the window is made. Showing
     // the window waits for that answer, so it is asked first of all.
-    winId();
-    m_frameExtents = std::make_unique<FrameExtentsAhead>(windowHandle());
+    const auto native = uint32_t(winId());
+    m_border.emplace([native](std::stop_token stop) { return askWindowBorder(native, stop); });
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
     // The window holds the focus: a screen reader reads its description (the
@@ -246,10 +246,13 @@ void MainWindow::showAtHomePlace() {
     // one (fitOuterSize).
     const QRect outer = placedFrame(homeScreen());
     QMargins frame;
-    if (const std::optional<QMargins> ahead = m_frameExtents->answer(200)) {
+    const std::optional<std::optional<QMargins>> border =
+        m_border->take(std::chrono::milliseconds(200));
+    if (border && *border) {
+        const QMargins ahead = **border;
         const qreal ratio = windowHandle()->devicePixelRatio();
-        frame = QMargins(qRound(ahead->left() / ratio), qRound(ahead->top() / ratio),
-                         qRound(ahead->right() / ratio), qRound(ahead->bottom() / ratio));
+        frame = QMargins(qRound(ahead.left() / ratio), qRound(ahead.top() / ratio),
+                         qRound(ahead.right() / ratio), qRound(ahead.bottom() / ratio));
     }
     resize(outer.size().shrunkBy(frame));
     move(outer.topLeft());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ahead.h"
 #include "Game.h"
 #include "HandlerErrors.h"
 #include "PlayArea.h"
@@ -15,13 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 class QScrollArea;
-
-namespace morvane {
-class FrameExtentsAhead;
-}
 
 namespace morvane {
 
@@ -110,7 +109,9 @@ private:
     QElapsedTimer m_sinceTimerStart;
     QTimer m_resumeTimer;
     bool m_resting = false;
-    std::unique_ptr<FrameExtentsAhead> m_frameExtents;
+    // The border the window manager will give the window, asked ahead (askWindowBorder).
+    using BorderJob = std::function<std::optional<QMargins>(std::stop_token)>;
+    std::optional<Ahead<BorderJob>> m_border;
     std::jthread m_fontsAhead; // joined when it goes, also when building the window fails
 };
 
