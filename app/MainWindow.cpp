@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "Ahead.h"
-#include "Announcer.h"
+#include "Accessibility.h"
 #include "Error.h"
 #include "Hud.h"
 #include "KeptLookButton.h"

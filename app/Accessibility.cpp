@@ -1,4 +1,4 @@
-#include "Announcer.h"
+#include "Accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
