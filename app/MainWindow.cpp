@@ -10,8 +10,6 @@
 #include "SoundOutput.h"
 #include "WindowBorder.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -42,19 +40,6 @@ void lookUpFonts() {
                               windowFont(QStringLiteral("DejaVu Sans"), true),
                               windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
         QFontMetrics(font).height();
-}
-
-// To assistive technology a plain widget is a "client" area, which says nothing of
-// what it shows: the play area is an animation, and the main window a window.
-QAccessibleInterface *accessibleByRole(const QString &className, QObject *object) {
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    auto *widget = static_cast<QWidget *>(object);
-    if (className == QLatin1String(PlayArea::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Animation);
-    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    return nullptr;
 }
 
 // The screen the window opens on: the one that holds its home place, or else
@@ -90,8 +75,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     // memory is short (see Ahead): then before the window is shown.
     if (!memoryShort(kStartupPeakBytes))
         m_fontsAhead = std::jthread(lookUpFonts);
-    static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
-    Q_UNUSED(rolesInstalled);
+    // To assistive technology the play area is an animation, the window a window.
+    giveAccessibleRole(PlayArea::staticMetaObject, QAccessible::Animation);
+    giveAccessibleRole(staticMetaObject, QAccessible::Window);
     // The native window, not mapped yet: the window manager is asked now what border
     // it will give it, and answers while the rest of the window is made. Showing
     // the window waits for that answer, so it is asked first of all.
@@ -142,7 +128,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     playArea = new PlayArea(playPanel, QRect(1, 1, 524, 254));
     playArea->setObjectName(QStringLiteral("playArea"));
     playArea->setCursor(Qt::CrossCursor);
-    // Its description carries the head-up counts once a game runs (describeHeadUpCounts).
+    // Its description carries the head-up counts once a game runs (m_counts).
     playArea->setAccessibleName(QStringLiteral("Área de jogo"));
 
     startButton = new KeptLookButton(QStringLiteral("Iniciar"), m_client);
@@ -183,6 +169,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setAccessibleDescription(
         QStringLiteral("Move o canhão para a esquerda e para a direita"));
     m_announcer = new Announcer(this);
+    m_counts.emplace(playArea, m_announcer);
     connect(aimBar, &QScrollBar::valueChanged, this, [this](int aim) {
         m_announcer->say(QStringLiteral("Mira %1").arg(aim));
     });
@@ -322,27 +309,7 @@ void MainWindow::tick() {
     if (!m_game)
         return;
     m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
-    describeHeadUpCounts();
-}
-
-void MainWindow::describeHeadUpCounts() {
-    const GameVars &vars = m_game->vars;
-    if (vars.GameState == GamePhase::Idle)
-        return; // the title picture shows no counts
-    // Most ticks change no count: that is known without making the texts.
-    const std::array<int32_t, 3> counts = hudCounts(vars);
-    if (counts == m_describedCounts)
-        return;
-    m_describedCounts = counts;
-    // The same digits as the head-up line shows; a count may change and its text not.
-    const std::array<QString, 3> texts = hudTexts(vars);
-    if (texts == m_describedTexts)
-        return;
-    m_describedTexts = texts;
-    const QString described =
-        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]);
-    playArea->setAccessibleDescription(described);
-    m_announcer->say(described);
+    m_counts->update(m_game->vars);
 }
 
 void MainWindow::fire() {

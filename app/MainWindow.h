@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessibility.h"
 #include "Ahead.h"
 #include "Game.h"
 #include "HandlerErrors.h"
@@ -24,7 +25,6 @@ class QScrollArea;
 
 namespace morvane {
 
-class Announcer;
 
 // The main window: lays out the controls a player sees, owns them and hands
 // their events to the game; the game's rules live in Game.
@@ -82,7 +82,6 @@ private:
 
     void showErrorBox(const QString &message);
     void fitOuterSize();
-    void describeHeadUpCounts();
     void restWhileIdle();
 
     // The controls, in the window's own order; outside the window they are found
@@ -102,8 +101,7 @@ private:
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
     bool m_sized = false;
-    std::array<QString, 3> m_describedTexts; // the head-up texts last described
-    std::array<int32_t, 3> m_describedCounts{-1, -1, -1}; // and their counts
+    std::optional<CountsDescription> m_counts;
     // The tick timer rests on the title screen (restWhileIdle); "Iniciar" resumes it
     // on the beat it has kept since it started.
     QElapsedTimer m_sinceTimerStart;
