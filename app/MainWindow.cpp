@@ -7,7 +7,9 @@
 #include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "MemoryShort.h"
+#include "Placement.h"
 #include "SoundOutput.h"
+#include "TickClock.h"
 #include "WindowBorder.h"
 
 #include <QEvent>
@@ -40,19 +42,6 @@ void lookUpFonts() {
                               windowFont(QStringLiteral("DejaVu Sans"), true),
                               windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
         QFontMetrics(font).height();
-}
-
-// The screen the window opens on: the one that holds its home place, or else
-// the primary one.
-QScreen *homeScreen() {
-    QScreen *screen = QGuiApplication::screenAt(MainWindow::kHomePlace);
-    return screen ? screen : QGuiApplication::primaryScreen();
-}
-
-// The outer frame the window takes on `screen`.
-QRect placedFrame(const QScreen *screen) {
-    const QRect home(MainWindow::kHomePlace, MainWindow::kHomeOuterSize);
-    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), home) : home;
 }
 
 } // namespace
@@ -140,22 +129,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     connect(startButton, &QPushButton::clicked, this, &MainWindow::start);
 
     // Counting starts now; ticks reach the game once the event loop runs.
-    tickTimer = new QTimer(this);
-    tickTimer->setObjectName(QStringLiteral("tickTimer"));
-    tickTimer->setTimerType(Qt::PreciseTimer);
-    tickTimer->setInterval(kTickMs);
-    connect(tickTimer, &QTimer::timeout, this, [this] {
-        tick();
-        restWhileIdle();
-    });
-    tickTimer->start();
-    m_sinceTimerStart.start();
-    m_resumeTimer.setSingleShot(true);
-    m_resumeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
-        tickTimer->start();
-        tick();
-    });
+    m_clock = new TickClock(
+        this, [this] { tick(); },
+        [this] { return m_game && m_game->vars.GameState == GamePhase::Idle; });
 
     aimBar = new QScrollBar(Qt::Horizontal, m_client);
     aimBar->setObjectName(QStringLiteral("aimBar"));
@@ -205,44 +181,18 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::endNow() {
-    tickTimer->stop();
-    m_resumeTimer.stop();
+    m_clock->stop();
     playArea->keepFrameCopy(); // the frame on screen lives in the game's buffers
     m_game.reset();
     m_soundOutput.reset(); // before the sounds it plays
 }
 
-QRect MainWindow::placeOnScreen(const QRect &available, const QRect &home) {
-    if (available.isEmpty())
-        return home;
-    // One direction at a time: the span [pos, pos + length) moved the least distance
-    // that puts it inside [start, start + room), shortened to the room if longer.
-    const auto fit = [](int pos, int length, int start, int room) {
-        length = std::min(length, room);
-        return std::pair{std::clamp(pos, start, start + room - length), length};
-    };
-    const auto [x, width] = fit(home.x(), home.width(), available.x(), available.width());
-    const auto [y, height] = fit(home.y(), home.height(), available.y(), available.height());
-    return QRect(x, y, width, height);
-}
-
 void MainWindow::showAtHomePlace() {
-    // The window is mapped once, at its final size: its frame is asked of the
-    // window manager before that. Where the answer cannot be had ahead, the window
-    // is placed as if it had no frame, and its outer frame made exact once it has
-    // one (fitOuterSize).
-    const QRect outer = placedFrame(homeScreen());
-    QMargins frame;
+    // The window is mapped once, at its final size: its border is asked of the
+    // window manager before that.
     const std::optional<std::optional<QMargins>> border =
         m_border->take(std::chrono::milliseconds(200));
-    if (border && *border) {
-        const QMargins ahead = **border;
-        const qreal ratio = windowHandle()->devicePixelRatio();
-        frame = QMargins(qRound(ahead.left() / ratio), qRound(ahead.top() / ratio),
-                         qRound(ahead.right() / ratio), qRound(ahead.bottom() / ratio));
-    }
-    resize(outer.size().shrunkBy(frame));
-    move(outer.topLeft());
+    placeAtHome(this, border ? *border : std::nullopt);
     if (m_fontsAhead.joinable())
         m_fontsAhead.join();
     else
@@ -262,23 +212,10 @@ void MainWindow::showAtHomePlace() {
     m_client->grab();
 }
 
-void MainWindow::fitOuterSize() {
-    const QWindow *window = windowHandle();
-    const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QRect outer = placedFrame(window && window->screen() ? window->screen() : homeScreen());
-    const QSize client = outer.size().shrunkBy(frame);
-    if (size() != client)
-        resize(client);
-    if (frameGeometry().topLeft() != outer.topLeft())
-        move(outer.topLeft());
-}
-
 bool MainWindow::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate && !m_sized) {
-        m_sized = true;
-        fitOuterSize();
-    }
+    if (event->type() == QEvent::WindowActivate)
+        m_homeFit.fitOnceActive(this);
     return handled;
 }
 
@@ -286,23 +223,7 @@ void MainWindow::start() {
     if (!m_game)
         return;
     m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
-    if (m_resting && m_game->vars.GameState != GamePhase::Idle) {
-        // The next tick comes when it would have come had the timer never rested.
-        m_resting = false;
-        const qint64 tickNs = qint64(kTickMs) * 1000000;
-        const qint64 untilNs = tickNs - m_sinceTimerStart.nsecsElapsed() % tickNs;
-        m_resumeTimer.start(int((untilNs + 999999) / 1000000));
-    }
-}
-
-// A tick on the title screen changes nothing, and only "Iniciar" leaves it: the
-// timer rests there rather than wake the program 16 times a second for nothing.
-// Only the timer's own ticks rest it, so a timer stopped from outside stays so.
-void MainWindow::restWhileIdle() {
-    if (m_game && m_game->vars.GameState == GamePhase::Idle) {
-        tickTimer->stop();
-        m_resting = true;
-    }
+    m_clock->resume();
 }
 
 void MainWindow::tick() {

@@ -4,14 +4,14 @@
 #include "Ahead.h"
 #include "Game.h"
 #include "HandlerErrors.h"
+#include "Placement.h"
 #include "PlayArea.h"
 #include "SoundSet.h"
+#include "TickClock.h"
 
 #include <QFrame>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -40,18 +40,9 @@ public:
     explicit MainWindow(SoundFactory makeSound = defaultSound());
     ~MainWindow() override;
 
-    // Shows the window at its home place (200, 108), where it opens every run (the
-    // game stores nothing), and outer size 544 x 375, or as near to it as keeps the
-    // whole window on its screen (placeOnScreen). Throws Error, the window not
+    // Shows the window at its home place (placeAtHome). Throws Error, the window not
     // shown, when too little memory is left for the running game (kRunningBytes).
     void showAtHomePlace();
-
-    // Where the outer frame `home` goes on a screen whose free area is `available`:
-    // where it is, when it fits; otherwise moved the least distance that brings it
-    // fully on the screen. In a direction where the screen is smaller than the frame,
-    // the frame takes the screen's size at its top or left edge, and the window's own
-    // scroll bars reach the rest of the controls.
-    static QRect placeOnScreen(const QRect &available, const QRect &home);
 
     // The game's handlers, each guarded by the application's error box.
     void start();
@@ -66,10 +57,7 @@ public:
     Game &game() { return *m_game; }
     const HandlerErrors &handlerErrors() const { return m_errors; }
 
-    static constexpr QPoint kHomePlace{200, 108};
-    static constexpr QSize kHomeOuterSize{544, 375};
     static constexpr QSize kControlsExtent{531, 326};
-    static constexpr int kTickMs = 60;
 
 protected:
     bool event(QEvent *event) override;
@@ -81,15 +69,13 @@ private:
     void presentFrame(const QImage &frame, const FrameChange &change) override;
 
     void showErrorBox(const QString &message);
-    void fitOuterSize();
-    void restWhileIdle();
 
     // The controls, in the window's own order; outside the window they are found
     // by their object names, which are these.
     QFrame *playPanel = nullptr;
     PlayArea *playArea = nullptr;
     QPushButton *startButton = nullptr;
-    QTimer *tickTimer = nullptr;
+    TickClock *m_clock = nullptr; // its timer is "tickTimer"
     QScrollBar *aimBar = nullptr;
     QPushButton *fireButton = nullptr;
 
@@ -100,13 +86,8 @@ private:
     std::unique_ptr<SoundPlayer> m_soundOutput;
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
-    bool m_sized = false;
+    HomeFit m_homeFit;
     std::optional<CountsDescription> m_counts;
-    // The tick timer rests on the title screen (restWhileIdle); "Iniciar" resumes it
-    // on the beat it has kept since it started.
-    QElapsedTimer m_sinceTimerStart;
-    QTimer m_resumeTimer;
-    bool m_resting = false;
     // The border the window manager will give the window, asked ahead (askWindowBorder).
     using BorderJob = std::function<std::optional<QMargins>(std::stop_token)>;
     std::optional<Ahead<BorderJob>> m_border;
