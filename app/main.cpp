@@ -2,6 +2,7 @@
 // --version, and stores nothing.
 
 #include "Ahead.h"
+#include "Ending.h"
 #include "Error.h"
 #include "GameArt.h"
 #include "LibraryNoise.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <latch>
 #include <malloc.h>
 #include <memory>
@@ -34,71 +34,6 @@
 namespace {
 
 constexpr char kAppId[] = "org.morvane.Morvane";
-
-// Until the application object exists, Qt's own complaints about a missing display
-// are collected, and a fatal one ends the program with one clear line and exit
-// code 1 instead of an abort.
-QString startupMessages;
-
-void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    if (morvane::isFatalThreadFailure(message))
-        morvane::endShortOfMemory(qPrintable(message));
-    if (type != QtFatalMsg) {
-        startupMessages += message + QLatin1Char('\n');
-        return;
-    }
-    QString reason = startupMessages.section(QLatin1Char('\n'), 0, 0);
-    if (reason.isEmpty())
-        reason = message.section(QLatin1Char('\n'), 0, 0);
-    // Refused the memory for the display plugin and its libraries (about 10 MiB),
-    // Qt says only that it could not load the plugin.
-    if (morvane::memoryShort(morvane::kStartupPeakBytes))
-        morvane::endShortOfMemory(qPrintable(reason));
-    std::fprintf(stderr, "%s\n", qPrintable(morvane::displayErrorLine(reason)));
-    std::fflush(stderr);
-    _exit(1);
-}
-
-// When the display goes away, Qt (through xcb) or Xlib ends the program at once,
-// each with messages of its own. Either way the sound output is released first and
-// the player reads one line of ours.
-QtMessageHandler qtHandler = nullptr;
-morvane::MainWindow *runningWindow = nullptr;
-
-[[noreturn]] void endForLostDisplay() {
-    std::fprintf(stderr, "morvane: the connection to the display was lost\n");
-    std::fflush(stderr);
-    std::fflush(stdout);
-    if (runningWindow)
-        runningWindow->endNow();
-    _exit(1);
-}
-
-void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
-                           const QString &message) {
-    if (message.contains(QLatin1String("X11 connection broke")))
-        endForLostDisplay();
-    if (morvane::isFatalThreadFailure(message))
-        morvane::endShortOfMemory(qPrintable(message));
-    qtHandler(type, context, message);
-}
-
-int xlibIoError(void *) {
-    endForLostDisplay();
-}
-
-// Qt's X11 backend also talks through Xlib, whose own handler would print its
-// complaint and exit first. It is replaced through the library Qt has already
-// loaded, so the game does not link Xlib itself.
-void watchXlibForLostDisplay() {
-    void *xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return; // not on X11
-    using IoErrorHandler = int (*)(void *);
-    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")))
-        set(xlibIoError);
-}
 
 bool displayNamed() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -235,7 +170,7 @@ int main(int argc, char *argv[]) {
     morvane::SoundOutput::openDefaultAhead();
     if (!morvane::memoryShort(morvane::kStartupPeakBytes))
         morvane::startFontconfigAhead();
-    qInstallMessageHandler(startupMessageHandler);
+    morvane::handleStartupMessages();
     QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
     const int poolThreads = keepQtThreadPool();
     // The pictures and the icon are decoded while the rest starts (the first
@@ -249,11 +184,7 @@ int main(int argc, char *argv[]) {
     // ahead, while the rest starts.
     morvane::Ahead busAhead([] { return QDBusConnection::sessionBus().isConnected(); });
     morvane::loadGameArtAhead();
-    // Qt's own handler, which the second call returns once the first put it back,
-    // prints what Qt says from here on.
-    qInstallMessageHandler(nullptr);
-    qtHandler = qInstallMessageHandler(runningMessageHandler);
-    watchXlibForLostDisplay();
+    morvane::handleRunningMessages();
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     // The window's class (X11) and app id (Wayland) then match the launcher entry.
@@ -280,21 +211,21 @@ int main(int argc, char *argv[]) {
         window = std::make_unique<morvane::MainWindow>();
         setIcon();
         busAhead.take(); // long done: the window's making waited for the bus
-        runningWindow = window.get();
+        morvane::releaseOnLostDisplay([&window] { window->endNow(); });
         fillQtThreadPool(poolThreads);
         window->showAtHomePlace();
     } catch (const std::exception &error) {
-        runningWindow = nullptr;
+        morvane::releaseOnLostDisplay({});
         setIconForTheBox();
         return failAtStartup(error);
     } catch (...) {
-        runningWindow = nullptr;
+        morvane::releaseOnLostDisplay({});
         setIconForTheBox();
         return failAtStartup(std::runtime_error("unknown error"));
     }
     morvane::stopEndingCrashesCleanly();
     const int code = app.exec();
-    runningWindow = nullptr;
+    morvane::releaseOnLostDisplay({});
     window.reset();
     return code;
 }
