@@ -3,7 +3,7 @@
 #include "Ahead.h"
 #include "Accessibility.h"
 #include "Error.h"
-#include "Hud.h"
+#include "Fonts.h"
 #include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "MemoryShort.h"
@@ -13,7 +13,6 @@
 #include "WindowBorder.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -21,49 +20,16 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <dlfcn.h>
 #include <utility>
 
 namespace morvane {
 
-namespace {
+MainWindow::MainWindow(SoundFactory makeSound) : MainWindow(StartedAhead(std::move(makeSound)), 0) {}
 
-QFont windowFont(const QString &face, bool bold) {
-    QFont font(face);
-    font.setPixelSize(11);
-    font.setBold(bold);
-    return font;
-}
+MainWindow::MainWindow(StartedAhead &&ahead, int) : MainWindow(ahead) {}
 
-// Reads the font database and looks up the window's faces and the head-up
-// line's: the first paint needs the first, the first tick of a game the other.
-void lookUpFonts() {
-    for (const QFont &font : {windowFont(QStringLiteral("DejaVu Sans"), false),
-                              windowFont(QStringLiteral("DejaVu Sans"), true),
-                              windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
-        QFontMetrics(font).height();
-}
-
-} // namespace
-
-MainWindow::SoundFactory MainWindow::defaultSound() {
-    return [](const SoundSet &set) { return std::make_unique<SoundOutput>(set); };
-}
-
-MainWindow::MainWindow(SoundFactory makeSound)
-    : m_errors([this](const QString &m) { showErrorBox(m); }) {
-    // The sounds are decoded and the output made on another thread while the window
-    // is built: making the output waits on its own thread's start, about a
-    // millisecond the window's building covers.
-    Ahead outputAhead([this, makeSound = std::move(makeSound)] {
-        m_sounds = loadSoundSet();
-        return makeSound(m_sounds);
-    });
-    // The fonts are looked up on another thread while the window is built: they
-    // take longer to find than the rest of the window takes to build. Not while
-    // memory is short (see Ahead): then before the window is shown.
-    if (!memoryShort(kStartupPeakBytes))
-        m_fontsAhead = std::jthread(lookUpFonts);
+MainWindow::MainWindow(StartedAhead &ahead)
+    : m_errors([this](const QString &m) { showErrorBox(m); }), m_fonts(ahead.handOverFonts()) {
     // To assistive technology the play area is an animation, the window a window.
     giveAccessibleRole(PlayArea::staticMetaObject, QAccessible::Animation);
     giveAccessibleRole(staticMetaObject, QAccessible::Window);
@@ -99,10 +65,6 @@ MainWindow::MainWindow(SoundFactory makeSound)
     m_client->setPalette(background);
     m_client->setAutoFillBackground(true);
     m_scroll->setWidget(m_client);
-
-    // The pictures are decoded on another thread while the controls are made, if
-    // start-up has not set them going already.
-    loadGameArtAhead();
 
     playPanel = new QFrame(m_client);
     playPanel->setObjectName(QStringLiteral("playPanel"));
@@ -164,7 +126,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     new KeyControls(this, aimBar, startButton, fireButton);
 
     // Last of all, the sound output; its errors are the window's.
-    m_soundOutput = outputAhead.take();
+    StartedAhead::Sounds sounds = ahead.takeSounds();
+    m_sounds = std::move(sounds.set);
+    m_soundOutput = std::move(sounds.output);
     SoundPlayer *output = m_soundOutput.get();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [output](Qt::ApplicationState state) {
@@ -174,6 +138,10 @@ MainWindow::MainWindow(SoundFactory makeSound)
 
     GameWindow &port = *this;
     m_game = std::make_unique<Game>(port, *m_soundOutput, std::move(art));
+
+    // Set before the window is shown, which maps it with its icon.
+    ahead.setIcon();
+    ahead.takeBus(); // long done: the window's making waited for the bus
 }
 
 MainWindow::~MainWindow() {
@@ -193,10 +161,7 @@ void MainWindow::showAtHomePlace() {
     const std::optional<std::optional<QMargins>> border =
         m_border->take(std::chrono::milliseconds(200));
     placeAtHome(this, border ? *border : std::nullopt);
-    if (m_fontsAhead.joinable())
-        m_fontsAhead.join();
-    else
-        lookUpFonts();
+    m_fonts.take();
     // What the running game maps from here on (its first paints, a game's first
     // frames and head-up texts) must be there to be had: refused it, a library
     // crashes or a paint fails, so without it the game ends here, as a start-up
@@ -249,14 +214,6 @@ void MainWindow::enableFire() {
 
 void MainWindow::presentFrame(const QImage &frame, const FrameChange &change) {
     playArea->showFrame(frame, change);
-}
-
-void startFontconfigAhead() {
-    // Through the library Qt has loaded already, so the game does not link it.
-    void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
-    using Init = int (*)();
-    if (auto init = fontconfig ? reinterpret_cast<Init>(dlsym(fontconfig, "FcInit")) : nullptr)
-        std::thread([init] { init(); }).detach();
 }
 
 void MainWindow::showErrorBox(const QString &message) {

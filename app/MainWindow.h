@@ -7,6 +7,7 @@
 #include "Placement.h"
 #include "PlayArea.h"
 #include "SoundSet.h"
+#include "Startup.h"
 #include "TickClock.h"
 
 #include <QFrame>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
-#include <thread>
 
 class QScrollArea;
 
@@ -31,12 +31,14 @@ namespace morvane {
 class MainWindow : public QWidget, private GameWindow {
     Q_OBJECT
 public:
-    // Makes the sound output for the decoded sound set; throws Error when none opens.
-    using SoundFactory = std::function<std::unique_ptr<SoundPlayer>(const SoundSet &)>;
-    static SoundFactory defaultSound();
+    using SoundFactory = StartedAhead::SoundFactory;
+    static SoundFactory defaultSound() { return StartedAhead::defaultSound(); }
 
-    // Builds the window hidden, with its pictures, sounds and a running timer; the
-    // sound output is opened last. Throws Error when any of it fails.
+    // Builds the window hidden, with its pictures, sounds and a running timer, from
+    // what start-up has made ahead (StartedAhead); the sound output is taken last.
+    // Throws Error when any of it fails.
+    explicit MainWindow(StartedAhead &ahead);
+    // The same with no start-up of its own: its jobs start now.
     explicit MainWindow(SoundFactory makeSound = defaultSound());
     ~MainWindow() override;
 
@@ -68,6 +70,7 @@ private:
     void enableFire() override;
     void presentFrame(const QImage &frame, const FrameChange &change) override;
 
+    MainWindow(StartedAhead &&ahead, int);
     void showErrorBox(const QString &message);
 
     // The controls, in the window's own order; outside the window they are found
@@ -82,7 +85,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     Announcer *m_announcer = nullptr;
     QWidget *m_client = nullptr;
-    SoundSet m_sounds;
+    std::unique_ptr<SoundSet> m_sounds;
     std::unique_ptr<SoundPlayer> m_soundOutput;
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
@@ -91,11 +94,7 @@ private:
     // The border the window manager will give the window, asked ahead (askWindowBorder).
     using BorderJob = std::function<std::optional<QMargins>(std::stop_token)>;
     std::optional<Ahead<BorderJob>> m_border;
-    std::jthread m_fontsAhead; // joined when it goes, also when building the window fails
+    StartedAhead::FontsJob m_fonts; // waited for when it goes, also when building the window fails
 };
-
-// Call before the application object exists: fontconfig reads its configuration
-// and font list on a thread of its own meanwhile, before the window asks for a font.
-void startFontconfigAhead();
 
 } // namespace morvane

@@ -1,21 +1,15 @@
 // Morvane: start-up. The program takes no command line of its own beyond --help and
 // --version, and stores nothing.
 
-#include "Ahead.h"
 #include "Ending.h"
-#include "Error.h"
-#include "GameArt.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
-#include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "OwnTexts.h"
-#include "PictureSet.h"
-#include "SoundOutput.h"
+#include "Startup.h"
 #include "StartupError.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPixmapCache>
 #include <QThreadPool>
@@ -28,6 +22,7 @@
 #include <latch>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -160,30 +155,22 @@ int main(int argc, char *argv[]) {
     }
 
     sendFramesOverTheSocket();
-    // The sound output starts opening now, on a thread of its own, while Qt and
-    // the window are set up: it is the slowest step of start-up. Fontconfig reads
-    // its configuration ahead too, but not while memory is short, where one
-    // thread more can be what leaves it without memory, and refused memory it
-    // crashes.
+    // The sound libraries' settings, before the sound output starts opening.
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
-    morvane::SoundOutput::openDefaultAhead();
-    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
-        morvane::startFontconfigAhead();
-    morvane::handleStartupMessages();
-    QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
-    const int poolThreads = keepQtThreadPool();
-    // The pictures and the icon are decoded while the rest starts (the first
-    // picture a process decodes also sets up Qt's image plugins, most of a
-    // millisecond): not before the application object exists, whose making resets
-    // the image plugins' loader that decoding reads; and not while memory is short
-    // (Ahead), where they are decoded when needed.
-    morvane::Ahead iconAhead(morvane::decodeIcon);
-    // Qt's accessibility bridge is made by the window's first accessible change,
-    // and connects to the session bus then, on this thread: the bus is connected
-    // ahead, while the rest starts.
-    morvane::Ahead busAhead([] { return QDBusConnection::sessionBus().isConnected(); });
-    morvane::loadGameArtAhead();
+    // Every job of start-up starts here, each on a thread of its own while Qt and
+    // the window are set up, and the window takes them; not while memory is
+    // short (Ahead), where one thread more can be what leaves a library without
+    // memory, and each is done when the window takes it.
+    std::optional<QApplication> app;
+    int poolThreads = 0;
+    morvane::StartedAhead ahead(
+        [&] {
+            morvane::handleStartupMessages();
+            app.emplace(argc, argv); // takes Qt's own options; the rest is ignored
+            poolThreads = keepQtThreadPool();
+        },
+        morvane::StartedAhead::defaultSound());
     morvane::handleRunningMessages();
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
@@ -195,22 +182,15 @@ int main(int argc, char *argv[]) {
     QPixmapCache::setCacheLimit(0);
 
     std::unique_ptr<morvane::MainWindow> window;
-    // The icon is taken once the window is built, which its decoding has had the
-    // time for, and set before the window is shown, which maps it with its icon.
-    // The error box of a start that failed has it too, where it decodes.
-    const auto setIcon = [&] { QApplication::setWindowIcon(morvane::iconOf(iconAhead.take())); };
+    // The error box of a start that failed has the icon too, where it decodes.
     const auto setIconForTheBox = [&] {
-        if (window)
-            return;
         try {
-            setIcon();
+            ahead.setIcon();
         } catch (...) {
         }
     };
     try {
-        window = std::make_unique<morvane::MainWindow>();
-        setIcon();
-        busAhead.take(); // long done: the window's making waited for the bus
+        window = std::make_unique<morvane::MainWindow>(ahead);
         morvane::releaseOnLostDisplay([&window] { window->endNow(); });
         fillQtThreadPool(poolThreads);
         window->showAtHomePlace();
@@ -224,7 +204,7 @@ int main(int argc, char *argv[]) {
         return failAtStartup(std::runtime_error("unknown error"));
     }
     morvane::stopEndingCrashesCleanly();
-    const int code = app.exec();
+    const int code = app->exec();
     morvane::releaseOnLostDisplay({});
     window.reset();
     return code;

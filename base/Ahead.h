@@ -28,6 +28,16 @@ template <class Make> auto callJob(Make &make, std::stop_token stop) {
 }
 template <class Make>
 using JobResult = decltype(callJob(std::declval<Make &>(), std::declval<std::stop_token>()));
+// What a job that returns nothing leaves behind.
+struct Done {};
+template <class Make> auto callJobKeeping(Make &make, std::stop_token stop) {
+    if constexpr (std::is_void_v<JobResult<Make>>) {
+        callJob(make, std::move(stop));
+        return Done{};
+    } else {
+        return callJob(make, std::move(stop));
+    }
+}
 } // namespace detail
 
 // Start-up work run on a thread of its own, so that its result is ready by the
@@ -43,6 +53,7 @@ using JobResult = decltype(callJob(std::declval<Make &>(), std::declval<std::sto
 template <class Make> class Ahead {
 public:
     using Result = detail::JobResult<Make>;
+    using Kept = std::conditional_t<std::is_void_v<Result>, detail::Done, Result>;
 
     explicit Ahead(Make make) : m_make(std::move(make)) {
         if (memoryShort(kStartupPeakBytes))
@@ -50,10 +61,10 @@ public:
         auto state = std::make_shared<State>();
         try {
             m_thread = std::jthread([state, make = m_make](std::stop_token stop) mutable {
-                std::optional<Result> result;
+                std::optional<Kept> result;
                 std::exception_ptr error;
                 try {
-                    result.emplace(detail::callJob(make, stop));
+                    result.emplace(detail::callJobKeeping(make, stop));
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -87,14 +98,18 @@ public:
             return detail::callJob(m_make, std::stop_token());
         std::unique_lock lock(m_state->mutex);
         m_state->changed.wait(lock, [&] { return m_state->done; });
-        return takeDone(lock);
+        if constexpr (std::is_void_v<Result>)
+            takeDone(lock);
+        else
+            return takeDone(lock);
     }
 
     // Waits at most `limit` for the result, or makes it now. When the time runs
-    // out the job is cancelled and left to end by itself: nothing.
-    std::optional<Result> take(std::chrono::milliseconds limit) {
+    // out the job is cancelled and left to end by itself: nothing. (A job that
+    // returns nothing gives whether it ended.)
+    std::optional<Kept> take(std::chrono::milliseconds limit) {
         if (!m_state)
-            return detail::callJob(m_make, std::stop_token());
+            return detail::callJobKeeping(m_make, std::stop_token());
         std::unique_lock lock(m_state->mutex);
         if (!m_state->changed.wait_for(lock, limit, [&] { return m_state->done; })) {
             lock.unlock();
@@ -121,13 +136,13 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool done = false;
-        std::optional<Result> result;
+        std::optional<Kept> result;
         std::exception_ptr error;
     };
 
-    Result takeDone(std::unique_lock<std::mutex> &lock) {
+    Kept takeDone(std::unique_lock<std::mutex> &lock) {
         const std::shared_ptr<State> state = std::exchange(m_state, nullptr);
-        std::optional<Result> result = std::move(state->result);
+        std::optional<Kept> result = std::move(state->result);
         const std::exception_ptr error = state->error;
         lock.unlock();
         m_thread.join();

@@ -56,6 +56,17 @@ private slots:
         QVERIFY(!job.started()); // taken
     }
 
+    // A job that returns nothing is over once taken.
+    void jobOfNothingDoneWhenTaken() {
+        std::atomic<bool> done{false};
+        Ahead job([&done] {
+            std::this_thread::sleep_for(20ms);
+            done.store(true);
+        });
+        job.take();
+        QVERIFY(done.load());
+    }
+
     void errorReachesTheTaker_data() {
         QTest::addColumn<bool>("bounded");
         QTest::newRow("take") << false;
