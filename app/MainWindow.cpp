@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "Ahead.h"
 #include "Accessibility.h"
 #include "Error.h"
 #include "Fonts.h"
@@ -8,18 +7,14 @@
 #include "KeyControls.h"
 #include "MemoryShort.h"
 #include "Placement.h"
-#include "SoundOutput.h"
 #include "TickClock.h"
 #include "WindowBorder.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <algorithm>
 #include <utility>
 
 namespace morvane {
