@@ -62,6 +62,8 @@ void StartedAhead::takeBus() {
 }
 
 StartedAhead::FontsJob StartedAhead::handOverFonts() {
+    if (!m_fonts) // handed over already: looked up anew
+        m_fonts.emplace(lookUpFonts);
     FontsJob fonts = std::move(*m_fonts);
     m_fonts.reset();
     return fonts;
