@@ -22,10 +22,30 @@ namespace morvane {
 
 namespace {
 
-constexpr char kMemorySummary[] = "There is not enough memory to start Morvane. Close other "
-                                  "programs, then start Morvane again.";
+constexpr char kMemorySummary[] = QT_TRANSLATE_NOOP("Morvane", "There is not enough memory to "
+                                                              "start Morvane. Close other "
+                                                              "programs, then start Morvane "
+                                                              "again.");
+constexpr char kStoppedSummary[] =
+    QT_TRANSLATE_NOOP("Morvane", "Morvane stopped because of an unexpected error.");
+constexpr char kUnknownError[] = QT_TRANSLATE_NOOP("Morvane", "unknown error");
 
-constexpr char kStoppedSummary[] = "Morvane stopped because of an unexpected error.";
+// The texts of the last resorts, which may allocate nothing, in the locale's
+// language once translateLastResorts has run (in English before).
+template <size_t N> struct LastResortText {
+    char text[N];
+};
+LastResortText<400> memorySummary{"There is not enough memory to start Morvane. Close other "
+                                  "programs, then start Morvane again."};
+LastResortText<200> stoppedSummary{"Morvane stopped because of an unexpected error."};
+LastResortText<100> unknownError{"unknown error"};
+
+template <size_t N> void translateInto(LastResortText<N> &into, const char *source) {
+    const QByteArray text = ownText(source).toUtf8();
+    if (size_t(text.size()) >= N)
+        return; // a translation too long for its room: the English stays
+    std::memcpy(into.text, text.constData(), size_t(text.size()) + 1);
+}
 
 // Set once a start-up line naming memory is out: the box it comes with may itself
 // run out of memory, and the player reads one line, not two.
@@ -61,14 +81,14 @@ void writeLine(const char *summary, const char *what) {
     } catch (const std::system_error &error) {
         if (isMemoryError(error))
             endShortOfMemory(error.what());
-        writeLine(kStoppedSummary, error.what());
+        writeLine(stoppedSummary.text, error.what());
         _exit(1);
     } catch (const std::exception &error) {
-        writeLine(kStoppedSummary, error.what());
+        writeLine(stoppedSummary.text, error.what());
         _exit(1);
     } catch (...) {
     }
-    writeLine(kStoppedSummary, "unknown error");
+    writeLine(stoppedSummary.text, unknownError.text);
     _exit(1);
 }
 
@@ -93,7 +113,7 @@ QString adviceFor(ErrorCause cause) {
         return ownText(
             QT_TRANSLATE_NOOP("Morvane", "A sound inside Morvane is damaged. Reinstall Morvane."));
     case ErrorCause::OutOfMemory:
-        return QString::fromLatin1(kMemorySummary);
+        return ownText(kMemorySummary);
     case ErrorCause::Other:
         break;
     }
@@ -105,12 +125,31 @@ QString adviceFor(ErrorCause cause) {
 
 StartupProblem describeStartupError(const std::exception &error) {
     if (const auto *own = dynamic_cast<const Error *>(&error))
-        return {adviceFor(own->cause()), QStringLiteral("%1: %2").arg(own->kind(), own->message())};
+        return {adviceFor(own->cause()),
+                QStringLiteral("%1: %2").arg(ownText(own->kindSource()), own->message()),
+                own->cause() == ErrorCause::OutOfMemory};
     const auto *refused = dynamic_cast<const std::system_error *>(&error);
     if (dynamic_cast<const std::bad_alloc *>(&error) || (refused && isMemoryError(*refused)))
-        return {QString::fromLatin1(kMemorySummary),
-                QStringLiteral("out of memory (%1)").arg(QString::fromUtf8(error.what()))};
-    return {adviceFor(ErrorCause::Other), QString::fromUtf8(error.what())};
+        return {ownText(kMemorySummary),
+                ownText(QT_TRANSLATE_NOOP("Morvane", "out of memory (%1)"))
+                    .arg(QString::fromUtf8(error.what())),
+                true};
+    return {adviceFor(ErrorCause::Other), QString::fromUtf8(error.what()), false};
+}
+
+QString unknownErrorText() {
+    return ownText(kUnknownError);
+}
+
+QString lostDisplayLine() {
+    return ownText(
+        QT_TRANSLATE_NOOP("Morvane", "morvane: the connection to the display was lost"));
+}
+
+void translateLastResorts() {
+    translateInto(memorySummary, kMemorySummary);
+    translateInto(stoppedSummary, kStoppedSummary);
+    translateInto(unknownError, kUnknownError);
 }
 
 QString startupErrorLine(const StartupProblem &problem) {
@@ -142,7 +181,7 @@ QString displayErrorLine(const QString &reason) {
 void writeStartupErrorLine(const StartupProblem &problem) {
     const QByteArray line = startupErrorLine(problem).toLocal8Bit() + '\n';
     (void)!::write(STDERR_FILENO, line.constData(), size_t(line.size()));
-    if (problem.summary == QLatin1String(kMemorySummary))
+    if (problem.namesMemory)
         memoryLineWritten.store(true);
 }
 
@@ -158,7 +197,7 @@ void keepStderrLinesWhole() {
 
 void endShortOfMemory(const char *what) {
     if (!memoryLineWritten.load())
-        writeLine(kMemorySummary, what);
+        writeLine(memorySummary.text, what);
     _exit(1);
 }
 

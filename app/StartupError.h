@@ -6,10 +6,12 @@
 namespace morvane {
 
 // A start-up failure as a player reads it: one plain sentence saying what failed
-// and what to do, then the technical detail (the error's kind and message).
+// and what to do, then the technical detail (the error's kind and message), both
+// in the locale's language (ownText).
 struct StartupProblem {
     QString summary;
     QString detail;
+    bool namesMemory = false; // the summary is the one that names memory
 };
 
 StartupProblem describeStartupError(const std::exception &error);
@@ -18,6 +20,14 @@ StartupProblem describeStartupError(const std::exception &error);
 QString startupErrorLine(const StartupProblem &problem);
 // Writes that line, before the error box opens.
 void writeStartupErrorLine(const StartupProblem &problem);
+// "unknown error", for what is thrown and is no exception, translated.
+QString unknownErrorText();
+// The one line for a display that went away while the game ran.
+QString lostDisplayLine();
+// Translates, while it can allocate, the lines the last resorts below write
+// (endShortOfMemory, an uncaught exception), which cannot. Call it first thing
+// after keepStderrLinesWhole; until then they are written in English.
+void translateLastResorts();
 // Makes the lines that libraries write on standard error go out whole, so that
 // each of ours starts a line. Call it first thing.
 void keepStderrLinesWhole();

@@ -66,7 +66,7 @@ QtMessageHandler qtHandler = nullptr;
 morvane::MainWindow *runningWindow = nullptr;
 
 [[noreturn]] void endForLostDisplay() {
-    std::fprintf(stderr, "morvane: the connection to the display was lost\n");
+    std::fprintf(stderr, "%s\n", qPrintable(morvane::lostDisplayLine()));
     std::fflush(stderr);
     std::fflush(stdout);
     if (runningWindow)
@@ -209,6 +209,7 @@ int main(int argc, char *argv[]) {
     morvane::keepStderrLinesWhole();
     morvane::endUncaughtExceptionsCleanly();
     morvane::endCrashesShortOfMemoryCleanly();
+    morvane::translateLastResorts();
     // A write to a display or sound server that has gone away fails, and is handled
     // as that loss, instead of ending the game with no word on the signal it raises.
     std::signal(SIGPIPE, SIG_IGN);
@@ -290,7 +291,7 @@ int main(int argc, char *argv[]) {
     } catch (...) {
         runningWindow = nullptr;
         setIconForTheBox();
-        return failAtStartup(std::runtime_error("unknown error"));
+        return failAtStartup(std::runtime_error(morvane::unknownErrorText().toStdString()));
     }
     morvane::stopEndingCrashesCleanly();
     const int code = app.exec();

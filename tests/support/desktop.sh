@@ -13,6 +13,10 @@ PIDS=()
 # away included: speech-dispatcher from Orca, services the session bus starts),
 # carries this in its environment, so that the clean-up finds them all.
 export MORVANE_TEST_WORK="$WORK"
+# The game's own texts in English whatever the machine's locale; a test that
+# wants them in Portuguese starts the game with LANG set.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 
 # In the sanitizer build (tools/sanitize.sh) any report from a program this test
 # starts fails the test, even one from a process whose exit code the test never

@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="pt">
+<TS version="2.1" language="pt_PT">
 <context>
     <name>Morvane</name>
     <message>
@@ -90,6 +90,78 @@ Veja morvane(6).
     <message>
         <source>morvane: Qt has no display platform named &quot;%1&quot;: set QT_QPA_PLATFORM to wayland or xcb, or unset it (%2)</source>
         <translation>morvane: o Qt não tem nenhuma plataforma de ecrã chamada &quot;%1&quot;: defina QT_QPA_PLATFORM como wayland ou xcb, ou retire-a (%2)</translation>
+    </message>
+    <message>
+        <source>Keys: Left and Right move the cannon, Home and End take it to either end, Space fires, F2 or Ctrl+N starts a new game</source>
+        <translation>Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa um jogo novo</translation>
+    </message>
+    <message>
+        <source>Play area</source>
+        <translation>Área de jogo</translation>
+    </message>
+    <message>
+        <source>Starts a new game</source>
+        <translation>Começa um jogo novo</translation>
+    </message>
+    <message>
+        <source>Aim</source>
+        <translation>Mira</translation>
+    </message>
+    <message>
+        <source>Moves the cannon to the left and to the right</source>
+        <translation>Move o canhão para a esquerda e para a direita</translation>
+    </message>
+    <message>
+        <source>Aim %1</source>
+        <translation>Mira %1</translation>
+    </message>
+    <message>
+        <source>Fires a shell from the cannon</source>
+        <translation>Dispara um tiro do canhão</translation>
+    </message>
+    <message>
+        <source>not enough memory left to run the game once started</source>
+        <translation>não resta memória suficiente para correr o jogo depois de começado</translation>
+    </message>
+    <message>
+        <source>Shells %1, tanks %2, destroyed %3</source>
+        <translation>Munições %1, tanques %2, destruídos %3</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to start Morvane. Close other programs, then start Morvane again.</source>
+        <translation>Não há memória suficiente para iniciar o Morvane. Feche outros programas e depois inicie o Morvane de novo.</translation>
+    </message>
+    <message>
+        <source>Morvane stopped because of an unexpected error.</source>
+        <translation>O Morvane parou por causa de um erro inesperado.</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>erro desconhecido</translation>
+    </message>
+    <message>
+        <source>out of memory (%1)</source>
+        <translation>memória esgotada (%1)</translation>
+    </message>
+    <message>
+        <source>morvane: the connection to the display was lost</source>
+        <translation>morvane: perdeu-se a ligação ao ecrã</translation>
+    </message>
+    <message>
+        <source>PictureError</source>
+        <translation>Erro de imagem</translation>
+    </message>
+    <message>
+        <source>SoundError</source>
+        <translation>Erro de som</translation>
+    </message>
+    <message>
+        <source>MemoryError</source>
+        <translation>Erro de memória</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erro</translation>
     </message>
 </context>
 </TS>
