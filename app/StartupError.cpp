@@ -23,18 +23,16 @@ namespace morvane {
 namespace {
 
 constexpr char kMemorySummary[] = QT_TRANSLATE_NOOP("Morvane", "There is not enough memory to "
-                                                              "start Morvane. Close other "
-                                                              "programs, then start Morvane "
-                                                              "again.");
+                                                               "start Morvane. Close other "
+                                                               "programs, then start Morvane "
+                                                               "again.");
 constexpr char kStoppedSummary[] =
     QT_TRANSLATE_NOOP("Morvane", "Morvane stopped because of an unexpected error.");
 constexpr char kUnknownError[] = QT_TRANSLATE_NOOP("Morvane", "unknown error");
 
 // The texts of the last resorts, which may allocate nothing, in the locale's
 // language once translateLastResorts has run (in English before).
-template <size_t N> struct LastResortText {
-    char text[N];
-};
+template <size_t N> struct LastResortText { char text[N]; };
 LastResortText<400> memorySummary{"There is not enough memory to start Morvane. Close other "
                                   "programs, then start Morvane again."};
 LastResortText<200> stoppedSummary{"Morvane stopped because of an unexpected error."};
@@ -142,8 +140,7 @@ QString unknownErrorText() {
 }
 
 QString lostDisplayLine() {
-    return ownText(
-        QT_TRANSLATE_NOOP("Morvane", "morvane: the connection to the display was lost"));
+    return ownText(QT_TRANSLATE_NOOP("Morvane", "morvane: the connection to the display was lost"));
 }
 
 void translateLastResorts() {

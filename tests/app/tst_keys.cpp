@@ -199,7 +199,7 @@ void TestKeys::announced() {
     KeyWindow w;
     const QString keys = QAccessible::queryAccessibleInterface(&w.window)->text(QAccessible::Description);
     QVERIFY2(keys.startsWith(inOwnLanguage("Keys: Left and Right", "Teclas: Esquerda e Direita",
-                                            "Teclas: Esquerda e Direita")),
+                                           "Teclas: Esquerda e Direita")),
              qPrintable(keys));
     auto *announcer = w.control<QWidget>("announcer");
     QVERIFY(announcer);
@@ -222,7 +222,9 @@ void TestKeys::announced() {
 
     w.press({Qt::Key_F2});
     w.window.tick(); // the first tank: the counts
-    QCOMPARE(said(), inOwnLanguage("Shells 015, tanks 01, destroyed 00", "Munições 015, tanques 01, destruídos 00", "Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(said(), inOwnLanguage("Shells 015, tanks 01, destroyed 00",
+                                   "Munições 015, tanques 01, destruídos 00",
+                                   "Munições 015, tanques 01, destruídos 00"));
     QCOMPARE(shown, 1);
     heard();
     w.window.tick(); // no count changes: nothing new
@@ -231,7 +233,9 @@ void TestKeys::announced() {
     QCOMPARE(said(), inOwnLanguage("Aim 255", "Mira 255", "Mira 255"));
     w.press({Qt::Key_Space});
     w.window.tick();
-    QCOMPARE(said(), inOwnLanguage("Shells 014, tanks 01, destroyed 00", "Munições 014, tanques 01, destruídos 00", "Munições 014, tanques 01, destruídos 00"));
+    QCOMPARE(said(), inOwnLanguage("Shells 014, tanks 01, destroyed 00",
+                                   "Munições 014, tanques 01, destruídos 00",
+                                   "Munições 014, tanques 01, destruídos 00"));
     w.press({Qt::Key_End});
     QCOMPARE(said(), inOwnLanguage("Aim 500", "Mira 500", "Mira 500"));
     heard();

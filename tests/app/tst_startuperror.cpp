@@ -5,6 +5,7 @@
 
 #include "Error.h"
 #include "ForkedChild.h"
+#include "SoundSet.h"
 #include "StartupError.h"
 
 #include <QDBusConnection>
@@ -165,8 +166,8 @@ void TestStartupError::inPortuguese() {
     if (language.isEmpty())
         QSKIP("run with LANG=pt_BR.UTF-8 or pt_PT.UTF-8");
     const bool brazil = language == QLatin1String("pt_BR");
-    const StartupProblem noOutput = describeStartupError(
-        Error(ErrorCause::NoSoundOutput, "no usable sound device"));
+    const StartupProblem noOutput =
+        describeStartupError(Error(ErrorCause::NoSoundOutput, "no usable sound device"));
     QCOMPARE(noOutput.summary,
              brazil ? QStringLiteral("Não foi possível abrir nenhuma saída de som. Verifique se há "
                                      "um dispositivo de som conectado e se o servidor de som está "
@@ -175,6 +176,18 @@ void TestStartupError::inPortuguese() {
                                      "um dispositivo de som ligado e se o servidor de som está a "
                                      "correr, e depois inicie o Morvane de novo."));
     QCOMPARE(noOutput.detail, QStringLiteral("Erro de som: no usable sound device"));
+    // The technical line as the loaders write it.
+    try {
+        decodeSound(QByteArray("nonsense"), kSoundTable[0]);
+        QFAIL("nonsense decoded as a sound");
+    } catch (const Error &error) {
+        QCOMPARE(describeStartupError(error).detail,
+                 brazil ? QStringLiteral("Erro de som: Som \"Tiro1\" (tiro1.wav): não é um arquivo "
+                                         "de som legível (não começa como um arquivo RIFF WAVE)")
+                        : QStringLiteral("Erro de som: Som \"Tiro1\" (tiro1.wav): não é um "
+                                         "ficheiro de som legível (não começa como um ficheiro "
+                                         "RIFF WAVE)"));
+    }
     const StartupProblem memory = describeStartupError(std::bad_alloc());
     QVERIFY2(memory.summary.startsWith(QStringLiteral("Não há memória suficiente para iniciar o "
                                                       "Morvane.")),

@@ -402,8 +402,8 @@ void TestWindow::accessible_data() {
                                  << inOwnLanguage("Starts a new game", "Começa um novo jogo",
                                                   "Começa um jogo novo")
                                  << QVariant();
-    QTest::newRow("aimBar") << "aimBar"
-                            << inOwnLanguage("Aim", "Mira", "Mira") << QAccessible::ScrollBar
+    QTest::newRow("aimBar") << "aimBar" << inOwnLanguage("Aim", "Mira", "Mira")
+                            << QAccessible::ScrollBar
                             << inOwnLanguage("Moves the cannon to the left and to the right",
                                              "Move o canhão para a esquerda e para a direita",
                                              "Move o canhão para a esquerda e para a direita")
@@ -445,7 +445,8 @@ void TestWindow::accessible() {
 
 // The head-up counts as the play area's description says them.
 QString counts(const char *shells, const char *tanks, const char *destroyed) {
-    return inOwnLanguage("Shells %1, tanks %2, destroyed %3", "Munições %1, tanques %2, destruídos %3",
+    return inOwnLanguage("Shells %1, tanks %2, destroyed %3",
+                         "Munições %1, tanques %2, destruídos %3",
                          "Munições %1, tanques %2, destruídos %3")
         .arg(QLatin1String(shells), QLatin1String(tanks), QLatin1String(destroyed));
 }

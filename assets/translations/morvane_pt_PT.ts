@@ -163,5 +163,157 @@ Veja morvane(6).
         <source>Error</source>
         <translation>Erro</translation>
     </message>
+    <message>
+        <source>There is not enough memory to decode the %1 picture (%2).</source>
+        <translation>Não há memória suficiente para descodificar a imagem %1 (%2).</translation>
+    </message>
+    <message>
+        <source>The %1 picture (%2) is not a readable BMP file.</source>
+        <translation>A imagem %1 (%2) não é um ficheiro BMP legível.</translation>
+    </message>
+    <message>
+        <source>The %1 picture (%2) is %3 x %4 pixels; the game needs %5 x %6.</source>
+        <translation>A imagem %1 (%2) tem %3 x %4 píxeis; o jogo precisa de %5 x %6.</translation>
+    </message>
+    <message>
+        <source>The %1 picture (%2) has pixels of colour %3, past the end of its %4-colour palette.</source>
+        <translation>A imagem %1 (%2) tem píxeis da cor %3, para lá do fim da sua paleta de %4 cores.</translation>
+    </message>
+    <message>
+        <source>The %1 picture is missing from the program (%2).</source>
+        <translation>Falta a imagem %1 no programa (%2).</translation>
+    </message>
+    <message>
+        <source>The program&apos;s icon (:/icon.ico) is missing or unreadable.</source>
+        <translation>O ícone do programa (:/icon.ico) falta ou não se consegue ler.</translation>
+    </message>
+    <message>
+        <source>encoding 0x%1</source>
+        <translation>codificação 0x%1</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): %3</source>
+        <translation>Som &quot;%1&quot; (%2): %3</translation>
+    </message>
+    <message>
+        <source>not a readable sound file (it does not start as a RIFF WAVE file does)</source>
+        <translation>não é um ficheiro de som legível (não começa como um ficheiro RIFF WAVE)</translation>
+    </message>
+    <message>
+        <source>not a readable sound file (%1)</source>
+        <translation>não é um ficheiro de som legível (%1)</translation>
+    </message>
+    <message>
+        <source>not a WAV file</source>
+        <translation>não é um ficheiro WAV</translation>
+    </message>
+    <message>
+        <source>holds %1, not unsigned 8-bit PCM</source>
+        <translation>contém %1, não PCM de 8 bits sem sinal</translation>
+    </message>
+    <message>
+        <source>has %1 channels, not 1</source>
+        <translation>tem %1 canais, não 1</translation>
+    </message>
+    <message>
+        <source>plays at %1 Hz, not %2 Hz</source>
+        <translation>toca a %1 Hz, não a %2 Hz</translation>
+    </message>
+    <message>
+        <source>has %1 samples, not %2</source>
+        <translation>tem %1 amostras, não %2</translation>
+    </message>
+    <message>
+        <source>its data ends after %1 of %2 samples</source>
+        <translation>os seus dados acabam ao fim de %1 de %2 amostras</translation>
+    </message>
+    <message>
+        <source>the embedded resource %1 is missing</source>
+        <translation>falta o recurso embutido %1</translation>
+    </message>
+    <message>
+        <source>invalid name</source>
+        <translation>nome inválido</translation>
+    </message>
+    <message>
+        <source>invalid enum</source>
+        <translation>enumeração inválida</translation>
+    </message>
+    <message>
+        <source>invalid value</source>
+        <translation>valor inválido</translation>
+    </message>
+    <message>
+        <source>invalid operation</source>
+        <translation>operação inválida</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>memória esgotada</translation>
+    </message>
+    <message>
+        <source>error 0x%1</source>
+        <translation>erro 0x%1</translation>
+    </message>
+    <message>
+        <source>cannot %1 for sound &quot;%2&quot; (OpenAL: %3)</source>
+        <translation>não é possível %1 (som &quot;%2&quot;, OpenAL: %3)</translation>
+    </message>
+    <message>
+        <source>no usable sound device: OpenAL could not open the default sound output</source>
+        <translation>nenhum dispositivo de som utilizável: o OpenAL não conseguiu abrir a saída de som predefinida</translation>
+    </message>
+    <message>
+        <source>cannot start the sound output on &quot;%1&quot;</source>
+        <translation>não é possível iniciar a saída de som em &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>make the playback buffer</source>
+        <translation>criar o buffer de reprodução</translation>
+    </message>
+    <message>
+        <source>fill the playback buffer</source>
+        <translation>preencher o buffer de reprodução</translation>
+    </message>
+    <message>
+        <source>cannot make the playback voice for sound &quot;%1&quot;</source>
+        <translation>não é possível criar a voz de reprodução do som &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>set up the playback voice</source>
+        <translation>preparar a voz de reprodução</translation>
+    </message>
+    <message>
+        <source>stop the sound</source>
+        <translation>parar o som</translation>
+    </message>
+    <message>
+        <source>rewind the sound</source>
+        <translation>rebobinar o som</translation>
+    </message>
+    <message>
+        <source>start the sound</source>
+        <translation>iniciar o som</translation>
+    </message>
+    <message>
+        <source>not enough memory to open the sound output (%1)</source>
+        <translation>não há memória suficiente para abrir a saída de som (%1)</translation>
+    </message>
+    <message>
+        <source>the sound server does not answer</source>
+        <translation>o servidor de som não responde</translation>
+    </message>
+    <message>
+        <source>not enough memory to open the sound output: the sound server&apos;s stream could not be made</source>
+        <translation>não há memória suficiente para abrir a saída de som: não foi possível criar o fluxo do servidor de som</translation>
+    </message>
+    <message>
+        <source>not enough memory to open the sound output: its thread could not start (%1)</source>
+        <translation>não há memória suficiente para abrir a saída de som: o seu fio de execução não conseguiu arrancar (%1)</translation>
+    </message>
+    <message>
+        <source>the sound server does not answer: no sound output opened within %1 s</source>
+        <translation>o servidor de som não responde: nenhuma saída de som abriu em %1 s</translation>
+    </message>
 </context>
 </TS>
