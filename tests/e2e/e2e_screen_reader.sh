@@ -5,9 +5,7 @@
 # every line it speaks ("SPEECH OUTPUT: '...'"). Over AT-SPI, the aim bar keeps its
 # name and its value is the aim. The game is played three times beside one Orca:
 # under an English, a Brazilian and a Portuguese locale, our texts each time as
-# that language writes them (Orca's own words stay English). One test, not one a
-# language: of two or three Orcas started at once on one machine, all but one
-# said nothing.
+# that language writes them (Orca's own words stay English).
 # usage: e2e_screen_reader.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../support/desktop.sh"

@@ -290,7 +290,13 @@ wayland_screenshot() {
 start_session_bus() {
     [ -n "${SESSION_BUS_PID:-}" ] && return 0
     exec 4>"$WORK/bus"
-    dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
+    # What the bus starts gets the test's own runtime folder: the accessibility
+    # bus's launcher puts its socket there, and without one in ~/.cache/at-spi/bus,
+    # where every test's launcher puts its own and one that ends removes another's.
+    mkdir -p "$WORK/runtime"
+    chmod 700 "$WORK/runtime"
+    XDG_RUNTIME_DIR="$WORK/runtime" dbus-daemon --session --nofork --print-address=4 \
+        >"$WORK/dbus.log" 2>&1 &
     SESSION_BUS_PID=$!
     PIDS+=($SESSION_BUS_PID)
     local i
