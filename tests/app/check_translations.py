@@ -7,7 +7,7 @@ usage: check_translations.py LUPDATE SOURCE_DIR
 
 lupdate reads the texts marked for translation in the program's sources (every
 folder but tests/, bench/ and the build folders) into a copy of each file of
-assets/translations; a text new in the sources comes out unfinished there, and one
+base/translations; a text new in the sources comes out unfinished there, and one
 no longer in them is dropped, so the copy differs from the file.
 """
 import difflib
@@ -48,7 +48,7 @@ def placeholders(text):
 
 def check(lupdate, root, language, work):
     faults = []
-    path = os.path.join(root, "assets", "translations", f"morvane_{language}.ts")
+    path = os.path.join(root, "base", "translations", f"morvane_{language}.ts")
     updated = os.path.join(work, os.path.basename(path))
     shutil.copyfile(path, updated)
     listed = os.path.join(work, "sources.lst")

@@ -5,7 +5,7 @@
 # as that country writes it.
 # usage: e2e_lost_display.sh BUILD_DIR [SOURCE_DIR LANGUAGE]
 BUILD=$1 ASKED=${3:-}
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 case $ASKED in
 '') LOST="morvane: the connection to the display was lost" ;;
 pt_BR) LOST="morvane: a conexão com a tela foi perdida" ;;

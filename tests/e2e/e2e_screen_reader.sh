@@ -8,7 +8,7 @@
 # that language writes them (Orca's own words stay English).
 # usage: e2e_screen_reader.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 ATSPI="$SUPPORT_DIR/atspi.py"
 
 # Orca starts speech-dispatcher on its own, which forks away from it: the
