@@ -1,5 +1,7 @@
 #include "HandlerErrors.h"
 
+#include "StartupError.h"
+
 #include <exception>
 
 namespace morvane {
@@ -14,7 +16,7 @@ void HandlerErrors::run(Handler handler, const std::function<void()> &body) {
     } catch (const std::exception &error) {
         report(handler, QString::fromUtf8(error.what()));
     } catch (...) {
-        report(handler, QStringLiteral("unknown error"));
+        report(handler, unknownErrorText());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Icon.h"
 
 #include "Error.h"
+#include "OwnTexts.h"
 
 #include <QImageReader>
 #include <QPixmap>
@@ -17,8 +18,10 @@ QList<QImage> decodeIcon() {
             break;
     }
     if (pictures.isEmpty())
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The program's icon (:/icon.ico) is missing or unreadable."));
+        throw Error(
+            ErrorCause::DamagedPicture,
+            ownText(QT_TRANSLATE_NOOP("Morvane", "The program's icon (:/icon.ico) is missing or "
+                                                 "unreadable.")));
     return pictures;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "MemoryShort.h"
+#include "OwnTexts.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -96,29 +97,34 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
     // A whole file that Qt still cannot read while memory is short: the reader was
     // refused memory for its pixels (it says only that it could not read them).
     if (complete && !image.loadFromData(bmp, "BMP") && memoryShort(kStartupPeakBytes))
-        throw Error(ErrorCause::OutOfMemory,
-                    QStringLiteral("There is not enough memory to decode the %1 picture (%2).")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
+        throw Error(
+            ErrorCause::OutOfMemory,
+            ownText(QT_TRANSLATE_NOOP("Morvane", "There is not enough memory to decode the %1 "
+                                                 "picture (%2)."))
+                .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
     if (!complete || image.isNull())
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
+        throw Error(
+            ErrorCause::DamagedPicture,
+            ownText(QT_TRANSLATE_NOOP("Morvane", "The %1 picture (%2) is not a readable BMP file."))
+                .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
     if (image.width() != entry.width || image.height() != entry.height)
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The %1 picture (%2) is %3 x %4 pixels; the game "
-                                   "needs %5 x %6.")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
-                        .arg(image.width())
-                        .arg(image.height())
-                        .arg(entry.width)
-                        .arg(entry.height));
+        throw Error(
+            ErrorCause::DamagedPicture,
+            ownText(QT_TRANSLATE_NOOP("Morvane", "The %1 picture (%2) is %3 x %4 pixels; the "
+                                                 "game needs %5 x %6."))
+                .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
+                .arg(image.width())
+                .arg(image.height())
+                .arg(entry.width)
+                .arg(entry.height));
     if (const int index = indexPastPalette(image); index >= 0)
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The %1 picture (%2) has pixels of colour %3, past the end "
-                                   "of its %4-colour palette.")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
-                        .arg(index)
-                        .arg(image.colorCount()));
+        throw Error(
+            ErrorCause::DamagedPicture,
+            ownText(QT_TRANSLATE_NOOP("Morvane", "The %1 picture (%2) has pixels of colour %3, "
+                                                 "past the end of its %4-colour palette."))
+                .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
+                .arg(index)
+                .arg(image.colorCount()));
     return image;
 }
 
@@ -129,7 +135,8 @@ PictureSet loadPictureSet() {
         QFile file(QLatin1String(entry.resource));
         if (!file.open(QIODevice::ReadOnly))
             throw Error(ErrorCause::DamagedPicture,
-                        QStringLiteral("The %1 picture is missing from the program (%2).")
+                        ownText(QT_TRANSLATE_NOOP(
+                                    "Morvane", "The %1 picture is missing from the program (%2)."))
                             .arg(QLatin1String(entry.name), QLatin1String(entry.resource)));
         pictures[i] = decodePicture(file.readAll(), entry);
     }

@@ -1,6 +1,7 @@
 #include "SoundSet.h"
 
 #include "Error.h"
+#include "OwnTexts.h"
 
 #include <QFile>
 #include <QString>
@@ -79,12 +80,12 @@ QString subtypeName(int format) {
     info.format = format & SF_FORMAT_SUBMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
         return QString::fromUtf8(info.name);
-    return QStringLiteral("encoding 0x%1").arg(info.format, 0, 16);
+    return ownText(QT_TRANSLATE_NOOP("Morvane", "encoding 0x%1")).arg(info.format, 0, 16);
 }
 
 [[noreturn]] void fail(const SoundEntry &entry, const QString &what) {
     throw Error(ErrorCause::DamagedSound,
-                QStringLiteral("Sound \"%1\" (%2): %3")
+                ownText(QT_TRANSLATE_NOOP("Morvane", "Sound \"%1\" (%2): %3"))
                     .arg(QString::fromUtf8(entry.name), QString::fromUtf8(entry.fileName), what));
 }
 
@@ -101,31 +102,33 @@ bool startsAsWave(const QByteArray &bytes) {
 
 Sound decodeSound(const QByteArray &wav, const SoundEntry &entry) {
     if (!startsAsWave(wav))
-        fail(entry, QStringLiteral("not a readable sound file (it does not start as a RIFF "
-                                   "WAVE file does)"));
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "not a readable sound file (it does "
+                                                         "not start as a RIFF WAVE file does)")));
     SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     MemoryFile memory{&wav};
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &memory));
     if (!file)
-        fail(entry, QStringLiteral("not a readable sound file (%1)")
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "not a readable sound file (%1)"))
                         .arg(QString::fromUtf8(sf_strerror(nullptr))));
     const int container = info.format & SF_FORMAT_TYPEMASK;
     // WAVE_FORMAT_EXTENSIBLE is the same RIFF WAVE file with a longer format chunk.
     if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
-        fail(entry, QStringLiteral("not a WAV file"));
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "not a WAV file")));
     if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_U8)
-        fail(entry,
-             QStringLiteral("holds %1, not unsigned 8-bit PCM").arg(subtypeName(info.format)));
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "holds %1, not unsigned 8-bit PCM"))
+                        .arg(subtypeName(info.format)));
     if (info.channels != 1)
-        fail(entry, QStringLiteral("has %1 channels, not 1").arg(info.channels));
-    if (info.samplerate != entry.sampleRate)
-        fail(
-            entry,
-            QStringLiteral("plays at %1 Hz, not %2 Hz").arg(info.samplerate).arg(entry.sampleRate));
-    if (info.frames != entry.sampleCount)
         fail(entry,
-             QStringLiteral("has %1 samples, not %2").arg(info.frames).arg(entry.sampleCount));
+             ownText(QT_TRANSLATE_NOOP("Morvane", "has %1 channels, not 1")).arg(info.channels));
+    if (info.samplerate != entry.sampleRate)
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "plays at %1 Hz, not %2 Hz"))
+                        .arg(info.samplerate)
+                        .arg(entry.sampleRate));
+    if (info.frames != entry.sampleCount)
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "has %1 samples, not %2"))
+                        .arg(info.frames)
+                        .arg(entry.sampleCount));
 
     Sound sound;
     sound.name = entry.name;
@@ -134,7 +137,7 @@ Sound decodeSound(const QByteArray &wav, const SoundEntry &entry) {
     // One byte a sample: the raw data is already the unsigned form the output wants.
     const sf_count_t read = sf_read_raw(file.get(), sound.samples.data(), entry.sampleCount);
     if (read != entry.sampleCount)
-        fail(entry, QStringLiteral("its data ends after %1 of %2 samples")
+        fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "its data ends after %1 of %2 samples"))
                         .arg(read)
                         .arg(entry.sampleCount));
     return sound;
@@ -146,7 +149,7 @@ SoundSet loadSoundSet() {
         const SoundEntry &entry = kSoundTable[i];
         QFile resource(QString::fromUtf8(entry.resource));
         if (!resource.open(QIODevice::ReadOnly))
-            fail(entry, QStringLiteral("the embedded resource %1 is missing")
+            fail(entry, ownText(QT_TRANSLATE_NOOP("Morvane", "the embedded resource %1 is missing"))
                             .arg(QString::fromUtf8(entry.resource)));
         set[i] = decodeSound(resource.readAll(), entry);
     }

@@ -1,6 +1,7 @@
 #include "OpenAlOutput.h"
 
 #include "Error.h"
+#include "OwnTexts.h"
 #include "Timing.h"
 
 #include <algorithm>
@@ -19,17 +20,17 @@ namespace {
 QString alErrorName(ALenum error) {
     switch (error) {
     case AL_INVALID_NAME:
-        return QStringLiteral("invalid name");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid name"));
     case AL_INVALID_ENUM:
-        return QStringLiteral("invalid enum");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid enum"));
     case AL_INVALID_VALUE:
-        return QStringLiteral("invalid value");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid value"));
     case AL_INVALID_OPERATION:
-        return QStringLiteral("invalid operation");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid operation"));
     case AL_OUT_OF_MEMORY:
-        return QStringLiteral("out of memory");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "out of memory"));
     default:
-        return QStringLiteral("error 0x%1").arg(error, 0, 16);
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "error 0x%1")).arg(error, 0, 16);
     }
 }
 
@@ -38,16 +39,16 @@ QString alErrorName(ALenum error) {
 void checkAl(const char *what, const Sound &sound) {
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR)
-        fail(QStringLiteral("cannot %1 for sound \"%2\" (OpenAL: %3)")
-                 .arg(QLatin1String(what), QLatin1String(sound.name), alErrorName(error)));
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "cannot %1 for sound \"%2\" (OpenAL: %3)"))
+                 .arg(ownText(what), QLatin1String(sound.name), alErrorName(error)));
 }
 
 OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,
                            const Options &options, int wakeFd)
     : m_set(set), m_options(options), m_wakeFd(wakeFd), m_device(device), m_context(context) {
     if (!m_device)
-        fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
-                            "sound output"),
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "no usable sound device: OpenAL could not "
+                                                  "open the default sound output")),
              ErrorCause::NoSoundOutput);
     try {
         if (!m_context) {
@@ -58,20 +59,21 @@ OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *c
         // Current on this thread only, so that outputs on other threads (tests run
         // two) never see it.
         if (!m_context || !alcSetThreadContext(m_context))
-            fail(QStringLiteral("cannot start the sound output on \"%1\"")
+            fail(ownText(QT_TRANSLATE_NOOP("Morvane", "cannot start the sound output on \"%1\""))
                      .arg(QString::fromUtf8(alcGetString(m_device, ALC_DEVICE_SPECIFIER))));
         alGetError();
         for (int i = 0; i < kSoundCount; ++i) {
             const Sound &sound = set[size_t(i)];
             alGenBuffers(1, &m_buffers[size_t(i)]);
-            checkAl("make the playback buffer", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "make the playback buffer"), sound);
             ++m_bufferCount; // from here on release() deletes it, also when filling fails
             alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.constData(),
                          ALsizei(sound.samples.size()), sound.sampleRate);
-            checkAl("fill the playback buffer", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "fill the playback buffer"), sound);
             alGenSources(1, &m_sources[size_t(i)]);
             if (alGetError() != AL_NO_ERROR)
-                fail(QStringLiteral("cannot make the playback voice for sound \"%1\"")
+                fail(ownText(QT_TRANSLATE_NOOP("Morvane",
+                                               "cannot make the playback voice for sound \"%1\""))
                          .arg(QLatin1String(sound.name)));
             ++m_sourceCount;
             // Centred, at the sound's own level: the listener's position and the
@@ -81,7 +83,7 @@ OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *c
             alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
             alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
             alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
-            checkAl("set up the playback voice", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "set up the playback voice"), sound);
         }
     } catch (const Error &) {
         release();
@@ -149,11 +151,11 @@ void OpenAlOutput::play(const std::vector<Request> &requests) {
         try {
             // A source played again restarts: the earlier start is cut off.
             alSourceStop(source);
-            checkAl("stop the sound", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "stop the sound"), sound);
             alSourceRewind(source);
-            checkAl("rewind the sound", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "rewind the sound"), sound);
             alSourcePlay(source);
-            checkAl("start the sound", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "start the sound"), sound);
         } catch (const Error &error) {
             if (!refused)
                 refused = error;

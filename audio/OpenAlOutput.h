@@ -63,7 +63,8 @@ private:
     bool m_paused = false;
 };
 
-// A SoundError naming OpenAL's error for `what` on `sound`, when there is one.
+// An Error naming OpenAL's error for `what` (a text of ours, marked for
+// translation) on `sound`, when there is one.
 void checkAl(const char *what, const Sound &sound);
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "MemoryShort.h"
+#include "OwnTexts.h"
 #include "PulseStream.h"
 #include "SoundBackend.h"
 #include "SoundOutputWorker.h"
@@ -47,7 +48,8 @@ Error asMemoryIfShort(const Error &error) {
         return error;
     return Error(
         ErrorCause::OutOfMemory,
-        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()));
+        ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory to open the sound output (%1)"))
+            .arg(error.message()));
 }
 
 // False when no thread could be made for `body` (no memory for its stack).
@@ -106,10 +108,11 @@ Connection connect(const SoundOutput::Backend &backend, int wakeFd, GiveUp giveU
 std::unique_ptr<Output> makeOutput(const SoundSet &set, const SoundOutput::Backend &backend,
                                    Connection found, int wakeFd) {
     if (found.gaveUp)
-        fail(QStringLiteral("the sound server does not answer"), ErrorCause::SoundServerSilent);
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "the sound server does not answer")),
+             ErrorCause::SoundServerSilent);
     if (found.memoryShort)
-        fail(QStringLiteral("not enough memory to open the sound output: the sound server's "
-                            "stream could not be made"),
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory to open the sound output: "
+                                                  "the sound server's stream could not be made")),
              ErrorCause::OutOfMemory);
     if (found.stream) {
         auto output = std::make_unique<StreamOutput>(set, std::move(found.stream));
@@ -366,8 +369,8 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
     try {
         m_thread = std::thread([worker = m_worker] { worker->run(); });
     } catch (const std::system_error &error) {
-        fail(QStringLiteral("not enough memory to open the sound output: its thread could not "
-                            "start (%1)")
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory to open the sound output: "
+                                                  "its thread could not start (%1)"))
                  .arg(QString::fromLocal8Bit(error.what())),
              ErrorCause::OutOfMemory);
     }
@@ -383,8 +386,8 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
         // A thread of libpulse's that could not start leaves OpenAL waiting for it.
         throw asMemoryIfShort(
             Error(ErrorCause::SoundServerSilent,
-                  QStringLiteral("the sound server does not answer: no sound output opened "
-                                 "within %1 s")
+                  ownText(QT_TRANSLATE_NOOP("Morvane", "the sound server does not answer: no "
+                                                       "sound output opened within %1 s"))
                       .arg(double(backend.startupWait.count()) / 1000.0)));
     }
     if (m_worker->startupError) {

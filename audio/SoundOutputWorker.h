@@ -2,7 +2,7 @@
 
 // What SoundOutput's worker thread and the game's thread share, and the output
 // opened ahead. Private to the sound output (SoundOutput.cpp) and to the tests'
-// probe of its state (tests/support/SoundOutputProbe.h); the game never sees it.
+// probe of its state (testbed/SoundOutputProbe.h); the game never sees it.
 
 #include "Error.h"
 #include "Output.h"

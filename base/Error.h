@@ -24,22 +24,24 @@ public:
         : std::runtime_error(message.toStdString()), m_cause(cause) {}
     ErrorCause cause() const { return m_cause; }
     QString message() const { return QString::fromStdString(what()); }
-    // The part of the game that failed, as the error box names it.
-    QString kind() const {
+    // The part of the game that failed, as the error box names it (in English;
+    // kindSource is the text to translate).
+    QString kind() const { return QString::fromLatin1(kindSource()); }
+    const char *kindSource() const {
         switch (m_cause) {
         case ErrorCause::DamagedPicture:
-            return QStringLiteral("PictureError");
+            return QT_TRANSLATE_NOOP("Morvane", "PictureError");
         case ErrorCause::DamagedSound:
         case ErrorCause::NoSoundOutput:
         case ErrorCause::SoundServerSilent:
         case ErrorCause::SoundOutputFailed:
-            return QStringLiteral("SoundError");
+            return QT_TRANSLATE_NOOP("Morvane", "SoundError");
         case ErrorCause::OutOfMemory: // what ran short of it, the message says
-            return QStringLiteral("MemoryError");
+            return QT_TRANSLATE_NOOP("Morvane", "MemoryError");
         case ErrorCause::Other:
             break;
         }
-        return QStringLiteral("Error");
+        return QT_TRANSLATE_NOOP("Morvane", "Error");
     }
 
 private:

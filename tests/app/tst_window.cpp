@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "HandlerErrors.h"
 #include "MainWindow.h"
+#include "OwnLanguage.h"
 #include "PictureSet.h"
 #include "RecordingPlayer.h"
 #include "ShownWindow.h"
@@ -382,21 +383,37 @@ void TestWindow::accessible_data() {
     QTest::addColumn<QVariant>("value"); // none for controls without a value
     QTest::newRow("mainWindow") << "mainWindow"
                                 << "Morvane" << QAccessible::Window
-                                << "Teclas: Esquerda e Direita movem o canhão, Home e End "
-                                   "levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa "
-                                   "um jogo novo"
+                                << inOwnLanguage(
+                                       "Keys: Left and Right move the cannon, Home and End take "
+                                       "it to either end, Space fires, F2 or Ctrl+N starts a new "
+                                       "game",
+                                       "Teclas: Esquerda e Direita movem o canhão, Home e End o "
+                                       "levam aos extremos, Espaço dispara, F2 ou Ctrl+N começa "
+                                       "um novo jogo",
+                                       "Teclas: Esquerda e Direita movem o canhão, Home e End "
+                                       "levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N "
+                                       "começa um jogo novo")
                                 << QVariant();
     QTest::newRow("playArea") << "playArea"
-                              << "Área de jogo" << QAccessible::Animation << "" << QVariant();
+                              << inOwnLanguage("Play area", "Área de jogo", "Área de jogo")
+                              << QAccessible::Animation << "" << QVariant();
     QTest::newRow("startButton") << "startButton"
-                                 << "Iniciar" << QAccessible::PushButton << "Começa um jogo novo"
+                                 << "Iniciar" << QAccessible::PushButton
+                                 << inOwnLanguage("Starts a new game", "Começa um novo jogo",
+                                                  "Começa um jogo novo")
                                  << QVariant();
-    QTest::newRow("aimBar") << "aimBar"
-                            << "Mira" << QAccessible::ScrollBar
-                            << "Move o canhão para a esquerda e para a direita" << QVariant(245);
+    QTest::newRow("aimBar") << "aimBar" << inOwnLanguage("Aim", "Mira", "Mira")
+                            << QAccessible::ScrollBar
+                            << inOwnLanguage("Moves the cannon to the left and to the right",
+                                             "Move o canhão para a esquerda e para a direita",
+                                             "Move o canhão para a esquerda e para a direita")
+                            << QVariant(245);
     QTest::newRow("fireButton") << "fireButton"
                                 << "DISPARAR" << QAccessible::PushButton
-                                << "Dispara um tiro do canhão" << QVariant();
+                                << inOwnLanguage("Fires a shell from the cannon",
+                                                 "Dispara um tiro do canhão",
+                                                 "Dispara um tiro do canhão")
+                                << QVariant();
 }
 
 void TestWindow::accessible() {
@@ -426,18 +443,26 @@ void TestWindow::accessible() {
     }
 }
 
+// The head-up counts as the play area's description says them.
+QString counts(const char *shells, const char *tanks, const char *destroyed) {
+    return inOwnLanguage("Shells %1, tanks %2, destroyed %3",
+                         "Munições %1, tanques %2, destruídos %3",
+                         "Munições %1, tanques %2, destruídos %3")
+        .arg(QLatin1String(shells), QLatin1String(tanks), QLatin1String(destroyed));
+}
+
 void TestWindow::headUpDescription_data() {
     QTest::addColumn<int>("ammo");
     QTest::addColumn<int>("tanks");
     QTest::addColumn<int>("kills");
     QTest::addColumn<QString>("description");
     // The head-up line's own digits: three for shells, two for tanks and kills.
-    QTest::newRow("a new game") << 15 << 1 << 0 << "Munições 015, tanques 01, destruídos 00";
-    QTest::newRow("none left") << 0 << 12 << 34 << "Munições 000, tanques 12, destruídos 34";
-    QTest::newRow("last digits") << 1005 << 100 << 107 << "Munições 005, tanques 00, destruídos 07";
+    QTest::newRow("a new game") << 15 << 1 << 0 << counts("015", "01", "00");
+    QTest::newRow("none left") << 0 << 12 << 34 << counts("000", "12", "34");
+    QTest::newRow("last digits") << 1005 << 100 << 107 << counts("005", "00", "07");
     // One count changes after the set-up tick has described the others.
-    QTest::newRow("a tank more") << 15 << 2 << 0 << "Munições 015, tanques 02, destruídos 00";
-    QTest::newRow("a kill") << 15 << 1 << 1 << "Munições 015, tanques 01, destruídos 01";
+    QTest::newRow("a tank more") << 15 << 2 << 0 << counts("015", "02", "00");
+    QTest::newRow("a kill") << 15 << 1 << 1 << counts("015", "01", "01");
 }
 
 void TestWindow::headUpDescription() {
@@ -468,18 +493,18 @@ void TestWindow::headUpDescriptionFollowsTheGame() {
 
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up: the first tank
-    QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(description(), counts("015", "01", "00"));
 
     // A shot shows in the head-up line with the next frame, and so in the description.
     QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     w.window.tick();
-    QCOMPARE(description(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
+    QCOMPARE(description(), counts("014", "01", "00"));
 
     // "Iniciar" again: full ammunition, and the tanks are counted from one again.
     w.window.game().vars.Kills = 3;
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick();
-    QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(description(), counts("015", "01", "00"));
 }
 
 QTEST_MAIN(TestWindow)

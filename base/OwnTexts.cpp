@@ -16,8 +16,7 @@ QString ownText(const char *source) {
         }
         return loaded;
     }();
-    const QString translated =
-        translator ? translator->translate("Morvane", source) : QString();
+    const QString translated = translator ? translator->translate("Morvane", source) : QString();
     return translated.isEmpty() ? QString::fromUtf8(source) : translated;
 }
 
