@@ -25,7 +25,9 @@ MainWindow::MainWindow(SoundFactory makeSound) : MainWindow(StartedAhead(std::mo
 MainWindow::MainWindow(StartedAhead &&ahead, int) : MainWindow(ahead) {}
 
 MainWindow::MainWindow(StartedAhead &ahead)
-    : m_errors([this](const QString &m) { showErrorBox(m); }), m_fonts(ahead.handOverFonts()) {
+    : m_errors([this](const QString &m) { showErrorBox(m); },
+               [this] { return m_soundOutput ? m_soundOutput->takeError() : std::nullopt; }),
+      m_fonts(ahead.handOverFonts()) {
     // To assistive technology the play area is an animation, the window a window.
     giveAccessibleRole(PlayArea::staticMetaObject, QAccessible::Animation);
     giveAccessibleRole(staticMetaObject, QAccessible::Window);
@@ -128,7 +130,7 @@ MainWindow::MainWindow(StartedAhead &ahead)
     StartedAhead::Sounds sounds = ahead.takeSounds();
     m_sounds = std::move(sounds.set);
     m_soundOutput = std::move(sounds.output);
-    SoundPlayer *output = m_soundOutput.get();
+    SoundPort *output = m_soundOutput.get();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [output](Qt::ApplicationState state) {
                 output->setAudible(state == Qt::ApplicationActive);
@@ -187,21 +189,21 @@ bool MainWindow::event(QEvent *event) {
 void MainWindow::start() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
+    m_errors.run([this] { m_game->start(); });
     m_clock->resume();
 }
 
 void MainWindow::tick() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
+    m_errors.run([this] { m_game->tick(); });
     m_counts->update(m_game->vars);
 }
 
 void MainWindow::fire() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Fire, [this] { m_game->fire(); });
+    m_errors.run([this] { m_game->fire(); });
 }
 
 int MainWindow::aimPosition() const {

@@ -4,10 +4,10 @@
 #include "Ending.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
-#include "OpenAlConfig.h"
 #include "OwnTexts.h"
 #include "Startup.h"
 #include "StartupError.h"
+#include "openal/OpenAlConfig.h"
 
 #include <QApplication>
 #include <QMessageBox>

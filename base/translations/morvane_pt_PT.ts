@@ -315,5 +315,13 @@ Veja morvane(6).
         <source>the sound server does not answer: no sound output opened within %1 s</source>
         <translation>o servidor de som não responde: nenhuma saída de som abriu em %1 s</translation>
     </message>
+    <message>
+        <source>no sound output to open</source>
+        <translation>nenhuma saída de som para abrir</translation>
+    </message>
+    <message>
+        <source>no sound server</source>
+        <translation>nenhum servidor de som</translation>
+    </message>
 </context>
 </TS>
