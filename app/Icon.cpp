@@ -27,8 +27,9 @@ QList<QImage> decodeIcon() {
             break;
     }
     if (pictures.isEmpty())
-        throw Error(ErrorCause::DamagedPicture,
-                    "The program's icon (icon.ico) is missing or unreadable.");
+        throw Error(
+            ErrorCause::DamagedPicture,
+            MORVANE_TEXT("Morvane", "The program's icon (icon.ico) is missing or unreadable."));
     return pictures;
 }
 

@@ -15,6 +15,10 @@ PIDS=()
 # away included: speech-dispatcher from Orca, services the session bus starts),
 # carries this in its environment, so that the clean-up finds them all.
 export MORVANE_TEST_WORK="$WORK"
+# The game's own texts in English whatever the machine's locale; a test that
+# wants them in Portuguese starts the game with LANG set.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 
 # In the sanitizer build (scripts/sanitize.sh) any report from a program this test
 # starts fails the test, even one from a process whose exit code the test never
@@ -292,7 +296,13 @@ wayland_screenshot() {
 start_session_bus() {
     [ -n "${SESSION_BUS_PID:-}" ] && return 0
     exec 4>"$WORK/bus"
-    dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
+    # What the bus starts gets the test's own runtime folder: the accessibility
+    # bus's launcher puts its socket there, and without one in ~/.cache/at-spi/bus,
+    # where every test's launcher puts its own and one that ends removes another's.
+    mkdir -p "$WORK/runtime"
+    chmod 700 "$WORK/runtime"
+    XDG_RUNTIME_DIR="$WORK/runtime" dbus-daemon --session --nofork --print-address=4 \
+        >"$WORK/dbus.log" 2>&1 &
     SESSION_BUS_PID=$!
     PIDS+=($SESSION_BUS_PID)
     local i
