@@ -4,6 +4,7 @@
 // device, a fake stream). Only the sound output, its tests and the benchmarks
 // include this header (and with it OpenAL's).
 
+#include "Graph.h"
 #include "OpenAlOutput.h"
 #include "SoundOutput.h"
 #include "Stream.h"
@@ -15,6 +16,9 @@
 namespace morvane {
 
 struct SoundOutput::Backend {
+    // Connects a stream to PipeWire's graph; empty, or where no PipeWire daemon
+    // with an audio sink answers: the stream below. Tried first.
+    std::function<std::unique_ptr<Graph>()> openGraph;
     // Connects a stream to the sound server; empty: play on OpenAL's device only.
     // The stream path is taken when the stream becomes ready.
     std::function<std::unique_ptr<Stream>()> openStream;
@@ -32,8 +36,8 @@ struct SoundOutput::Backend {
     // takes milliseconds, unless the server hangs (30 s).
     std::chrono::milliseconds shutdownWait{1000};
 
-    // The system's default output: the game's own PulseAudio stream, or else
-    // OpenAL's default device.
+    // The system's default output: the game's own stream on PipeWire's graph, or
+    // else its own PulseAudio stream, or else OpenAL's default device.
     static Backend system();
 };
 

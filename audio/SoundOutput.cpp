@@ -2,6 +2,8 @@
 
 #include "Error.h"
 #include "MemoryShort.h"
+#include "PipeWireGraph.h"
+#include "PipeWireOutput.h"
 #include "PulseStream.h"
 #include "SoundBackend.h"
 #include "SoundOutputWorker.h"
@@ -63,6 +65,7 @@ template <typename Body> bool startDetached(Body body) {
 // What connecting found: a ready stream, or else OpenAL's device (and its
 // context, when made already); the part of opening that needs no sound set.
 struct Connection {
+    std::unique_ptr<Graph> graph;
     std::unique_ptr<Stream> stream;
     ALCdevice *device = nullptr;
     ALCcontext *context = nullptr;
@@ -75,6 +78,21 @@ struct Connection {
 template <typename GiveUp>
 Connection connect(const SoundOutput::Backend &backend, int wakeFd, GiveUp giveUp) {
     Connection found;
+    if (backend.openGraph) {
+        std::unique_ptr<Graph> graph = backend.openGraph();
+        if (wakeFd >= 0)
+            graph->watch(wakeFd);
+        while (graph->state() == Graph::State::Connecting && !giveUp())
+            graph->iterate(ConnectRecheck);
+        if (graph->state() == Graph::State::Ready) {
+            found.graph = std::move(graph);
+            return found;
+        }
+        if (giveUp()) {
+            found.gaveUp = true;
+            return found;
+        }
+    }
     if (backend.openStream) {
         std::unique_ptr<Stream> stream = backend.openStream();
         if (wakeFd >= 0)
@@ -111,6 +129,8 @@ std::unique_ptr<Output> makeOutput(const SoundSet &set, const SoundOutput::Backe
         fail(QStringLiteral("not enough memory to open the sound output: the sound server's "
                             "stream could not be made"),
              ErrorCause::OutOfMemory);
+    if (found.graph)
+        return std::make_unique<PipeWireOutput>(set, std::move(found.graph));
     if (found.stream) {
         auto output = std::make_unique<StreamOutput>(set, std::move(found.stream));
         output->fill(); // the stream is corked: it holds up nothing
@@ -156,6 +176,7 @@ void clearWake(int fd) {
 
 SoundOutput::Backend SoundOutput::Backend::system() {
     Backend backend;
+    backend.openGraph = [] { return std::make_unique<PipeWireGraph>(); };
     backend.openStream = [] { return std::make_unique<PulseStream>(); };
     backend.openDevice = [] { return alcOpenDevice(nullptr); };
     backend.takesOpenedAhead = true;
@@ -232,6 +253,8 @@ void SoundOutput::Worker::open(bool first) {
         }
         if (!found.gaveUp) {
             found = std::move(ahead->found);
+            if (found.graph)
+                found.graph->watch(wakeFd);
             if (found.stream)
                 found.stream->watch(wakeFd);
         }

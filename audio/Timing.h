@@ -49,7 +49,17 @@ constexpr int64_t PlaceMargin = RequestFrames;            // 5 ms
 constexpr int64_t RoundTripMargin = StreamRate / 1000;     // 1 ms
 constexpr int64_t PlaceDelay = StreamRate * 13 / 10000;    // 1.3 ms
 constexpr auto AnswersKept = std::chrono::seconds(1);
-constexpr int64_t SpacingKeptUpTo = StreamRate / 20;       // 50 ms
+constexpr int SpacingKeptUpToMs = 50;
+constexpr int64_t SpacingKeptUpTo = StreamRate * SpacingKeptUpToMs / 1000;
+
+// On PipeWire's own graph the game's stream asks for GraphFrames a cycle at
+// GraphRate (2.7 ms; the daemon's clock.min-quantum and a forced quantum win) and
+// fills each cycle as the graph runs it: a sound starts at the first frame of the
+// next cycle, or, asked for within AnswersKept of the last one, as far after it as
+// it was asked for, where that frame is still to come and at most
+// SpacingKeptUpToMs later.
+constexpr int GraphFrames = 128;
+constexpr int GraphRate = 48000;
 
 constexpr int OpenAlPeriods = 7;
 constexpr int OpenAlPeriodFrames = 128;

@@ -1,8 +1,9 @@
 // Plays the game's sounds on the system's output as SoundOutput plays them in
 // the game, at the times the command line gives, then waits for them to end.
-// usage: play_sounds [--openal] MS:INDEX ...   (MS after the output has opened, in order)
+// usage: play_sounds [--openal|--stream] MS:INDEX ...   (MS after the output has opened, in order)
 //   --openal: on OpenAL's own device with the game's OpenAL settings, as where no
 //             sound server runs
+//   --stream: on the game's own PulseAudio stream, as where no PipeWire daemon runs
 
 #include "Error.h"
 #include "OpenAlConfig.h"
@@ -27,7 +28,11 @@ int main(int argc, char *argv[]) {
         int first = 1;
         if (argc > 1 && std::strcmp(argv[1], "--openal") == 0) {
             applyOpenAlDefaults(); // before OpenAL's first call, as the game does
+            backend.openGraph = nullptr;
             backend.openStream = nullptr;
+            first = 2;
+        } else if (argc > 1 && std::strcmp(argv[1], "--stream") == 0) {
+            backend.openGraph = nullptr;
             first = 2;
         }
         SoundOutput output(set, backend);
