@@ -40,9 +40,12 @@ PipeWireGraph::PipeWireGraph() {
         m_state = State::Failed;
         return;
     }
-    // client-rt: the cycles on a real-time thread, where the user may have one.
+    // client-rt: the cycles on a real-time thread, where the user may have one (its
+    // file comes with PipeWire's daemon; the library's own defaults without it).
     m_context = pw_context_new(
         m_loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (!m_context)
+        m_context = pw_context_new(m_loop, nullptr, 0);
     if (!m_context) {
         m_state = State::Failed;
         return;

@@ -88,11 +88,12 @@ private slots:
             << int64_t(1024) << true
             << std::vector<Step>{{Step::Run, 1000}, {Step::Play, 0}, {Step::Run, 600}, {Step::Play, 1}}
             << std::vector<Placed>{{0, 21504}, {1, 22528}} << int64_t(-1);
-        // Two requests 22 frames apart before one cycle: in order, 22 apart.
+        // Two requests 22 frames apart before one cycle, the later for the sound
+        // of the lower number: in the order asked, 22 apart.
         QTest::newRow("two requests before a cycle keep their order")
             << int64_t(128) << true
-            << std::vector<Step>{{Step::Run, 10}, {Step::Play, 1, 22}, {Step::Play, 5, 0}}
-            << std::vector<Placed>{{1, 2688}, {5, 2710}} << int64_t(-1);
+            << std::vector<Step>{{Step::Run, 10}, {Step::Play, 5, 22}, {Step::Play, 1, 0}}
+            << std::vector<Placed>{{5, 2688}, {1, 2710}} << int64_t(-1);
         // The stream woke 1024 frames after the shot (the daemon starting its
         // graph); the hit, asked for 4800 after the shot, keeps that spacing ...
         QTest::newRow("a sound keeps its spacing from the one that woke the stream")

@@ -359,6 +359,8 @@ run_pulse() {
         [ "$try" = 3 ] && sound_server_failed "${PULSE_CMD[0]} ended three times before it answered"
     done
     [ "$SOUND_SERVER" = pipewire ] || SERVER_PID=$PULSE_PID
+    # For the harness's stand-in that stops with the server (harness_standins.py).
+    echo "$SERVER_PID" >"$XDG_RUNTIME_DIR/morvane-server.pid"
     if [ "$SOUND_SERVER" = pipewire ] && ! wait_for 5 has_sink morvane_sink; then
         timeout 5 pactl load-module module-null-sink sink_name=morvane_sink rate=44100 \
             channels=2 >/dev/null || sound_server_failed "PipeWire made no null sink"
