@@ -4,26 +4,21 @@
 
 namespace morvane {
 
-void HandlerErrors::run(Handler handler, const std::function<void()> &body) {
-    if (handler == Handler::Tick && m_boxOpen)
+void HandlerErrors::run(const std::function<void()> &handler) {
+    if (m_boxOpen)
         return;
     try {
-        body();
-        if (handler == Handler::Tick)
-            m_lastTickError.clear();
+        handler();
     } catch (const std::exception &error) {
-        report(handler, QString::fromUtf8(error.what()));
+        show(QString::fromUtf8(error.what()));
     } catch (...) {
-        report(handler, QStringLiteral("unknown error"));
+        show(QStringLiteral("unknown error"));
     }
+    if (const std::optional<Error> error = m_takeSoundError())
+        show(error->message());
 }
 
-void HandlerErrors::report(Handler handler, const QString &message) {
-    if (handler == Handler::Tick) {
-        if (message == m_lastTickError)
-            return;
-        m_lastTickError = message;
-    }
+void HandlerErrors::show(const QString &message) {
     m_boxOpen = true;
     m_showBox(message);
     m_boxOpen = false;

@@ -77,7 +77,8 @@ MainWindow::SoundFactory MainWindow::defaultSound() {
 }
 
 MainWindow::MainWindow(SoundFactory makeSound)
-    : m_errors([this](const QString &m) { showErrorBox(m); }) {
+    : m_errors([this](const QString &m) { showErrorBox(m); },
+               [this] { return m_soundOutput ? m_soundOutput->takeError() : std::nullopt; }) {
     // The sounds are decoded and the output made on another thread while the window
     // is built: making the output waits on its own thread's start, about a
     // millisecond the window's building covers.
@@ -202,7 +203,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
 
     // Last of all, the sound output; its errors are the window's.
     m_soundOutput = outputAhead.take();
-    SoundPlayer *output = m_soundOutput.get();
+    SoundPort *output = m_soundOutput.get();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [output](Qt::ApplicationState state) {
                 output->setAudible(state == Qt::ApplicationActive);
@@ -295,7 +296,7 @@ bool MainWindow::event(QEvent *event) {
 void MainWindow::start() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
+    m_errors.run([this] { m_game->start(); });
     if (m_resting && m_game->vars.GameState != GamePhase::Idle) {
         // The next tick comes when it would have come had the timer never rested.
         m_resting = false;
@@ -318,7 +319,7 @@ void MainWindow::restWhileIdle() {
 void MainWindow::tick() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
+    m_errors.run([this] { m_game->tick(); });
     describeHeadUpCounts();
 }
 
@@ -345,7 +346,7 @@ void MainWindow::describeHeadUpCounts() {
 void MainWindow::fire() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Fire, [this] { m_game->fire(); });
+    m_errors.run([this] { m_game->fire(); });
 }
 
 int MainWindow::aimPosition() const {

@@ -3,6 +3,7 @@
 #include "Game.h"
 #include "HandlerErrors.h"
 #include "PlayArea.h"
+#include "SoundPort.h"
 #include "SoundSet.h"
 
 #include <QFrame>
@@ -32,8 +33,8 @@ class Announcer;
 class MainWindow : public QWidget, private GameWindow {
     Q_OBJECT
 public:
-    // Makes the sound output for the decoded sound set; throws Error when none opens.
-    using SoundFactory = std::function<std::unique_ptr<SoundPlayer>(const SoundSet &)>;
+    // Makes the sound port for the decoded sound set; throws Error when none opens.
+    using SoundFactory = std::function<std::unique_ptr<SoundPort>(const SoundSet &)>;
     static SoundFactory defaultSound();
 
     // Builds the window hidden, with its pictures, sounds and a running timer; the
@@ -54,7 +55,8 @@ public:
     // scroll bars reach the rest of the controls.
     static QRect placeOnScreen(const QRect &available, const QRect &home);
 
-    // The game's handlers, each guarded by the application's error box.
+    // The game's handlers, each guarded by the application's error box, which
+    // also shows what the sound port met meanwhile.
     void start();
     void tick();
     void fire();
@@ -99,7 +101,7 @@ private:
     Announcer *m_announcer = nullptr;
     QWidget *m_client = nullptr;
     SoundSet m_sounds;
-    std::unique_ptr<SoundPlayer> m_soundOutput;
+    std::unique_ptr<SoundPort> m_soundOutput;
     std::unique_ptr<Game> m_game;
     HandlerErrors m_errors;
     bool m_sized = false;

@@ -434,16 +434,11 @@ SoundOutput::~SoundOutput() {
     m_thread.detach();
 }
 
-void SoundOutput::play(SoundId sound) {
+void SoundOutput::play(SoundId sound) noexcept {
     const int index = int(sound);
     if (index < 0 || index >= kSoundCount)
         return;
     Worker &worker = *m_worker;
-    if (worker.pendingError.load(std::memory_order_relaxed)) {
-        std::unique_ptr<Error> error(worker.pendingError.exchange(nullptr));
-        if (error)
-            throw Error(*error);
-    }
     if (worker.state.load(std::memory_order_acquire) == Worker::State::Opening)
         return; // dropped while the output is made anew
     worker.requested[size_t(index)].store(nowNs(), std::memory_order_release);
@@ -451,10 +446,19 @@ void SoundOutput::play(SoundId sound) {
     wakeWorker(worker.wakeFd);
 }
 
-void SoundOutput::setAudible(bool audible) {
+void SoundOutput::setAudible(bool audible) noexcept {
     m_worker->wantAudible.store(audible, std::memory_order_release);
     m_worker->requests.fetch_add(1, std::memory_order_release);
     wakeWorker(m_worker->wakeFd);
+}
+
+std::optional<Error> SoundOutput::takeError() noexcept {
+    if (!m_worker->pendingError.load(std::memory_order_relaxed))
+        return std::nullopt;
+    std::unique_ptr<Error> error(m_worker->pendingError.exchange(nullptr));
+    if (!error)
+        return std::nullopt;
+    return std::move(*error);
 }
 
 } // namespace morvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundPlayer.h"
+#include "SoundPort.h"
 #include "SoundSet.h"
 
 #include <memory>
@@ -24,7 +24,7 @@ struct SoundOutputProbe;
 // timing::StaleAfter when the worker comes to it is dropped; a lost output is
 // made anew by the one open path, and the request that found it lost plays
 // nothing; while all six sounds are silent the output rests.
-class SoundOutput : public SoundPlayer {
+class SoundOutput : public SoundPort {
 public:
     // How the output is opened and the waits allowed: SoundBackend.h.
     struct Backend;
@@ -49,10 +49,11 @@ public:
     SoundOutput &operator=(const SoundOutput &) = delete;
 
     // Asks for `sound` to be started from its beginning, once, and returns at
-    // once. While the output is made anew requests are dropped. Throws Error when
-    // the output refused an earlier request (the worker reports it on the next).
-    void play(SoundId sound) override;
-    void setAudible(bool audible) override;
+    // once. While the output is made anew requests are dropped.
+    void play(SoundId sound) noexcept override;
+    void setAudible(bool audible) noexcept override;
+    // The latest request the output refused, as the worker found it.
+    std::optional<Error> takeError() noexcept override;
 
 private:
     // Reads the port's state, for the tests and benchmarks (tests/support).
