@@ -60,6 +60,8 @@ constexpr int64_t SpacingKeptUpTo = StreamRate * SpacingKeptUpToMs / 1000;
 // SpacingKeptUpToMs later.
 constexpr int GraphFrames = 128;
 constexpr int GraphRate = 48000;
+// Silent that much longer past RestAfterSilence, the stream goes inactive.
+constexpr int GraphHoldMs = 0;
 
 constexpr int OpenAlPeriods = 7;
 constexpr int OpenAlPeriodFrames = 128;

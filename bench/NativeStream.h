@@ -33,9 +33,13 @@ public:
         for (int i = 0; i < kSoundCount; ++i)
             m_sounds[size_t(i)] = resampledTo(set[size_t(i)], Rate);
         m_loop = pw_thread_loop_new("native", nullptr);
+        // Its cycles on a real-time thread, as the game's.
+        m_context = pw_context_new(pw_thread_loop_get_loop(m_loop),
+                                   pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+        m_core = pw_context_connect(m_context, nullptr, 0);
         pw_properties *props = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_NODE_NAME,
-            "morvane-bench-native", PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr);
+            "morvane-bench-native", nullptr);
         pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", frames, Rate);
         static const pw_stream_events events = [] {
             pw_stream_events e{};
@@ -43,8 +47,8 @@ public:
             e.process = process;
             return e;
         }();
-        m_stream = pw_stream_new_simple(pw_thread_loop_get_loop(m_loop), "morvane-bench-native",
-                                        props, &events, this);
+        m_stream = pw_stream_new(m_core, "morvane-bench-native", props);
+        pw_stream_add_listener(m_stream, &m_listener, &events, this);
         uint8_t buffer[512];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
         spa_audio_info_raw info{};
@@ -70,6 +74,8 @@ public:
     ~NativeStream() {
         pw_thread_loop_stop(m_loop);
         pw_stream_destroy(m_stream);
+        pw_core_disconnect(m_core);
+        pw_context_destroy(m_context);
         pw_thread_loop_destroy(m_loop);
     }
     NativeStream(const NativeStream &) = delete;
@@ -145,7 +151,10 @@ private:
     const bool m_restWhenSilent;
     bool m_active; // the loop's thread's, or under its lock
     pw_thread_loop *m_loop = nullptr;
+    pw_context *m_context = nullptr;
+    pw_core *m_core = nullptr;
     pw_stream *m_stream = nullptr;
+    spa_hook m_listener{};
     std::array<std::vector<float>, kSoundCount> m_sounds;
     std::atomic<int> m_wanted{-1};
     int m_playing = -1; // the real-time thread's

@@ -65,10 +65,15 @@ std::optional<Output::Clock::duration> PipeWireOutput::rest() {
     const bool waiting = std::any_of(m_asked.begin(), m_asked.end(), [](const auto &asked) {
         return asked.load(std::memory_order_acquire) != 0;
     });
-    // Not before the graph has taken the last sound's end.
-    if (waiting ||
-        m_silentFrom.load(std::memory_order_acquire) > m_produced.load(std::memory_order_acquire))
+    if (waiting)
         return timing::RestRecheck;
+    // Not before the graph has taken the last sound's end, and held its quantum
+    // that much longer.
+    const int64_t holdUntil = m_silentFrom.load(std::memory_order_acquire) +
+                              int64_t(m_rate) * timing::GraphHoldMs / 1000;
+    if (const int64_t left = holdUntil - m_produced.load(std::memory_order_acquire); left > 0)
+        return std::max<Clock::duration>(
+            timing::RestRecheck, std::chrono::nanoseconds(left * 1'000'000'000 / m_rate));
     m_graph->setActive(false);
     m_rested.store(true, std::memory_order_release);
     return std::nullopt;

@@ -200,9 +200,14 @@ private slots:
         // Asked for, no cycle yet.
         QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RestRecheck));
         daemon.run(Rate / 10);
-        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RestRecheck));
+        // Sounding: called again when the graph will have taken its end (and the
+        // hold past it).
+        const int64_t left = Mix(m_set, Rate).frames(4) - int64_t(daemon.d->heard.size()) +
+                             Rate * timing::GraphHoldMs / 1000;
+        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(
+                                    std::chrono::nanoseconds(left * 1'000'000'000 / Rate)));
         QVERIFY(!output.resting());
-        daemon.run(Rate / 4);
+        daemon.run(Rate / 4 + Rate * timing::GraphHoldMs / 1000);
         QCOMPARE(output.rest(), std::nullopt);
         QVERIFY(output.resting());
         QVERIFY(!daemon.d->active);
