@@ -7,7 +7,7 @@
 #include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "MemoryShort.h"
-#include "SoundOutput.h"
+#include "ThreadedSoundPort.h"
 #include "X11Frames.h"
 
 #include <QAccessible>
@@ -73,7 +73,7 @@ QRect placedFrame(const QScreen *screen) {
 } // namespace
 
 MainWindow::SoundFactory MainWindow::defaultSound() {
-    return [](const SoundSet &set) { return std::make_unique<SoundOutput>(set); };
+    return [](const SoundSet &set) { return std::make_unique<ThreadedSoundPort>(set); };
 }
 
 MainWindow::MainWindow(SoundFactory makeSound)

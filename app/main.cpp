@@ -7,11 +7,11 @@
 #include "LibraryNoise.h"
 #include "MainWindow.h"
 #include "MemoryShort.h"
-#include "OpenAlConfig.h"
 #include "OwnTexts.h"
 #include "PictureSet.h"
-#include "SoundOutput.h"
 #include "StartupError.h"
+#include "ThreadedSoundPort.h"
+#include "openal/OpenAlConfig.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -232,7 +232,7 @@ int main(int argc, char *argv[]) {
     // crashes.
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
-    morvane::SoundOutput::openDefaultAhead();
+    morvane::ThreadedSoundPort::openDefaultAhead();
     if (!morvane::memoryShort(morvane::kStartupPeakBytes))
         morvane::startFontconfigAhead();
     qInstallMessageHandler(startupMessageHandler);

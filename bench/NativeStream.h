@@ -6,7 +6,7 @@
 // real-time thread; with `restWhenSilent` it is inactive until a sound is asked for
 // and goes inactive again when it ends.
 
-#include "Mix.h"
+#include "stream/Mix.h"
 #include "Scene.h"
 #include "SoundSet.h"
 

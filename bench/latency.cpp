@@ -34,10 +34,12 @@
 // in B blocks of N/B shots, the blocks of all variants taking turns.
 
 #include "NativeStream.h"
-#include "OpenAlConfig.h"
-#include "SoundBackend.h"
-#include "SoundOutputProbe.h"
+#include "SoundPortProbe.h"
 #include "SoundSet.h"
+#include "openal/OpenAlConfig.h"
+#include "openal/OpenAlOutput.h"
+#include "pipewire/PipeWireOutput.h"
+#include "stream/StreamOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -307,23 +309,26 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     if (variant.gameSettings)
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
-    SoundOutput::Backend backend = SoundOutput::Backend::system();
-    backend.openAl.pauseWhileSilent = variant.pause;
-    if (!variant.ownStream)
-        backend.openStream = nullptr;
-    if (!variant.graph)
-        backend.openGraph = nullptr;
-    std::unique_ptr<SoundOutput> output;
+    OpenAlOutput::Options openAl;
+    openAl.pauseWhileSilent = variant.pause;
+    Outputs outputs{openAlOpener(openAl)};
+    if (variant.ownStream)
+        outputs.insert(outputs.begin(), streamOpener());
+    if (variant.graph)
+        outputs.insert(outputs.begin(), pipeWireOpener());
+    std::unique_ptr<ThreadedSoundPort> output;
     std::unique_ptr<NativeStream> native;
     if (variant.nativeFrames > 0) {
         native = std::make_unique<NativeStream>(set, variant.nativeFrames, variant.nativeIdle);
         std::printf("device %s, %d frames\n", native->name().c_str(), variant.nativeFrames);
     } else {
-        output = std::make_unique<SoundOutput>(set, backend);
-        std::printf("device %s\n", qPrintable(SoundOutputProbe::deviceName(*output)));
+        output = std::make_unique<ThreadedSoundPort>(set, outputs);
+        std::printf("device %s\n", qPrintable(SoundPortProbe::status(*output).deviceName));
     }
     const auto play = [&](SoundId sound) { native ? native->play(sound) : output->play(sound); };
-    const auto isPaused = [&] { return native ? native->resting() : SoundOutputProbe::isPaused(*output); };
+    const auto isPaused = [&] {
+        return native ? native->resting() : SoundPortProbe::status(*output).paused;
+    };
 
     unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
 

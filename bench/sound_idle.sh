@@ -23,16 +23,18 @@ done
 BUILD=$(cd "$BUILD" && pwd)
 . "$(dirname "$0")/../tests/support/desktop.sh"
 
-# Context switches and CPU ticks (1/100 s) of every thread of the server's processes.
+# Context switches and CPU ticks (1/100 s) of every thread of the server's
+# processes: the sums, then each process's ticks.
 server_counts() {
-    local pid switches=0 ticks=0 s t
+    local pid switches=0 ticks=0 s t each=()
     for pid in "${SOUND_PIDS[@]}"; do
         s=$(cat /proc/"$pid"/task/*/status 2>/dev/null |
             awk '/^(nonv|v)oluntary_ctxt_switches/{n += $2} END{print n + 0}')
         t=$(awk '{print $14 + $15}' /proc/"$pid"/stat)
         switches=$((switches + s)) ticks=$((ticks + t))
+        each+=("$t")
     done
-    echo "$switches $ticks"
+    echo "$switches $ticks ${each[*]}"
 }
 
 # A shot every 2 s from 2 s on, for the whole count.
@@ -46,8 +48,10 @@ else
     start_desktop
 fi
 start_pulse
-note "server: $SOUND_SERVER, processes ${SOUND_PIDS[*]}"
-declare -A WAKE CPU
+NAMES=()
+for pid in "${SOUND_PIDS[@]}"; do NAMES+=("$(cat /proc/"$pid"/comm)"); done
+note "server: $SOUND_SERVER, processes ${SOUND_PIDS[*]} (${NAMES[*]})"
+declare -A WAKE CPU EACH
 for round in $(seq "$ROUNDS"); do
     for variant in "${VARIANTS[@]}"; do
         pid=
@@ -64,9 +68,9 @@ for round in $(seq "$ROUNDS"); do
         pid=$!
         PIDS+=($pid)
         sleep 3 # started, the window shown, the first shot played
-        read -r s0 t0 < <(server_counts)
+        read -r s0 t0 -a e0 < <(server_counts)
         sleep "$SECONDS_"
-        read -r s1 t1 < <(server_counts)
+        read -r s1 t1 -a e1 < <(server_counts)
         [ "$variant" = game ] && [ "$SOUND_SERVER" != pipewire ] &&
             pactl list sinks | grep -E '^\s*Latency' | sed 's/^\s*/-- sink /'
         [ "$SHOTS" = 1 ] && [ "$variant" != none ] && note "$variant: $(head -n1 "$WORK/$variant.out")"
@@ -74,15 +78,23 @@ for round in $(seq "$ROUNDS"); do
         forget_pids "$pid"
         WAKE[$variant]+="$(calc "($s1 - $s0) / $SECONDS_") "
         CPU[$variant]+="$(calc "($t1 - $t0) * 10") "
-        note "round $round $variant: $(calc "($s1 - $s0) / $SECONDS_") wake-ups/s, $(calc "($t1 - $t0) * 10") ms CPU in $SECONDS_ s"
+        each=
+        for i in "${!NAMES[@]}"; do
+            ms=$(((e1[i] - e0[i]) * 10))
+            EACH[$variant,$i]+="$ms "
+            each+=" ${NAMES[i]} $ms"
+        done
+        note "round $round $variant: $(calc "($s1 - $s0) / $SECONDS_") wake-ups/s, $(calc "($t1 - $t0) * 10") ms CPU in $SECONDS_ s (ms:$each)"
         sleep 1
     done
 done
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END{print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-printf '%-10s %14s %22s\n' "" "wake-ups/s" "CPU ms in $SECONDS_ s"
+printf '%-10s %14s %22s   %s\n' "" "wake-ups/s" "CPU ms in $SECONDS_ s" "CPU ms a process: ${NAMES[*]}"
 bw=$(median <<<"${WAKE[$BASE]}") bc=$(median <<<"${CPU[$BASE]}")
 for variant in "${VARIANTS[@]}"; do
-    printf '%-10s %14s %22s\n' "$variant" "$(median <<<"${WAKE[$variant]}")" "$(median <<<"${CPU[$variant]}")"
+    each=
+    for i in "${!NAMES[@]}"; do each+=" $(median <<<"${EACH[$variant,$i]}")"; done
+    printf '%-10s %14s %22s  %s\n' "$variant" "$(median <<<"${WAKE[$variant]}")" "$(median <<<"${CPU[$variant]}")" "$each"
 done
 gw=$(median <<<"${WAKE[game]}") gc=$(median <<<"${CPU[game]}")
 printf '%-10s %14s %22s\n' "game/$BASE" "$(calc "$bw > 0 ? $gw / $bw : 0")" "$(calc "$bc > 0 ? $gc / $bc : 0")"

@@ -1,4 +1,4 @@
-#include "PipeWireGraph.h"
+#include "pipewire/PipeWireGraph.h"
 
 #include "Timing.h"
 

@@ -1,5 +1,6 @@
-#include "PipeWireOutput.h"
+#include "pipewire/PipeWireOutput.h"
 
+#include "pipewire/PipeWireGraph.h"
 #include "Timing.h"
 
 #include <algorithm>
@@ -10,23 +11,37 @@ namespace morvane {
 
 namespace {
 
-int64_t clockNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               Output::Clock::now().time_since_epoch())
-        .count();
-}
-
 constexpr int64_t KeptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
 constexpr int64_t StaleNs = std::chrono::nanoseconds(timing::StaleAfter).count();
 
 } // namespace
 
-PipeWireOutput::PipeWireOutput(const SoundSet &set, std::unique_ptr<Graph> graph,
-                               std::function<int64_t()> now)
-    : m_rate(graph->rate()), m_now(now ? std::move(now) : clockNs), m_mix(set, m_rate),
+Opener pipeWireOpener(std::function<std::unique_ptr<Graph>()> connect) {
+    if (!connect)
+        connect = [] { return std::make_unique<PipeWireGraph>(); };
+    return [connect](const Opening &opening) -> std::unique_ptr<Output> {
+        std::unique_ptr<Graph> graph = connect();
+        if (opening.wakeFd >= 0)
+            graph->watch(opening.wakeFd);
+        while (graph->state() == Graph::State::Connecting && !opening.giveUp())
+            graph->iterate(timing::ConnectRecheck);
+        if (graph->state() == Graph::State::Ready)
+            return std::make_unique<PipeWireOutput>(std::move(graph));
+        if (opening.giveUp())
+            fail(QStringLiteral("the sound server does not answer"), ErrorCause::SoundServerSilent);
+        fail(QStringLiteral("no PipeWire daemon with an audio sink"), ErrorCause::NoSoundOutput);
+    };
+}
+
+PipeWireOutput::PipeWireOutput(std::unique_ptr<Graph> graph, std::function<int64_t()> now)
+    : m_rate(graph->rate()), m_now(now ? std::move(now) : timing::nowNs),
       m_graph(std::move(graph)) {
     // The stream is inactive until the first sound: no cycle comes meanwhile.
     m_graph->onProcess([this](float *out, int frames) { process(out, frames); });
+}
+
+void PipeWireOutput::load(const SoundSet &set) {
+    m_mix = Mix(set, m_rate);
 }
 
 PipeWireOutput::~PipeWireOutput() {
@@ -55,8 +70,11 @@ void PipeWireOutput::setAudible(bool audible) {
     m_audible.store(audible, std::memory_order_release);
 }
 
-void PipeWireOutput::wait(std::optional<Clock::duration> timeout) {
-    m_graph->iterate(timeout);
+void PipeWireOutput::wait(int wakeFd, std::optional<Clock::duration> timeout) {
+    if (wakeFd >= 0)
+        m_graph->watch(wakeFd); // opened ahead of the port, it had none
+    m_graph->iterate(std::min<Clock::duration>(timeout.value_or(timing::LongestWait),
+                                               timing::LongestWait));
 }
 
 std::optional<Output::Clock::duration> PipeWireOutput::rest() {
@@ -69,8 +87,10 @@ std::optional<Output::Clock::duration> PipeWireOutput::rest() {
         return timing::RestRecheck;
     // Not before the graph has taken the last sound's end, and held its quantum
     // that much longer.
-    const int64_t holdUntil = m_silentFrom.load(std::memory_order_acquire) +
-                              int64_t(m_rate) * timing::GraphHoldMs / 1000;
+    const int64_t holdUntil =
+        m_silentFrom.load(std::memory_order_acquire) +
+        int64_t(m_rate) *
+            std::chrono::duration_cast<std::chrono::milliseconds>(timing::GraphHold).count() / 1000;
     if (const int64_t left = holdUntil - m_produced.load(std::memory_order_acquire); left > 0)
         return std::max<Clock::duration>(
             timing::RestRecheck, std::chrono::nanoseconds(left * 1'000'000'000 / m_rate));
@@ -102,7 +122,10 @@ void PipeWireOutput::process(float *out, int frames) {
     for (size_t k = 1; k < count; ++k)
         for (size_t j = k; j > 0 && fresh[j].at < fresh[j - 1].at; --j)
             std::swap(fresh[j], fresh[j - 1]);
-    const int64_t keptUpTo = m_rate * timing::SpacingKeptUpToMs / 1000;
+    const int64_t keptUpTo =
+        m_rate * std::chrono::duration_cast<std::chrono::milliseconds>(timing::GraphSpacingKeptUpTo)
+                     .count() /
+        1000;
     int64_t last = from;
     for (size_t k = 0; k < count; ++k) {
         const Request &request = fresh[k];

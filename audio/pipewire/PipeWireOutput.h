@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Graph.h"
-#include "Mix.h"
 #include "Output.h"
+#include "pipewire/Graph.h"
+#include "stream/Mix.h"
 
 #include <array>
 #include <atomic>
@@ -21,18 +21,20 @@ namespace morvane {
 // quantum, or sleeps.
 class PipeWireOutput : public Output {
 public:
-    // `now` gives Clock's time in nanoseconds (the tests' own clock in tests).
-    PipeWireOutput(const SoundSet &set, std::unique_ptr<Graph> graph,
-                   std::function<int64_t()> now = {});
+    // Plays on `graph`, ready. `now` gives Clock's time in nanoseconds (the tests'
+    // own clock in tests).
+    explicit PipeWireOutput(std::unique_ptr<Graph> graph, std::function<int64_t()> now = {});
     ~PipeWireOutput() override;
     PipeWireOutput(const PipeWireOutput &) = delete;
     PipeWireOutput &operator=(const PipeWireOutput &) = delete;
 
     QString name() const override;
+    // Makes the mix, at the graph's rate (the stream is inactive: no cycle runs).
+    void load(const SoundSet &set) override;
     bool connected() const override;
     void play(const std::vector<Request> &requests) override;
     void setAudible(bool audible) override;
-    void wait(std::optional<Clock::duration> timeout) override;
+    void wait(int wakeFd, std::optional<Clock::duration> timeout) override;
     std::optional<Clock::duration> rest() override;
     bool resting() const override { return !m_graph->active(); }
 
@@ -67,5 +69,11 @@ private:
     // Last, so that it goes first: its thread stops before the mix goes.
     std::unique_ptr<Graph> m_graph;
 };
+
+// Connects a stream to the user's PipeWire daemon (`connect`: the game's own
+// PipeWireGraph), never starting one, and plays on it once it is ready. Throws
+// Error where no daemon with an audio sink answers (the next output is tried), or
+// when the daemon keeps it waiting past Opening::giveUp.
+Opener pipeWireOpener(std::function<std::unique_ptr<Graph>()> connect = {});
 
 } // namespace morvane

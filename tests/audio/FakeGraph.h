@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Graph.h"
+#include "pipewire/Graph.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 // with the sounds at those frames; when the stream rests and wakes.
 
 #include "FakeGraph.h"
-#include "PipeWireOutput.h"
 #include "Timing.h"
+#include "pipewire/PipeWireOutput.h"
 
 #include <QTest>
 
@@ -13,6 +13,8 @@ using namespace morvane;
 namespace {
 
 constexpr int Rate = 48000;
+constexpr int64_t HoldFrames =
+    Rate * std::chrono::duration_cast<std::chrono::milliseconds>(timing::GraphHold).count() / 1000;
 
 struct Step {
     enum Kind { Play, Run, Stall, Mute, Rest };
@@ -140,7 +142,8 @@ private slots:
 
         FakeDaemon daemon;
         daemon.d->cycle = cycle;
-        PipeWireOutput output(m_set, daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        PipeWireOutput output(daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        output.load(m_set);
         QVERIFY(!daemon.d->active); // connected at rest
         if (active) {
             daemon.d->active = true;
@@ -192,7 +195,8 @@ private slots:
     // request waits for a cycle; the next sound wakes it.
     void restsWhenSilentAndWakes() {
         FakeDaemon daemon;
-        PipeWireOutput output(m_set, daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        PipeWireOutput output(daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        output.load(m_set);
         QVERIFY(output.resting());
         QCOMPARE(output.rest(), std::nullopt);
         output.play({{4, daemon.now()}}); // Vazio, 313 ms
@@ -203,11 +207,11 @@ private slots:
         // Sounding: called again when the graph will have taken its end (and the
         // hold past it).
         const int64_t left = Mix(m_set, Rate).frames(4) - int64_t(daemon.d->heard.size()) +
-                             Rate * timing::GraphHoldMs / 1000;
+                             HoldFrames;
         QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(
                                     std::chrono::nanoseconds(left * 1'000'000'000 / Rate)));
         QVERIFY(!output.resting());
-        daemon.run(Rate / 4 + Rate * timing::GraphHoldMs / 1000);
+        daemon.run(Rate / 4 + HoldFrames);
         QCOMPARE(output.rest(), std::nullopt);
         QVERIFY(output.resting());
         QVERIFY(!daemon.d->active);
@@ -223,7 +227,8 @@ private slots:
     // Lost: the daemon went away, or the stream's node was destroyed.
     void connectedUntilLost() {
         FakeDaemon daemon;
-        PipeWireOutput output(m_set, daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        PipeWireOutput output(daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        output.load(m_set);
         QVERIFY(output.connected());
         QCOMPARE(output.name(), QStringLiteral("PipeWire: fake"));
         daemon.d->state = Graph::State::Failed;

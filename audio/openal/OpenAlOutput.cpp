@@ -3,18 +3,12 @@
 #include "Error.h"
 #include "Timing.h"
 
-#include <algorithm>
 #include <cstring>
-#include <poll.h>
 #include <thread>
 
 namespace morvane {
 
 namespace {
-
-[[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(cause, message);
-}
 
 QString alErrorName(ALenum error) {
     switch (error) {
@@ -42,22 +36,44 @@ void checkAl(const char *what, const Sound &sound) {
                  .arg(QLatin1String(what), QLatin1String(sound.name), alErrorName(error)));
 }
 
-OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,
-                           const Options &options, int wakeFd)
-    : m_set(set), m_options(options), m_wakeFd(wakeFd), m_device(device), m_context(context) {
+Opener openAlOpener(OpenAlOutput::Options options) {
+    return [options](const Opening &) -> std::unique_ptr<Output> {
+        ALCdevice *device = options.openDevice ? options.openDevice() : alcOpenDevice(nullptr);
+        return std::make_unique<OpenAlOutput>(device, options);
+    };
+}
+
+OpenAlOutput::OpenAlOutput(ALCdevice *device, const Options &options)
+    : m_options(options), m_device(device) {
     if (!m_device)
         fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
                             "sound output"),
              ErrorCause::NoSoundOutput);
+    // Opening the device connects to the server; making the context creates its
+    // stream. Each takes about half of the time, and both may be done ahead.
+    std::vector<ALCint> attributes = options.contextAttributes;
+    attributes.push_back(0);
+    m_context = alcCreateContext(m_device, attributes.size() > 1 ? attributes.data() : nullptr);
+    if (!m_context) {
+        const QString name = QString::fromUtf8(alcGetString(m_device, ALC_DEVICE_SPECIFIER));
+        release();
+        fail(QStringLiteral("cannot start the sound output on \"%1\"").arg(name));
+    }
+    m_canPause =
+        options.pauseWhileSilent && alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device");
+    // OpenAL Soft 1.19's ALSA output leaves its device running while paused, so it
+    // runs dry; on resume the mixer writes a period or two before it is told, and
+    // the recovery then drops them: the start of the sound that woke it, wherever
+    // ALSA reports the underrun late (its PulseAudio plugin does).
+    const char *name = alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
+    m_settleOnResume = m_canPause && name && std::strncmp(name, "ALSA", 4) == 0 &&
+                       alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock");
+}
+
+void OpenAlOutput::load(const SoundSet &set) {
+    m_set = &set;
     try {
-        if (!m_context) {
-            std::vector<ALCint> attributes = options.contextAttributes;
-            attributes.push_back(0);
-            m_context = alcCreateContext(m_device, attributes.data());
-        }
-        // Current on this thread only, so that outputs on other threads (tests run
-        // two) never see it.
-        if (!m_context || !alcSetThreadContext(m_context))
+        if (!alcSetThreadContext(m_context))
             fail(QStringLiteral("cannot start the sound output on \"%1\"")
                      .arg(QString::fromUtf8(alcGetString(m_device, ALC_DEVICE_SPECIFIER))));
         alGetError();
@@ -87,14 +103,6 @@ OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *c
         release();
         throw;
     }
-    m_canPause = options.pauseWhileSilent && alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device");
-    // OpenAL Soft 1.19's ALSA output leaves its device running while paused, so it
-    // runs dry; on resume the mixer writes a period or two before it is told, and
-    // the recovery then drops them: the start of the sound that woke it, wherever
-    // ALSA reports the underrun late (its PulseAudio plugin does).
-    const char *name = alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
-    m_settleOnResume = m_canPause && name && std::strncmp(name, "ALSA", 4) == 0 &&
-                       alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock");
 }
 
 OpenAlOutput::~OpenAlOutput() {
@@ -145,7 +153,7 @@ void OpenAlOutput::play(const std::vector<Request> &requests) {
     std::optional<Error> refused;
     for (const Request &request : requests) {
         const ALuint source = m_sources[size_t(request.index)];
-        const Sound &sound = m_set[size_t(request.index)];
+        const Sound &sound = (*m_set)[size_t(request.index)];
         try {
             // A source played again restarts: the earlier start is cut off.
             alSourceStop(source);
@@ -180,20 +188,11 @@ void OpenAlOutput::settleAfterResume() {
     const auto until = mixed() + period * (timing::OpenAlPeriods / 2 + 1);
     const auto giveUp = Clock::now() + timing::ResumeSettleLimit;
     while (mixed() < until && Clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(timing::ResumeSettleRecheck);
 }
 
 void OpenAlOutput::setAudible(bool audible) {
     alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
-}
-
-void OpenAlOutput::wait(std::optional<Clock::duration> timeout) {
-    pollfd wake{m_wakeFd, POLLIN, 0};
-    int ms = -1;
-    if (timeout)
-        ms = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(),
-                                     0, 60'000));
-    ::poll(&wake, 1, ms);
 }
 
 std::optional<Output::Clock::duration> OpenAlOutput::rest() {

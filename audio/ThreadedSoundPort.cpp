@@ -1,21 +1,14 @@
-#include "SoundOutput.h"
+#include "ThreadedSoundPort.h"
 
 #include "Error.h"
 #include "MemoryShort.h"
-#include "PipeWireGraph.h"
-#include "PipeWireOutput.h"
-#include "PulseStream.h"
-#include "SoundBackend.h"
-#include "SoundOutputWorker.h"
-#include "StreamOutput.h"
-#include "Timing.h"
+#include "PortWorker.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -25,21 +18,7 @@ namespace morvane {
 
 namespace {
 
-using Clock = Output::Clock;
-using namespace std::chrono_literals;
-
-// How often a thread that waits for the server to connect looks whether it
-// should give up.
-constexpr auto ConnectRecheck = 100ms;
-
-int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-[[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(cause, message);
-}
+using Clock = timing::Clock;
 
 // Neither OpenAL nor libpulse says when memory was what it was refused, so a
 // failure to open while not even what opening maps could be had is reported as
@@ -62,101 +41,19 @@ template <typename Body> bool startDetached(Body body) {
     }
 }
 
-// What connecting found: a ready stream, or else OpenAL's device (and its
-// context, when made already); the part of opening that needs no sound set.
-struct Connection {
-    std::unique_ptr<Graph> graph;
-    std::unique_ptr<Stream> stream;
-    ALCdevice *device = nullptr;
-    ALCcontext *context = nullptr;
-    bool gaveUp = false; // the caller gave up while the server kept it waiting
-    bool memoryShort = false; // the stream was refused for want of memory
-};
-
-// The first half of the one open path: connects a stream to the server, or else
-// opens OpenAL's device. `giveUp` is asked while the server keeps it waiting.
-template <typename GiveUp>
-Connection connect(const SoundOutput::Backend &backend, int wakeFd, GiveUp giveUp) {
-    Connection found;
-    if (backend.openGraph) {
-        std::unique_ptr<Graph> graph = backend.openGraph();
-        if (wakeFd >= 0)
-            graph->watch(wakeFd);
-        while (graph->state() == Graph::State::Connecting && !giveUp())
-            graph->iterate(ConnectRecheck);
-        if (graph->state() == Graph::State::Ready) {
-            found.graph = std::move(graph);
-            return found;
-        }
-        if (giveUp()) {
-            found.gaveUp = true;
-            return found;
-        }
-    }
-    if (backend.openStream) {
-        std::unique_ptr<Stream> stream = backend.openStream();
-        if (wakeFd >= 0)
-            stream->watch(wakeFd);
-        while (stream->state() == Stream::State::Connecting && !giveUp())
-            stream->iterate(ConnectRecheck);
-        if (stream->state() == Stream::State::Ready) {
-            found.stream = std::move(stream);
-            return found;
-        }
-        if (giveUp()) {
-            found.gaveUp = true;
-            return found;
-        }
-        // Refused for want of memory, the stream is not worth OpenAL's device: that
-        // maps more through the same library, which ends the program from inside
-        // when it is refused (libpulse writes "Not enough memory" and exits).
-        if (memoryShort(kStartupPeakBytes)) {
-            found.memoryShort = true;
-            return found;
-        }
-    }
-    if (backend.openDevice)
-        found.device = backend.openDevice();
-    return found;
-}
-
-// The second half: the output, its voices made. Throws Error.
-std::unique_ptr<Output> makeOutput(const SoundSet &set, const SoundOutput::Backend &backend,
-                                   Connection found, int wakeFd) {
-    if (found.gaveUp)
-        fail(QStringLiteral("the sound server does not answer"), ErrorCause::SoundServerSilent);
-    if (found.memoryShort)
-        fail(QStringLiteral("not enough memory to open the sound output: the sound server's "
-                            "stream could not be made"),
-             ErrorCause::OutOfMemory);
-    if (found.graph)
-        return std::make_unique<PipeWireOutput>(set, std::move(found.graph));
-    if (found.stream) {
-        auto output = std::make_unique<StreamOutput>(set, std::move(found.stream));
-        output->fill(); // the stream is corked: it holds up nothing
-        return output;
-    }
-    return std::make_unique<OpenAlOutput>(set, found.device, found.context, backend.openAl, wakeFd);
-}
-
-// The default output opened ahead of its SoundOutput (openDefaultAhead). The
-// thread that opens it holds it too: with a hung server that thread stays in the
-// server long after start-up gave up waiting for it.
-struct OpenedAhead {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::atomic<bool> cancelled{false}; // its output gave up waiting
-    Connection found;
-};
 std::mutex aheadMutex;
-std::shared_ptr<OpenedAhead> openedAhead; // until an output takes it
+// Until a port takes it. Never destroyed: an output nobody took stays open until
+// the process ends, as the libraries' own state does.
+std::shared_ptr<detail::OpenedAhead> &openedAhead() {
+    static auto *slot = new std::shared_ptr<detail::OpenedAhead>;
+    return *slot;
+}
 
 std::atomic<int> strandedCount{0};
 
-std::shared_ptr<OpenedAhead> takeOpenedAhead() {
+std::shared_ptr<detail::OpenedAhead> takeOpenedAhead() {
     std::lock_guard<std::mutex> lock(aheadMutex);
-    return std::exchange(openedAhead, nullptr);
+    return std::exchange(openedAhead(), nullptr);
 }
 
 // The game's thread wakes the worker through an eventfd: a write that never
@@ -174,52 +71,61 @@ void clearWake(int fd) {
 
 } // namespace
 
-SoundOutput::Backend SoundOutput::Backend::system() {
-    Backend backend;
-    backend.openGraph = [] { return std::make_unique<PipeWireGraph>(); };
-    backend.openStream = [] { return std::make_unique<PulseStream>(); };
-    backend.openDevice = [] { return alcOpenDevice(nullptr); };
-    backend.takesOpenedAhead = true;
-    return backend;
-}
+// The system's outputs walked ahead of their port (openDefaultAhead). The thread
+// that walks them holds this too: with a hung server that thread stays in the
+// server long after start-up gave up waiting for it.
+struct detail::OpenedAhead {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> cancelled{false}; // its port gave up waiting
+    std::unique_ptr<Output> output;
+    std::optional<Error> error;
+};
 
-void SoundOutput::openDefaultAhead() {
-    auto ahead = std::make_shared<OpenedAhead>();
+void ThreadedSoundPort::openDefaultAhead() {
+    auto ahead = std::make_shared<detail::OpenedAhead>();
     {
         std::lock_guard<std::mutex> lock(aheadMutex);
-        if (openedAhead)
+        if (openedAhead())
             return;
-        openedAhead = ahead;
+        openedAhead() = ahead;
     }
-    // Without a thread of its own the output opens when it is made, and reports it.
+    // Without a thread of its own the output opens when its port is made.
     const bool started = startDetached([ahead] {
-        Connection found = connect(Backend::system(), -1, [&] { return ahead->cancelled.load(); });
-        // Opening OpenAL's device connects to the server; making the context
-        // creates its stream. Each takes about half of the time.
-        if (found.device)
-            found.context = alcCreateContext(found.device, nullptr);
+        std::unique_ptr<Output> output;
+        std::optional<Error> error;
+        try {
+            output =
+                openFirst(systemOutputs(), Opening{-1, [&] { return ahead->cancelled.load(); }});
+        } catch (const Error &failed) {
+            error = failed;
+        }
         std::lock_guard<std::mutex> lock(ahead->mutex);
-        ahead->found = std::move(found);
+        ahead->output = std::move(output);
+        ahead->error = std::move(error);
         ahead->finished = true;
         ahead->done.notify_all();
     });
     if (!started) {
         std::lock_guard<std::mutex> lock(aheadMutex);
-        openedAhead = nullptr;
+        openedAhead() = nullptr;
     }
 }
 
 bool detail::openedAheadWaiting() {
     std::lock_guard<std::mutex> lock(aheadMutex);
-    return openedAhead != nullptr;
+    return openedAhead() != nullptr;
 }
 
 int detail::strandedWorkers() {
     return strandedCount.load();
 }
 
-SoundOutput::Worker::Worker(const SoundSet &s, Backend b)
-    : set(s), backend(std::move(b)), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+ThreadedSoundPort::Worker::Worker(const SoundSet &s, Outputs o, PortWaits w,
+                                  std::shared_ptr<detail::OpenedAhead> a)
+    : set(s), outputs(std::move(o)), waits(w), wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      ahead(std::move(a)) {
     for (int i = 0; i < kSoundCount; ++i) {
         const Sound &sound = set[size_t(i)];
         length[size_t(i)] =
@@ -230,51 +136,53 @@ SoundOutput::Worker::Worker(const SoundSet &s, Backend b)
     }
 }
 
-SoundOutput::Worker::~Worker() {
+ThreadedSoundPort::Worker::~Worker() {
     delete pendingError.load();
     if (wakeFd >= 0)
         ::close(wakeFd);
 }
 
-// The one open path: ahead of the window (the connection only), at start-up and
-// after a loss. Throws Error, with no output left.
-void SoundOutput::Worker::open(bool first) {
+// The one open path, at start-up (taking what was opened ahead, if anything) and
+// after a loss: the list walked, then the voices made. Throws Error, with no
+// output left.
+void ThreadedSoundPort::Worker::open() {
     output.reset();
-    Connection found;
-    const auto ahead = first && backend.takesOpenedAhead ? takeOpenedAhead() : nullptr;
-    if (ahead) {
-        std::unique_lock<std::mutex> lock(ahead->mutex);
-        while (!ahead->done.wait_for(lock, ConnectRecheck, [&] { return ahead->finished; })) {
+    std::unique_ptr<Output> opened;
+    bool tookAhead = false;
+    if (const auto taken = std::exchange(ahead, nullptr)) {
+        std::unique_lock<std::mutex> lock(taken->mutex);
+        while (
+            !taken->done.wait_for(lock, timing::ConnectRecheck, [&] { return taken->finished; })) {
             if (giveUp()) {
-                ahead->cancelled.store(true);
-                found.gaveUp = true;
-                break;
+                taken->cancelled.store(true);
+                fail(QStringLiteral("the sound server does not answer"),
+                     ErrorCause::SoundServerSilent);
             }
         }
-        if (!found.gaveUp) {
-            found = std::move(ahead->found);
-            if (found.graph)
-                found.graph->watch(wakeFd);
-            if (found.stream)
-                found.stream->watch(wakeFd);
-        }
+        if (taken->error)
+            throw *taken->error;
+        opened = std::move(taken->output);
+        tookAhead = true;
     } else {
-        found = connect(backend, wakeFd, [this] { return giveUp(); });
+        opened = openFirst(outputs, Opening{wakeFd, [this] { return giveUp(); }});
     }
-    output = makeOutput(set, backend, std::move(found), wakeFd);
+    opened->load(set);
+    output = std::move(opened);
     output->setAudible(audible);
     restAt = Clock::now() + timing::RestAfterSilence;
-    paused.store(false, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(mutex);
-    deviceName = output->name();
+    publish([&](PortStatus &s) {
+        s.paused = false;
+        s.deviceName = output->name();
+        s.openedAhead = tookAhead;
+    });
 }
 
-void SoundOutput::Worker::run() {
+void ThreadedSoundPort::Worker::run() {
     audible = wantAudible.load(std::memory_order_acquire);
     try {
-        open(true);
+        open();
     } catch (const Error &error) {
-        const Error reported = asMemoryIfShort(error); // before the output gives memory back
+        const Error reported = asMemoryIfShort(error);
         output.reset();
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -288,6 +196,7 @@ void SoundOutput::Worker::run() {
     state.store(State::Open, std::memory_order_release);
     {
         std::lock_guard<std::mutex> lock(mutex);
+        status.open = true;
         started = true;
     }
     changed.notify_all();
@@ -300,18 +209,16 @@ void SoundOutput::Worker::run() {
         std::optional<Clock::duration> timeout;
         if (restAt)
             timeout = std::max(Clock::duration::zero(), *restAt - Clock::now());
-        if (output) {
-            output->wait(timeout);
-        } else { // the last open failed: the next request tries again
-            pollfd wake{wakeFd, POLLIN, 0};
-            ::poll(&wake, 1, -1);
-        }
+        if (output)
+            output->wait(wakeFd, timeout);
+        else // the last open failed: the next request tries again
+            Output::waitForWake(wakeFd, std::nullopt);
     }
     output.reset();
     finish();
 }
 
-void SoundOutput::Worker::finish() {
+void ThreadedSoundPort::Worker::finish() {
     std::lock_guard<std::mutex> lock(mutex);
     finished = true;
     if (abandoned)
@@ -319,7 +226,7 @@ void SoundOutput::Worker::finish() {
     changed.notify_all();
 }
 
-void SoundOutput::Worker::serve() {
+void ThreadedSoundPort::Worker::serve() {
     const uint64_t upTo = requests.load(std::memory_order_acquire);
     std::array<int64_t, kSoundCount> times{};
     bool any = false;
@@ -337,17 +244,21 @@ void SoundOutput::Worker::serve() {
         // The lost output is made anew; these requests play nothing, and those
         // made meanwhile are dropped by play() itself.
         state.store(State::Opening, std::memory_order_release);
+        publish([](PortStatus &s) { s.open = false; });
         try {
-            open(false);
-            rebuilds.fetch_add(1, std::memory_order_relaxed);
+            open();
             state.store(State::Open, std::memory_order_release);
+            publish([](PortStatus &s) {
+                s.open = true;
+                ++s.rebuilds;
+            });
         } catch (const Error &) {
             output.reset();
             state.store(State::Closed, std::memory_order_release);
         }
     } else if (any) {
         // Oldest request first, as the game asked; stale ones dropped.
-        const int64_t now = nowNs();
+        const int64_t now = timing::nowNs();
         const int64_t staleNs = std::chrono::nanoseconds(timing::StaleAfter).count();
         std::vector<Output::Request> fresh;
         for (int i = 0; i < kSoundCount; ++i)
@@ -361,7 +272,7 @@ void SoundOutput::Worker::serve() {
             } catch (const Error &error) {
                 report(error);
             }
-            paused.store(false, std::memory_order_release);
+            publish([](PortStatus &s) { s.paused = false; });
             Clock::time_point silent = restAt.value_or(Clock::now());
             for (const auto &request : fresh)
                 silent = std::max(silent, Clock::now() + length[size_t(request.index)] +
@@ -371,10 +282,12 @@ void SoundOutput::Worker::serve() {
     }
     if (output && restAt && Clock::now() >= *restAt) {
         const auto again = output->rest();
-        if (output->resting() && !paused.load(std::memory_order_relaxed)) {
-            pauses.fetch_add(1, std::memory_order_relaxed);
-            paused.store(true, std::memory_order_release);
-        }
+        if (output->resting())
+            publish([](PortStatus &s) {
+                if (!s.paused)
+                    ++s.pauses;
+                s.paused = true;
+            });
         restAt.reset();
         if (again)
             restAt = Clock::now() + *again;
@@ -382,10 +295,15 @@ void SoundOutput::Worker::serve() {
     handled.store(upTo, std::memory_order_release);
 }
 
-SoundOutput::SoundOutput(const SoundSet &set) : SoundOutput(set, Backend::system()) {}
+ThreadedSoundPort::ThreadedSoundPort(const SoundSet &set)
+    : ThreadedSoundPort(set, systemOutputs(), {}, takeOpenedAhead()) {}
 
-SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
-    : m_worker(std::make_shared<Worker>(set, backend)) {
+ThreadedSoundPort::ThreadedSoundPort(const SoundSet &set, Outputs outputs, PortWaits waits)
+    : ThreadedSoundPort(set, std::move(outputs), waits, nullptr) {}
+
+ThreadedSoundPort::ThreadedSoundPort(const SoundSet &set, Outputs outputs, PortWaits waits,
+                                     std::shared_ptr<detail::OpenedAhead> ahead)
+    : m_worker(std::make_shared<Worker>(set, std::move(outputs), waits, std::move(ahead))) {
     try {
         m_thread = std::thread([worker = m_worker] { worker->run(); });
     } catch (const std::system_error &error) {
@@ -395,7 +313,7 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
              ErrorCause::OutOfMemory);
     }
     std::unique_lock<std::mutex> lock(m_worker->mutex);
-    if (!m_worker->changed.wait_for(lock, backend.startupWait, [&] { return m_worker->started; })) {
+    if (!m_worker->changed.wait_for(lock, waits.startup, [&] { return m_worker->started; })) {
         // The server does not answer. The worker stays there until it does (or
         // OpenAL gives up); it then closes whatever it opened, and ends.
         m_worker->stopping.store(true, std::memory_order_release);
@@ -408,7 +326,7 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
             Error(ErrorCause::SoundServerSilent,
                   QStringLiteral("the sound server does not answer: no sound output opened "
                                  "within %1 s")
-                      .arg(double(backend.startupWait.count()) / 1000.0)));
+                      .arg(double(waits.startup.count()) / 1000.0)));
     }
     if (m_worker->startupError) {
         const Error error = *m_worker->startupError;
@@ -418,11 +336,11 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
     }
 }
 
-SoundOutput::~SoundOutput() {
+ThreadedSoundPort::~ThreadedSoundPort() {
     m_worker->stopping.store(true, std::memory_order_release);
     wakeWorker(m_worker->wakeFd);
     std::unique_lock<std::mutex> lock(m_worker->mutex);
-    if (m_worker->changed.wait_for(lock, m_worker->backend.shutdownWait,
+    if (m_worker->changed.wait_for(lock, m_worker->waits.shutdown,
                                    [&] { return m_worker->finished; })) {
         lock.unlock();
         m_thread.join();
@@ -434,25 +352,25 @@ SoundOutput::~SoundOutput() {
     m_thread.detach();
 }
 
-void SoundOutput::play(SoundId sound) noexcept {
+void ThreadedSoundPort::play(SoundId sound) noexcept {
     const int index = int(sound);
     if (index < 0 || index >= kSoundCount)
         return;
     Worker &worker = *m_worker;
     if (worker.state.load(std::memory_order_acquire) == Worker::State::Opening)
         return; // dropped while the output is made anew
-    worker.requested[size_t(index)].store(nowNs(), std::memory_order_release);
+    worker.requested[size_t(index)].store(timing::nowNs(), std::memory_order_release);
     worker.requests.fetch_add(1, std::memory_order_release);
     wakeWorker(worker.wakeFd);
 }
 
-void SoundOutput::setAudible(bool audible) noexcept {
+void ThreadedSoundPort::setAudible(bool audible) noexcept {
     m_worker->wantAudible.store(audible, std::memory_order_release);
     m_worker->requests.fetch_add(1, std::memory_order_release);
     wakeWorker(m_worker->wakeFd);
 }
 
-std::optional<Error> SoundOutput::takeError() noexcept {
+std::optional<Error> ThreadedSoundPort::takeError() noexcept {
     if (!m_worker->pendingError.load(std::memory_order_relaxed))
         return std::nullopt;
     std::unique_ptr<Error> error(m_worker->pendingError.exchange(nullptr));
