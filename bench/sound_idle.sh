@@ -68,9 +68,10 @@ for round in $(seq "$ROUNDS"); do
         pid=$!
         PIDS+=($pid)
         sleep 3 # started, the window shown, the first shot played
-        read -r s0 t0 -a e0 < <(server_counts)
+        read -r -a c0 < <(server_counts)
         sleep "$SECONDS_"
-        read -r s1 t1 -a e1 < <(server_counts)
+        read -r -a c1 < <(server_counts)
+        s0=${c0[0]} t0=${c0[1]} s1=${c1[0]} t1=${c1[1]} e0=("${c0[@]:2}") e1=("${c1[@]:2}")
         [ "$variant" = game ] && [ "$SOUND_SERVER" != pipewire ] &&
             pactl list sinks | grep -E '^\s*Latency' | sed 's/^\s*/-- sink /'
         [ "$SHOTS" = 1 ] && [ "$variant" != none ] && note "$variant: $(head -n1 "$WORK/$variant.out")"

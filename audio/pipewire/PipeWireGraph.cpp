@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 
 namespace morvane {
 
@@ -27,6 +29,27 @@ void initOnce() {
     });
 }
 
+// Whether the daemon's socket is there, found as libpipewire finds it: without it
+// the library is not even started (a few milliseconds, and a thread, on every
+// desktop without PipeWire).
+bool socketThere() {
+    const char *name = std::getenv("PIPEWIRE_REMOTE");
+    if (!name || !*name)
+        name = "pipewire-0";
+    std::string path = name;
+    if (name[0] != '/') {
+        const char *dir = nullptr;
+        for (const char *variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "USERPROFILE"})
+            if ((dir = std::getenv(variable)) && *dir)
+                break;
+        if (!dir || !*dir)
+            return false;
+        path = std::string(dir) + "/" + name;
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 const char *lookup(const spa_dict *props, const char *key) {
     return props ? spa_dict_lookup(props, key) : nullptr;
 }
@@ -34,6 +57,10 @@ const char *lookup(const spa_dict *props, const char *key) {
 } // namespace
 
 PipeWireGraph::PipeWireGraph() {
+    if (!socketThere()) {
+        m_state = State::Failed;
+        return;
+    }
     initOnce();
     m_loop = pw_loop_new(nullptr);
     if (!m_loop) {
