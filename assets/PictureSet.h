@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <array>
@@ -40,11 +39,5 @@ QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry);
 
 // Decodes the six embedded pictures. Throws Error on the first one that fails.
 PictureSet loadPictureSet();
-
-// The program's icon (":/icon.ico"), one picture a size; throws Error (a damaged
-// picture) when it holds none. On any thread.
-QList<QImage> decodeIcon();
-// The icon made of those pictures; on the GUI thread only (it holds pixmaps).
-QIcon iconOf(const QList<QImage> &pictures);
 
 } // namespace morvane

@@ -2,7 +2,7 @@
 
 // What ThreadedSoundPort's worker thread and the game's thread share, and the
 // output opened ahead. Private to the port (ThreadedSoundPort.cpp) and to the
-// tests' probe of its state (tests/support/SoundPortProbe.h); the game never sees it.
+// tests' probe of its state (testbed/SoundPortProbe.h); the game never sees it.
 
 #include "Error.h"
 #include "Output.h"

@@ -68,7 +68,7 @@ private:
     ThreadedSoundPort(const SoundSet &set, Outputs outputs, PortWaits waits,
                       std::shared_ptr<detail::OpenedAhead> ahead);
 
-    // Reads the port's state, for the tests and benchmarks (tests/support).
+    // Reads the port's state, for the tests and benchmarks (testbed/).
     friend struct SoundPortProbe;
     // What the worker and the game's thread share: PortWorker.h.
     struct Worker;

@@ -1,5 +1,6 @@
 #include "tst_pictures.h"
 
+#include "Icon.h"
 #include "PictureChecks.h"
 
 #include <QBuffer>
