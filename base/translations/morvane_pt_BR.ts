@@ -323,5 +323,9 @@ Veja morvane(6).
         <source>no sound server</source>
         <translation>nenhum servidor de som</translation>
     </message>
+    <message>
+        <source>no PipeWire daemon with an audio sink</source>
+        <translation>nenhum daemon do PipeWire com uma saída de áudio</translation>
+    </message>
 </context>
 </TS>
