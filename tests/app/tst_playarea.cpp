@@ -186,7 +186,9 @@ void TestPlayArea::refusedSoundBoxOverTheTicksFrame() {
         QCOMPARE(grabbed(w), expected);
         // Aside, so that the screen's pixels of the play area are the window's own.
         box->move(window.frameGeometry().bottomRight() + QPoint(20, 20));
-        QTRY_VERIFY(onScreen(w) == expected);
+        // QTRY_VERIFY here, inside the box's own event loop, failed where the
+        // screen was right at the first look: a plain wait on the condition.
+        QVERIFY(QTest::qWaitFor([&] { return onScreen(w) == expected; }, 20000));
     });
     window.tick(); // the shell strikes the hull
     QVERIFY(boxShown);
