@@ -75,7 +75,10 @@ void CountsDescription::update(const GameVars &vars) {
         return;
     m_counts = counts;
     // The same digits as the head-up line shows; a count may change and its text not.
-    const std::array<QString, 3> texts = hudTexts(vars);
+    const std::array<std::string, 3> made = hudTexts(vars);
+    const std::array<QString, 3> texts = {QString::fromStdString(made[0]),
+                                          QString::fromStdString(made[1]),
+                                          QString::fromStdString(made[2])};
     if (texts == m_texts)
         return;
     m_texts = texts;

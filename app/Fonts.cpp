@@ -1,7 +1,5 @@
 #include "Fonts.h"
 
-#include "Hud.h"
-
 #include <QFontMetrics>
 
 #include <dlfcn.h>
@@ -18,7 +16,7 @@ QFont windowFont(const QString &face, bool bold) {
 void lookUpFonts() {
     for (const QFont &font : {windowFont(QStringLiteral("DejaVu Sans"), false),
                               windowFont(QStringLiteral("DejaVu Sans"), true),
-                              windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
+                              windowFont(QStringLiteral("Liberation Sans"), true)})
         QFontMetrics(font).height();
 }
 

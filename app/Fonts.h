@@ -9,8 +9,8 @@ namespace morvane {
 // named as it is drawn, at 11 pixels.
 QFont windowFont(const QString &face, bool bold);
 
-// Reads the font database and looks up the window's faces and the head-up
-// line's: the first paint needs the first, the first tick of a game the other.
+// Reads the font database and looks up the window's faces, which the first paint
+// needs (the head-up line is drawn from the game's own glyphs).
 void lookUpFonts();
 
 // Has fontconfig read its configuration and font list, through the library Qt

@@ -1,5 +1,6 @@
 #include "HandlerErrors.h"
 
+#include "OwnTexts.h"
 #include "StartupError.h"
 
 #include <exception>
@@ -11,13 +12,15 @@ void HandlerErrors::run(const std::function<void()> &handler) {
         return;
     try {
         handler();
+    } catch (const Error &error) {
+        show(ownMessage(error));
     } catch (const std::exception &error) {
         show(QString::fromUtf8(error.what()));
     } catch (...) {
         show(unknownErrorText());
     }
     if (const std::optional<Error> error = m_takeSoundError())
-        show(error->message());
+        show(ownMessage(*error));
 }
 
 void HandlerErrors::show(const QString &message) {

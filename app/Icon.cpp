@@ -1,15 +1,24 @@
 #include "Icon.h"
 
+#include "Embedded.h"
 #include "Error.h"
-#include "OwnTexts.h"
+#include "PictureTable.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
 #include <QPixmap>
 
 namespace morvane {
 
 QList<QImage> decodeIcon() {
-    QImageReader reader(QStringLiteral(":/icon.ico"));
+    const Bytes bytes = embeddedFile(kIconPath);
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()),
+                                                    qsizetype(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ICO");
     QList<QImage> pictures;
     QImage image;
     while (reader.read(&image)) {
@@ -20,8 +29,7 @@ QList<QImage> decodeIcon() {
     if (pictures.isEmpty())
         throw Error(
             ErrorCause::DamagedPicture,
-            ownText(QT_TRANSLATE_NOOP("Morvane", "The program's icon (:/icon.ico) is missing or "
-                                                 "unreadable.")));
+            MORVANE_TEXT("Morvane", "The program's icon (icon.ico) is missing or unreadable."));
     return pictures;
 }
 

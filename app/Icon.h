@@ -6,7 +6,7 @@
 
 namespace morvane {
 
-// The program's icon (":/icon.ico"), one picture a size; throws Error (a damaged
+// The program's icon (the embedded icon.ico), one picture a size; throws Error (a damaged
 // picture) when it holds none. On any thread.
 QList<QImage> decodeIcon();
 // The icon made of those pictures; on the GUI thread only (it holds pixmaps).

@@ -8,6 +8,7 @@
 #include "MemoryShort.h"
 #include "OwnTexts.h"
 #include "Placement.h"
+#include "QtSurface.h"
 #include "TickClock.h"
 #include "WindowBorder.h"
 
@@ -113,7 +114,7 @@ MainWindow::MainWindow(StartedAhead &ahead)
             });
 
     GameArt art = takeGameArt();
-    playArea->showPicture(art.title);
+    playArea->showPicture(imageOf(art.title));
 
     fireButton = new KeptLookButton(QStringLiteral("DISPARAR"), m_client);
     fireButton->setObjectName(QStringLiteral("fireButton"));
@@ -169,8 +170,7 @@ void MainWindow::showAtHomePlace() {
     // that failed.
     if (memoryShort(kRunningBytes))
         throw Error(ErrorCause::OutOfMemory,
-                    ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory left to run the "
-                                                         "game once started")));
+                    MORVANE_TEXT("Morvane", "not enough memory left to run the game once started"));
     show();
     activateWindow();
     // While the window manager maps the window (milliseconds), the slow part of the
@@ -214,8 +214,19 @@ void MainWindow::enableFire() {
     fireButton->setEnabled(true);
 }
 
-void MainWindow::presentFrame(const QImage &frame, const FrameChange &change) {
-    playArea->showFrame(frame, change);
+void MainWindow::presentFrame(const Surface &frame, const FrameChange &change) {
+    // Each of the game's two buffers is seen once as a QImage that paints from it
+    // in place, kept while the play area may paint from it.
+    QImage *image = nullptr;
+    for (QImage &kept : m_frameImages)
+        if (!kept.isNull() && kept.constBits() == frame.bytes())
+            image = &kept;
+    if (!image) {
+        image = &m_frameImages[m_nextFrameImage];
+        m_nextFrameImage = 1 - m_nextFrameImage;
+        *image = imageOf(frame);
+    }
+    playArea->showFrame(*image, change);
 }
 
 void MainWindow::showErrorBox(const QString &message) {

@@ -70,7 +70,7 @@ private:
     // GameWindow
     int aimPosition() const override;
     void enableFire() override;
-    void presentFrame(const QImage &frame, const FrameChange &change) override;
+    void presentFrame(const Surface &frame, const FrameChange &change) override;
 
     MainWindow(StartedAhead &&ahead, int);
     void showErrorBox(const QString &message);
@@ -90,6 +90,8 @@ private:
     std::unique_ptr<SoundSet> m_sounds;
     std::unique_ptr<SoundPort> m_soundOutput;
     std::unique_ptr<Game> m_game;
+    std::array<QImage, 2> m_frameImages; // the game's buffers as Qt sees them
+    int m_nextFrameImage = 0;
     HandlerErrors m_errors;
     HomeFit m_homeFit;
     std::optional<CountsDescription> m_counts;

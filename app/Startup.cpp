@@ -1,16 +1,41 @@
 #include "Startup.h"
 
 #include "Fonts.h"
-#include "GameArt.h"
 #include "Icon.h"
 #include "ThreadedSoundPort.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace morvane {
+
+namespace {
+
+using ArtAhead = Ahead<GameArt (*)()>;
+std::mutex artMutex;
+std::optional<ArtAhead> artAhead;
+
+} // namespace
+
+bool loadGameArtAhead() {
+    std::lock_guard<std::mutex> lock(artMutex);
+    if (!artAhead || !artAhead->started())
+        artAhead.emplace(loadGameArt);
+    return artAhead->started();
+}
+
+GameArt takeGameArt() {
+    std::optional<ArtAhead> decoding;
+    {
+        std::lock_guard<std::mutex> lock(artMutex);
+        decoding.swap(artAhead);
+    }
+    return decoding ? decoding->take() : loadGameArt();
+}
 
 StartedAhead::SoundFactory StartedAhead::defaultSound() {
     return [](const SoundSet &set) { return std::make_unique<ThreadedSoundPort>(set); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ahead.h"
+#include "GameArt.h"
 #include "SoundPort.h"
 #include "SoundSet.h"
 
@@ -13,6 +14,15 @@
 #include <optional>
 
 namespace morvane {
+
+// Starts decoding the game's pictures on a thread of their own, once, so that
+// they are ready by the time the window asks for them (takeGameArt); while memory
+// is short, or where no thread can start, they are decoded when taken. Whether
+// they are being decoded. StartedAhead calls it.
+bool loadGameArtAhead();
+// The pictures decoded ahead, waiting for them, or else decoded now. Throws Error
+// as loadGameArt does.
+GameArt takeGameArt();
 
 // The jobs of start-up, each run ahead on a thread of its own (Ahead), so that
 // its result is ready by the time the window takes it: all started here, in one

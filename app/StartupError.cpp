@@ -51,7 +51,7 @@ bool isMemoryError(const std::system_error &error) {
 StartupProblem describeStartupError(const std::exception &error) {
     if (const auto *own = dynamic_cast<const Error *>(&error))
         return {adviceFor(own->cause()),
-                QStringLiteral("%1: %2").arg(ownText(own->kindSource()), own->message()),
+                QStringLiteral("%1: %2").arg(ownKind(*own), ownMessage(*own)),
                 own->cause() == ErrorCause::OutOfMemory};
     const auto *refused = dynamic_cast<const std::system_error *>(&error);
     if (dynamic_cast<const std::bad_alloc *>(&error) || (refused && isMemoryError(*refused)))

@@ -16,7 +16,7 @@ void Output::waitForWake(int fd, std::optional<Clock::duration> timeout) {
 }
 
 void fail(const QString &message, ErrorCause cause) {
-    throw Error(cause, message);
+    throw Error(cause, message.toStdString());
 }
 
 } // namespace morvane

@@ -30,7 +30,8 @@ Error asMemoryIfShort(const Error &error) {
     return Error(
         ErrorCause::OutOfMemory,
         ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory to open the sound output (%1)"))
-            .arg(error.message()));
+            .arg(QString::fromStdString(error.message()))
+            .toStdString());
 }
 
 // False when no thread could be made for `body` (no memory for its stack).
@@ -328,7 +329,8 @@ ThreadedSoundPort::ThreadedSoundPort(const SoundSet &set, Outputs outputs, PortW
             Error(ErrorCause::SoundServerSilent,
                   ownText(QT_TRANSLATE_NOOP("Morvane", "the sound server does not answer: no "
                                                        "sound output opened within %1 s"))
-                      .arg(double(waits.startup.count()) / 1000.0)));
+                      .arg(double(waits.startup.count()) / 1000.0)
+                      .toStdString()));
     }
     if (m_worker->startupError) {
         const Error error = *m_worker->startupError;

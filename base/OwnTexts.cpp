@@ -1,5 +1,7 @@
 #include "OwnTexts.h"
 
+#include "Error.h"
+
 #include <QLocale>
 #include <QTranslator>
 
@@ -18,6 +20,15 @@ QString ownText(const char *source) {
     }();
     const QString translated = translator ? translator->translate("Morvane", source) : QString();
     return translated.isEmpty() ? QString::fromUtf8(source) : translated;
+}
+
+QString ownMessage(const Error &error) {
+    return QString::fromStdString(
+        fillText(ownText(error.source().c_str()).toStdString(), error.args()));
+}
+
+QString ownKind(const Error &error) {
+    return ownText(error.kind());
 }
 
 } // namespace morvane

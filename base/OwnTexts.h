@@ -14,4 +14,11 @@ namespace morvane {
 // QT_TRANSLATE_NOOP("Morvane", ...); translations/ holds both translations.
 QString ownText(const char *source);
 
+class Error;
+// An Error's message in the locale's language: its English source translated,
+// filled with its arguments as Error::message() fills the English one.
+QString ownMessage(const Error &error);
+// The part of the game that failed, as the error box names it, translated.
+QString ownKind(const Error &error);
+
 } // namespace morvane

@@ -20,7 +20,7 @@ public:
         requests.push_back(int(sound));
         if (int(sound) == refuseNext) {
             refuseNext = -1;
-            error = Error(ErrorCause::SoundOutputFailed, QStringLiteral("the sound output refused"));
+            error = Error(ErrorCause::SoundOutputFailed, "the sound output refused");
         }
     }
     void setAudible(bool isAudible) noexcept override { audible = isAudible; }

@@ -83,7 +83,7 @@ void OpenAlOutput::load(const SoundSet &set) {
             alGenBuffers(1, &m_buffers[size_t(i)]);
             checkAl(QT_TRANSLATE_NOOP("Morvane", "make the playback buffer"), sound);
             ++m_bufferCount; // from here on release() deletes it, also when filling fails
-            alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.constData(),
+            alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.data(),
                          ALsizei(sound.samples.size()), sound.sampleRate);
             checkAl(QT_TRANSLATE_NOOP("Morvane", "fill the playback buffer"), sound);
             alGenSources(1, &m_sources[size_t(i)]);

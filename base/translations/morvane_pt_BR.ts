@@ -168,10 +168,6 @@ Veja morvane(6).
         <translation>Não há memória suficiente para decodificar a imagem %1 (%2).</translation>
     </message>
     <message>
-        <source>The %1 picture (%2) is not a readable BMP file.</source>
-        <translation>A imagem %1 (%2) não é um arquivo BMP legível.</translation>
-    </message>
-    <message>
         <source>The %1 picture (%2) is %3 x %4 pixels; the game needs %5 x %6.</source>
         <translation>A imagem %1 (%2) tem %3 x %4 pixels; o jogo precisa de %5 x %6.</translation>
     </message>
@@ -182,54 +178,6 @@ Veja morvane(6).
     <message>
         <source>The %1 picture is missing from the program (%2).</source>
         <translation>A imagem %1 está faltando no programa (%2).</translation>
-    </message>
-    <message>
-        <source>The program&apos;s icon (:/icon.ico) is missing or unreadable.</source>
-        <translation>O ícone do programa (:/icon.ico) está faltando ou não pode ser lido.</translation>
-    </message>
-    <message>
-        <source>encoding 0x%1</source>
-        <translation>codificação 0x%1</translation>
-    </message>
-    <message>
-        <source>Sound &quot;%1&quot; (%2): %3</source>
-        <translation>Som &quot;%1&quot; (%2): %3</translation>
-    </message>
-    <message>
-        <source>not a readable sound file (it does not start as a RIFF WAVE file does)</source>
-        <translation>não é um arquivo de som legível (não começa como um arquivo RIFF WAVE)</translation>
-    </message>
-    <message>
-        <source>not a readable sound file (%1)</source>
-        <translation>não é um arquivo de som legível (%1)</translation>
-    </message>
-    <message>
-        <source>not a WAV file</source>
-        <translation>não é um arquivo WAV</translation>
-    </message>
-    <message>
-        <source>holds %1, not unsigned 8-bit PCM</source>
-        <translation>contém %1, não PCM de 8 bits sem sinal</translation>
-    </message>
-    <message>
-        <source>has %1 channels, not 1</source>
-        <translation>tem %1 canais, não 1</translation>
-    </message>
-    <message>
-        <source>plays at %1 Hz, not %2 Hz</source>
-        <translation>toca a %1 Hz, não a %2 Hz</translation>
-    </message>
-    <message>
-        <source>has %1 samples, not %2</source>
-        <translation>tem %1 amostras, não %2</translation>
-    </message>
-    <message>
-        <source>its data ends after %1 of %2 samples</source>
-        <translation>seus dados terminam depois de %1 de %2 amostras</translation>
-    </message>
-    <message>
-        <source>the embedded resource %1 is missing</source>
-        <translation>o recurso embutido %1 está faltando</translation>
     </message>
     <message>
         <source>invalid name</source>
@@ -322,6 +270,74 @@ Veja morvane(6).
     <message>
         <source>no sound server</source>
         <translation>nenhum servidor de som</translation>
+    </message>
+    <message>
+        <source>The program&apos;s icon (icon.ico) is missing or unreadable.</source>
+        <translation>O ícone do programa (icon.ico) está faltando ou não pode ser lido.</translation>
+    </message>
+    <message>
+        <source>The %1 picture (%2) is not a readable %3 file.</source>
+        <translation>A imagem %1 (%2) não é um arquivo %3 legível.</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (it does not start as a RIFF WAVE file does)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (não começa como um arquivo RIFF WAVE)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (RF64, not a WAV file)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (RF64, não um arquivo WAV)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (no format chunk)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (sem bloco de formato)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (no data chunk)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (sem bloco de dados)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (its format chunk is too short)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (seu bloco de formato é curto demais)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (its extensible format chunk is too short)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (seu bloco de formato extensível é curto demais)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (an unknown sub-format)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (um subformato desconhecido)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (format %3 at %4 bits a sample)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (formato %3 com %4 bits por amostra)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (%3 channels)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (%3 canais)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): not a readable sound file (%3 Hz)</source>
+        <translation>Som &quot;%1&quot; (%2): não é um arquivo de som legível (%3 Hz)</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): holds %3, not unsigned 8-bit PCM</source>
+        <translation>Som &quot;%1&quot; (%2): contém %3, não PCM de 8 bits sem sinal</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): has %3 channels, not 1</source>
+        <translation>Som &quot;%1&quot; (%2): tem %3 canais, não 1</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): plays at %3 Hz, not %4 Hz</source>
+        <translation>Som &quot;%1&quot; (%2): toca a %3 Hz, não a %4 Hz</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): has %3 samples, not %4</source>
+        <translation>Som &quot;%1&quot; (%2): tem %3 amostras, não %4</translation>
+    </message>
+    <message>
+        <source>Sound &quot;%1&quot; (%2): the embedded file %3 is missing</source>
+        <translation>Som &quot;%1&quot; (%2): o arquivo embutido %3 está faltando</translation>
     </message>
     <message>
         <source>no PipeWire daemon with an audio sink</source>

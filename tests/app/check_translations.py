@@ -54,7 +54,9 @@ def check(lupdate, root, language, work):
     listed = os.path.join(work, "sources.lst")
     with open(listed, "w") as out:
         out.write("\n".join(sources(root)) + "\n")
-    subprocess.run([lupdate, "-silent", "-locations", "none", "-no-obsolete", "@" + listed,
+    # The core, which has no Qt, marks its texts with MORVANE_TEXT (base/Error.h).
+    subprocess.run([lupdate, "-silent", "-locations", "none", "-no-obsolete",
+                    "-tr-function-alias", "QT_TRANSLATE_NOOP+=MORVANE_TEXT", "@" + listed,
                     "-ts", updated], check=True)
     with open(path, encoding="utf-8") as a, open(updated, encoding="utf-8") as b:
         kept, wanted = a.read(), b.read()

@@ -5,6 +5,7 @@
 // window's backing store; on an X display (on_xvfb.sh) the server's own pixels.
 
 #include "MainWindow.h"
+#include "QtSurface.h"
 #include "RecordingPlayer.h"
 #include "ShownWindow.h"
 
@@ -118,7 +119,7 @@ void TestPlayArea::initTestCase() {
 void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
-        expectedPixels(w.window.game().art().title, m_ratio, w.controls.playArea->size());
+        expectedPixels(imageOf(w.window.game().art().title), m_ratio, w.controls.playArea->size());
     QVERIFY(shownWhole(w));
     for (int i = 0; i < 5; ++i)
         w.window.tick(); // idle ticks leave the title up
@@ -147,7 +148,7 @@ void TestPlayArea::everyFrameReachesTheScreen() {
             }
         window.tick();
         const QImage expected =
-            expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+            expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
         QVERIFY2(onScreen(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
         if (t % 50 == 0)
             QVERIFY2(grabbed(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
@@ -171,7 +172,7 @@ void TestPlayArea::refusedSoundBoxOverTheTicksFrame() {
     QTest::mouseClick(controls.fireButton, Qt::LeftButton);
     for (int i = 0; i < 6; ++i)
         window.tick();
-    const QImage last = window.game().backBuffer().copy();
+    const QImage last = imageCopyOf(window.game().backBuffer());
     w.player->refuseNext = int(SoundId::Hit);
     bool boxShown = false;
     QTimer::singleShot(0, [&] {
@@ -180,8 +181,8 @@ void TestPlayArea::refusedSoundBoxOverTheTicksFrame() {
         boxShown = true;
         const auto close = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
         const QImage expected =
-            expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
-        QVERIFY(window.game().backBuffer() != last);
+            expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
+        QVERIFY(imageOf(window.game().backBuffer()) != last);
         QCOMPARE(grabbed(w), expected);
         // Aside, so that the screen's pixels of the play area are the window's own.
         box->move(window.frameGeometry().bottomRight() + QPoint(20, 20));
@@ -205,7 +206,7 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     for (int i = 0; i <= 80; ++i) // the tank well in and moving
         window.tick();
     const QImage expected =
-        expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+        expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
     QCOMPARE(onScreen(w), expected);
     QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     cover.setGeometry(

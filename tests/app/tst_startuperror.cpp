@@ -3,6 +3,7 @@
 // where the box cannot come: an exception on a thread not ours, a thread of Qt's
 // that cannot start.
 
+#include "CoreQt.h"
 #include "Ending.h"
 #include "Error.h"
 #include "ForkedChild.h"
@@ -179,7 +180,7 @@ void TestStartupError::inPortuguese() {
     QCOMPARE(noOutput.detail, QStringLiteral("Erro de som: no usable sound device"));
     // The technical line as the loaders write it.
     try {
-        decodeSound(QByteArray("nonsense"), kSoundTable[0]);
+        decodeSound(bytesOf(QByteArray("nonsense")), kSoundTable[0]);
         QFAIL("nonsense decoded as a sound");
     } catch (const Error &error) {
         QCOMPARE(describeStartupError(error).detail,

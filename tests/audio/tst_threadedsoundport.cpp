@@ -2,6 +2,7 @@
 // out is compared sample by sample with the sounds' own samples. A fake opener
 // stands in for a sound server that refuses, hangs or comes back.
 
+#include "CoreQt.h"
 #include "Error.h"
 #include "ForkedChild.h"
 #include "Loopback.h"
@@ -95,7 +96,7 @@ float worstError(const std::vector<float> &out, int offset, const Sound &sound, 
     float worst = 0;
     for (size_t i = size_t(offset); i < out.size(); ++i) {
         const int j = from + int(i) - offset;
-        const float want = j < sound.samples.size() ? level(sound, j) : 0.0f;
+        const float want = j < int(sound.samples.size()) ? level(sound, j) : 0.0f;
         worst = std::max(worst, std::abs(out[i] - want));
     }
     return worst;
@@ -259,7 +260,8 @@ private slots:
         const auto hit = aloneDevice.render(alone, n);
         float worst = 0, hitEnergy = 0;
         for (int i = 0; i < n; ++i) {
-            const float want = hit[size_t(i)] + (i < boom.samples.size() ? level(boom, i) : 0.0f);
+            const float want =
+                hit[size_t(i)] + (i < int(boom.samples.size()) ? level(boom, i) : 0.0f);
             worst = std::max(worst, std::abs(both[size_t(i)] - want));
             hitEnergy += hit[size_t(i)] * hit[size_t(i)];
         }
@@ -380,7 +382,7 @@ private slots:
         const auto error = [](int cause, const char *message) -> std::optional<Error> {
             if (cause < 0)
                 return std::nullopt;
-            return Error(ErrorCause(cause), QString::fromLatin1(message));
+            return Error(ErrorCause(cause), message);
         };
         auto firstCalls = std::make_shared<int>(0), second = std::make_shared<int>(0);
         const Outputs outputs{fakeOpener("first", error(firstCause, "first refused"), firstCalls),
@@ -390,7 +392,7 @@ private slots:
             QCOMPARE(SoundPortProbe::status(port).deviceName, playing);
         } catch (const Error &failed) {
             QVERIFY2(playing.isEmpty(), failed.what());
-            QCOMPARE(failed.message(), thrown);
+            QCOMPARE(messageOf(failed), thrown);
         }
         QCOMPARE(*firstCalls, 1);
         QCOMPARE(*second, secondCalls);
@@ -409,7 +411,7 @@ private slots:
         QVERIFY(SoundPortProbe::settle(port));
         const std::optional<Error> error = port.takeError();
         QVERIFY(error);
-        QCOMPARE(error->message(), QStringLiteral("cannot start sound 1"));
+        QCOMPARE(messageOf(*error), QStringLiteral("cannot start sound 1"));
         QCOMPARE(error->cause(), ErrorCause::SoundOutputFailed);
         QVERIFY(!port.takeError());
         port.play(SoundId::Shot);
@@ -439,8 +441,8 @@ private slots:
             ThreadedSoundPort output(set, {openAlOpener(options)});
             QFAIL("the output opened");
         } catch (const Error &error) {
-            QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+            QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
+            QVERIFY2(messageOf(error).contains(message), qPrintable(messageOf(error)));
         }
         // Whatever was made before the failure is gone: a fresh output still works.
         Loopback fresh(11025);
@@ -510,10 +512,10 @@ private slots:
                                      {.startup = std::chrono::milliseconds(300)});
             QFAIL("the output opened");
         } catch (const Error &error) {
-            QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-            QVERIFY2(error.message().contains("the sound server does not answer"),
-                     qPrintable(error.message()));
-            QVERIFY2(error.message().contains("0.3 s"), qPrintable(error.message()));
+            QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
+            QVERIFY2(messageOf(error).contains("the sound server does not answer"),
+                     qPrintable(messageOf(error)));
+            QVERIFY2(messageOf(error).contains("0.3 s"), qPrintable(messageOf(error)));
         }
         QCOMPARE_GE(timer.elapsed(), 300);
         QCOMPARE_LT(timer.elapsed(), 300 + 2000); // gave up, did not wait for the server
@@ -648,7 +650,7 @@ private slots:
                 ThreadedSoundPort output(m_set, outputs);
             } catch (const Error &error) {
                 return (error.cause() == ErrorCause::OutOfMemory) != memory ? OtherCause
-                       : error.message().contains(message)                  ? AsExpected
+                       : messageOf(error).contains(message)                 ? AsExpected
                                                                             : OtherMessage;
             }
             return Opened;
