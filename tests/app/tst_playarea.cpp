@@ -102,6 +102,8 @@ private slots:
     void everyFrameReachesTheScreen();
     void failedTickLeavesTheLastFrame();
     void uncoveredShowsTheLastFrame();
+    void movedInItsWindow();
+    void movedToAnotherScreen();
 
 private:
     qreal m_ratio = 1;
@@ -207,6 +209,75 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     cover.hide();
     QTest::qWait(300); // the uncovered window repainted
     QCOMPARE(onScreen(w), expected);
+}
+
+namespace {
+
+// Ticks a started game, checking after each tick that the screen shows the frame
+// just made at the play area's present place and scale.
+bool ticksReachTheScreen(Window &w, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+        w.window.tick();
+        const QImage expected = expectedPixels(w.window.game().backBuffer(),
+                                               w.controls.playArea->devicePixelRatioF(),
+                                               w.controls.playArea->size());
+        if (onScreen(w) != expected) {
+            qWarning("tick %d of %d after the change: the screen shows another picture", i + 1,
+                     ticks);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The play area moved inside its window while the tank slides: the frames after
+// it land at its new place, not where it was.
+void TestPlayArea::movedInItsWindow() {
+    Window w;
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    QVERIFY(ticksReachTheScreen(w, 60));
+    PlayArea *area = w.controls.playArea;
+    const QPoint home = area->pos();
+    for (const QPoint at : {home - QPoint(1, 1), home}) {
+        area->move(at);
+        QVERIFY(ticksReachTheScreen(w, 5));
+    }
+}
+
+// The window taken to another screen at another scale and back: Qt makes its
+// native window anew there, and the frames follow it at the new scale. Runs where
+// the display has two screens (on_xvfb.sh --two-screens: the second at twice the
+// first's resolution).
+void TestPlayArea::movedToAnotherScreen() {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (qEnvironmentVariableIsSet("MORVANE_TEST_TWO_SCREENS"))
+        QVERIFY2(screens.size() == 2, "the display was to have two screens");
+    else if (screens.size() < 2)
+        QSKIP("one screen");
+    Window w;
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    QVERIFY(ticksReachTheScreen(w, 60));
+    QScreen *home = w.window.screen();
+    QScreen *other = screens[screens[0] == home ? 1 : 0];
+    const qreal homeRatio = w.controls.playArea->devicePixelRatioF();
+    for (QScreen *screen : {other, home}) {
+        const WId before = w.window.winId();
+        // As a window moves to another X screen: Qt makes its native window anew.
+        w.window.hide();
+        w.window.setScreen(screen);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QCOMPARE(w.window.screen(), screen);
+        QVERIFY(w.window.winId() != before);
+        // The two screens' scales are 1 and 2, one way or the other.
+        if (screen == other && qEnvironmentVariableIsSet("MORVANE_TEST_TWO_SCREENS"))
+            QCOMPARE(w.controls.playArea->devicePixelRatioF() * homeRatio, 2.0);
+        QVERIFY(ticksReachTheScreen(w, 5));
+    }
 }
 
 int main(int argc, char *argv[]) {
