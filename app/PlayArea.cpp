@@ -230,16 +230,29 @@ void PlayArea::unwatch() {
 bool PlayArea::showDirectly(const FrameChange &change) {
     if (!m_place.direct)
         return false;
+    if (std::exchange(m_visibilityChanges, m_x11->visibilityChanges()) != m_visibilityChanges)
+        m_windowHoldsPicture = false; // what was hidden may show now, not yet repainted
     if (!m_windowHoldsPicture) {
         // From Qt's pixels to ours: the whole picture, once.
         putDirectly(QRect(QPoint(0, 0), m_place.picture));
         m_windowHoldsPicture = true;
     } else {
-        // What slid goes as pixels, with what changed beside it.
-        putDirectly(change.scrolled);
-        for (const QRect &r : change.changed)
-            if (!change.scrolled.contains(r))
+        const int scale = m_place.scale;
+        if (change.scrolled.isEmpty() || m_x11->unobscured(m_place.window)) {
+            // The slide is a copy inside the window, the rest pixels.
+            if (!change.scrolled.isEmpty())
+                m_x11->scroll(QRect(m_place.origin + change.scrolled.topLeft() * scale,
+                                    change.scrolled.size() * scale),
+                              change.by * scale);
+            for (const QRect &r : change.changed)
                 putDirectly(r);
+        } else {
+            // What slid goes as pixels, with what changed beside it.
+            putDirectly(change.scrolled);
+            for (const QRect &r : change.changed)
+                if (!change.scrolled.contains(r))
+                    putDirectly(r);
+        }
     }
     m_x11->flush();
     m_qtCopyOld = true;
@@ -266,9 +279,19 @@ void PlayArea::putDirectly(const QRect &pictureRect) {
 
 bool PlayArea::event(QEvent *event) {
     switch (event->type()) {
+    case QEvent::Show:
+        // Shown with its window, before the window is mapped: the server tells
+        // from the map on whether all of the window shows.
+        if (!m_x11Tried) {
+            m_x11Tried = true;
+            m_x11 = X11Frames::forApplication();
+        }
+        if (m_x11 && window()->internalWinId())
+            m_x11->followVisibility(uint32_t(window()->internalWinId()));
+        forgetPlace();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ScreenChangeInternal:
         forgetPlace();

@@ -7,7 +7,7 @@
 # usage: bench/profile_tick.sh [--program MORVANE] [BUILD_DIR]
 # settings (environment), with their defaults:
 #   SECONDS_EACH=30   how long perf samples
-#   FREQUENCY=50000   samples a second of CPU time (the ticks take little of it)
+#   FREQUENCY=20000   samples a second of CPU time (the ticks take little of it)
 #   TOP=30            symbols printed for each
 #   DESK_CPUS=        the desktop and the game pinned to these CPUs (empty: not pinned)
 #   KEEP=             a folder to keep perf's data files in
@@ -23,7 +23,7 @@ PROGRAM=${PROGRAM:-$BUILD/morvane}
 . "$SOURCE/tests/support/desktop.sh"
 
 SECONDS_EACH=${SECONDS_EACH:-30}
-FREQUENCY=${FREQUENCY:-50000}
+FREQUENCY=${FREQUENCY:-20000}
 TOP=${TOP:-30}
 DESK_CPUS=${DESK_CPUS:-}
 PLAY_AREA=6,6,524,254
@@ -50,9 +50,9 @@ sleep 2
 click $((CX + 53)) $((CY + 282)) # "Iniciar"
 sleep 0.5
 # Each perf samples for as long as its sleep runs.
-perf record -q -F "$FREQUENCY" -g -t "$APP" -o "$WORK/gui.data" -- sleep "$SECONDS_EACH" 2>>"$LOG" &
+perf record -q -F "$FREQUENCY" --call-graph dwarf,32768 -t "$APP" -o "$WORK/gui.data" -- sleep "$SECONDS_EACH" 2>>"$LOG" &
 GUI_PERF=$!
-perf record -q -F "$FREQUENCY" -g -p "$XSERVER" -o "$WORK/x.data" -- sleep "$SECONDS_EACH" 2>>"$LOG" &
+perf record -q -F "$FREQUENCY" --call-graph dwarf,32768 -p "$XSERVER" -o "$WORK/x.data" -- sleep "$SECONDS_EACH" 2>>"$LOG" &
 X_PERF=$!
 PIDS+=("$GUI_PERF" "$X_PERF")
 t0=$EPOCHREALTIME

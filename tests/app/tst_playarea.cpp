@@ -102,6 +102,7 @@ private slots:
     void everyFrameReachesTheScreen();
     void failedTickLeavesTheLastFrame();
     void uncoveredShowsTheLastFrame();
+    void partlyCoveredShowsEveryFrameWhereSeen();
     void movedInItsWindow();
     void movedToAnotherScreen();
 
@@ -231,6 +232,38 @@ bool ticksReachTheScreen(Window &w, int ticks) {
 }
 
 } // namespace
+
+// Another window over the left of the play area while the tank slides out from
+// under it: every frame shows whole where the play area is seen (a slide done
+// as a copy inside the window would read pixels the other window hides), and
+// once the other window is gone, everywhere.
+void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("no other window covers a window on the offscreen platform");
+    Window w;
+    PlayArea *area = w.controls.playArea;
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    QVERIFY(ticksReachTheScreen(w, 10)); // the tank comes in at the left
+    const QSize covered(40, area->height());
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(QRect(area->mapToGlobal(QPoint(0, 0)), covered));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const qreal ratio = area->devicePixelRatioF();
+    const auto seen = [&](const QImage &pixels) {
+        const int from = int(std::ceil(covered.width() * ratio));
+        return pixels.copy(from, 0, pixels.width() - from, pixels.height());
+    };
+    for (int t = 1; t <= 60; ++t) { // the tank's front passes the other window's edge
+        w.window.tick();
+        const QImage expected = expectedPixels(w.window.game().backBuffer(), ratio, area->size());
+        QVERIFY2(seen(onScreen(w)) == seen(expected), qPrintable(QStringLiteral("tick %1").arg(t)));
+    }
+    cover.hide(); // what it uncovers is painted anew, from the last frame
+    QTRY_VERIFY(onScreen(w) == expectedPixels(w.window.game().backBuffer(), ratio, area->size()));
+    QVERIFY(ticksReachTheScreen(w, 3));
+}
 
 // The play area moved inside its window while the tank slides: the frames after
 // it land at its new place, not where it was.
