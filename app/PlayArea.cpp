@@ -1,5 +1,6 @@
 #include "PlayArea.h"
 
+#include "QtSurface.h"
 #include "X11Frames.h"
 
 #include <QEvent>
@@ -133,16 +134,16 @@ void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
         // A picture pixel is a whole number of device pixels from the corner: the
         // window system moves what slid, and our pixels are the control's.
         if (!change.scrolled.isEmpty())
-            scroll(change.by.x(), change.by.y(), change.scrolled);
+            scroll(change.by.x, change.by.y, qRect(change.scrolled));
         QRegion changed; // also what the scroll uncovered
-        for (const QRect &r : change.changed)
-            changed += r;
+        for (const Rect &r : change.changed)
+            changed += qRect(r);
         repaint(changed);
         return;
     }
-    QRegion logical = logicalRect(change.scrolled);
-    for (const QRect &r : change.changed)
-        logical += logicalRect(r);
+    QRegion logical = logicalRect(qRect(change.scrolled));
+    for (const Rect &r : change.changed)
+        logical += logicalRect(qRect(r));
     repaint(logical);
 }
 
@@ -207,16 +208,17 @@ void PlayArea::watch(QWindow *handle) {
         QObject::disconnect(m_physicalDpi);
         if (!screen)
             return;
-        m_logicalDpi = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
-                               &PlayArea::forgetPlace);
-        m_physicalDpi = connect(screen, &QScreen::physicalDotsPerInchChanged, this,
-                                &PlayArea::forgetPlace);
+        m_logicalDpi =
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, &PlayArea::forgetPlace);
+        m_physicalDpi =
+            connect(screen, &QScreen::physicalDotsPerInchChanged, this, &PlayArea::forgetPlace);
     };
     watchScreen(handle->screen());
-    m_screenChanged = connect(handle, &QWindow::screenChanged, this, [this, watchScreen](QScreen *s) {
-        forgetPlace();
-        watchScreen(s);
-    });
+    m_screenChanged =
+        connect(handle, &QWindow::screenChanged, this, [this, watchScreen](QScreen *s) {
+            forgetPlace();
+            watchScreen(s);
+        });
 }
 
 void PlayArea::unwatch() {
@@ -238,20 +240,21 @@ bool PlayArea::showDirectly(const FrameChange &change) {
         m_windowHoldsPicture = true;
     } else {
         const int scale = m_place.scale;
-        if (change.scrolled.isEmpty() || m_x11->unobscured(m_place.window)) {
+        const QRect scrolled = qRect(change.scrolled);
+        if (scrolled.isEmpty() || m_x11->unobscured(m_place.window)) {
             // The slide is a copy inside the window, the rest pixels.
-            if (!change.scrolled.isEmpty())
-                m_x11->scroll(QRect(m_place.origin + change.scrolled.topLeft() * scale,
-                                    change.scrolled.size() * scale),
-                              change.by * scale);
-            for (const QRect &r : change.changed)
-                putDirectly(r);
+            if (!scrolled.isEmpty())
+                m_x11->scroll(
+                    QRect(m_place.origin + scrolled.topLeft() * scale, scrolled.size() * scale),
+                    qPoint(change.by * scale));
+            for (const Rect &r : change.changed)
+                putDirectly(qRect(r));
         } else {
             // What slid goes as pixels, with what changed beside it.
-            putDirectly(change.scrolled);
-            for (const QRect &r : change.changed)
+            putDirectly(scrolled);
+            for (const Rect &r : change.changed)
                 if (!change.scrolled.contains(r))
-                    putDirectly(r);
+                    putDirectly(qRect(r));
         }
     }
     m_x11->flush();

@@ -72,11 +72,11 @@ private:
     // exposure, the screen's new resolution) and asked afresh at the next frame.
     struct Place {
         bool known = false;
-        qreal ratio = 1;   // device pixels per logical pixel
+        qreal ratio = 1;     // device pixels per logical pixel
         bool direct = false; // frames may go straight to the window
-        int scale = 1;     // device pixels per picture pixel, when direct
-        QPoint origin;     // the picture's corner in the window, device pixels
-        QSize picture;     // the picture's size in picture pixels
+        int scale = 1;       // device pixels per picture pixel, when direct
+        QPoint origin;       // the picture's corner in the window, device pixels
+        QSize picture;       // the picture's size in picture pixels
         uint32_t window = 0;
     };
     Place m_place;

@@ -152,10 +152,9 @@ void X11Frames::put(const uint32_t *pixels, qsizetype stride, const QRect &at) {
                 std::memcpy(packed + size_t(r) * size_t(at.width()), from + r * stride, rowBytes);
             from = packed;
         }
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc,
-                      uint16_t(at.width()), uint16_t(rows), int16_t(at.left()),
-                      int16_t(at.top() + y), 0, 24, uint32_t(rowBytes * size_t(rows)),
-                      reinterpret_cast<const uint8_t *>(from));
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, uint16_t(at.width()),
+                      uint16_t(rows), int16_t(at.left()), int16_t(at.top() + y), 0, 24,
+                      uint32_t(rowBytes * size_t(rows)), reinterpret_cast<const uint8_t *>(from));
     }
 }
 
@@ -163,8 +162,8 @@ void X11Frames::scroll(const QRect &area, QPoint by) {
     const QRect from = area & area.translated(-by);
     if (from.isEmpty())
         return;
-    xcb_copy_area(m_connection, m_window, m_window, m_gc, int16_t(from.left()),
-                  int16_t(from.top()), int16_t(from.left() + by.x()), int16_t(from.top() + by.y()),
+    xcb_copy_area(m_connection, m_window, m_window, m_gc, int16_t(from.left()), int16_t(from.top()),
+                  int16_t(from.left() + by.x()), int16_t(from.top() + by.y()),
                   uint16_t(from.width()), uint16_t(from.height()));
 }
 

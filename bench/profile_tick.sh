@@ -41,7 +41,7 @@ mkfifo "$WORK/clicks"
 PIDS+=($!)
 exec {CLICKS}>"$WORK/clicks"
 click() { echo "$1 $2" >&"$CLICKS"; }
-crop_rgb "$SOURCE/assets/pictures/title.bmp" 524x254+0+0 >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.png" 524x254+0+0 >"$WORK/title.rgb"
 LOG=$WORK/programs.log
 . "$HERE/launch.sh"
 

@@ -5,6 +5,7 @@
 // window's backing store; on an X display (on_xvfb.sh) the server's own pixels.
 
 #include "MainWindow.h"
+#include "QtSurface.h"
 #include "RecordingPlayer.h"
 #include "ShownWindow.h"
 
@@ -124,7 +125,7 @@ void TestPlayArea::initTestCase() {
 void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
-        expectedPixels(w.window.game().art().title, m_ratio, w.controls.playArea->size());
+        expectedPixels(imageOf(w.window.game().art().title), m_ratio, w.controls.playArea->size());
     for (int i = 0; i < 5; ++i)
         w.window.tick(); // idle ticks leave the title up
     QCOMPARE(grabbed(w), expected);
@@ -151,7 +152,7 @@ void TestPlayArea::everyFrameReachesTheScreen() {
             }
         window.tick();
         const QImage expected =
-            expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+            expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
         QVERIFY2(onScreen(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
         if (t % 50 == 0)
             QVERIFY2(grabbed(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
@@ -174,7 +175,7 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
     w.player->refuse = int(SoundId::Hit);
     for (int i = 0; i < 6; ++i)
         window.tick();
-    const QImage last = window.game().backBuffer().copy();
+    const QImage last = imageCopyOf(window.game().backBuffer());
     const QImage expected = expectedPixels(last, m_ratio, controls.playArea->size());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.game().tick()); // the shell strikes
     QCOMPARE(int(window.game().vars.ShellY), 0);
@@ -184,9 +185,9 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
     QCOMPARE(grabbed(w), expected);
     // The game goes on to the next frame.
     window.tick();
-    QVERIFY(window.game().backBuffer() != last);
-    QCOMPARE(onScreen(w),
-             expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size()));
+    QVERIFY(imageOf(window.game().backBuffer()) != last);
+    QCOMPARE(onScreen(w), expectedPixels(imageOf(window.game().backBuffer()), m_ratio,
+                                         controls.playArea->size()));
 }
 
 // Another window over the play area, then gone: what it uncovers is the frame of
@@ -199,7 +200,7 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     for (int i = 0; i <= 80; ++i) // the tank well in and moving
         window.tick();
     const QImage expected =
-        expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+        expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
     QCOMPARE(onScreen(w), expected);
     QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     cover.setGeometry(
@@ -219,9 +220,9 @@ namespace {
 bool ticksReachTheScreen(Window &w, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         w.window.tick();
-        const QImage expected = expectedPixels(w.window.game().backBuffer(),
-                                               w.controls.playArea->devicePixelRatioF(),
-                                               w.controls.playArea->size());
+        const QImage expected =
+            expectedPixels(imageOf(w.window.game().backBuffer()),
+                           w.controls.playArea->devicePixelRatioF(), w.controls.playArea->size());
         if (onScreen(w) != expected) {
             qWarning("tick %d of %d after the change: the screen shows another picture", i + 1,
                      ticks);
@@ -243,7 +244,7 @@ void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
     Window w;
     PlayArea *area = w.controls.playArea;
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
-    w.window.tick(); // set-up
+    w.window.tick();                     // set-up
     QVERIFY(ticksReachTheScreen(w, 10)); // the tank comes in at the left
     const QSize covered(40, area->height());
     QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
@@ -257,11 +258,13 @@ void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
     };
     for (int t = 1; t <= 60; ++t) { // the tank's front passes the other window's edge
         w.window.tick();
-        const QImage expected = expectedPixels(w.window.game().backBuffer(), ratio, area->size());
+        const QImage expected =
+            expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size());
         QVERIFY2(seen(onScreen(w)) == seen(expected), qPrintable(QStringLiteral("tick %1").arg(t)));
     }
     cover.hide(); // what it uncovers is painted anew, from the last frame
-    QTRY_VERIFY(onScreen(w) == expectedPixels(w.window.game().backBuffer(), ratio, area->size()));
+    QTRY_VERIFY(onScreen(w) ==
+                expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size()));
     QVERIFY(ticksReachTheScreen(w, 3));
 }
 

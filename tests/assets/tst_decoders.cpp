@@ -6,13 +6,17 @@
 // The embedded files themselves, damaged or offered for the wrong entry, must be
 // refused the same way, naming the picture or sound.
 
+#include "CoreQt.h"
 #include "Error.h"
 #include "ForkedChild.h"
 #include "PictureSet.h"
 #include "SoundSet.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QTest>
 #include <QtEndian>
 
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -29,13 +34,6 @@ namespace {
 
 constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
 constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
-
-QByteArray resourceBytes(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // Appends little-endian fields to a byte array, as every RIFF and BMP field is stored.
 struct Writer : QDataStream {
@@ -174,6 +172,8 @@ private slots:
     void setPictureRefused_data();
     void setPictureRefused();
     void pictureRefusedMemory();
+    void craftedPng_data();
+    void craftedPng();
     void craftedSound_data();
     void craftedSound();
     void soundsCutAnywhere_data();
@@ -182,6 +182,8 @@ private slots:
     void setSoundRefused_data();
     void setSoundRefused();
     void missingSoundIsAnError();
+    void mutatedFiles_data();
+    void mutatedFiles();
 };
 
 void TestDecoders::craftedPicture_data() {
@@ -256,7 +258,7 @@ void TestDecoders::craftedPicture_data() {
     refused("2^32 - 1 colours", {.coloursUsed = 0xffffffff, .paletteEntries = 256}, p8, unreadable);
     refused("palette cut short", {.paletteEntries = 100}, p8, unreadable);
     refused("300 colours at 8 bits", {.coloursUsed = 300}, p8, unreadable);
-    // Fewer colours than the pixels use: Qt would draw the missing ones black.
+    // Fewer colours than the pixels use: the missing ones have no colour to draw.
     const QString pastPalette = QStringLiteral("past the end of its");
     refused("1 colour used, pixels of 256", {.coloursUsed = 1}, p8,
             pastPalette + " 1-colour palette");
@@ -301,15 +303,14 @@ void TestDecoders::craftedPicture() {
     QFETCH(QString, complaint);
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
     try {
-        const QImage image = decodePicture(bytes, entry);
+        const Surface image = decodePicture(bytesOf(bytes), entry);
         QVERIFY2(!expected.isNull(), "a bad picture was accepted");
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
-                 expected.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(imageCopyOf(image), expected.convertToFormat(QImage::Format_RGB32));
     } catch (const Error &e) {
-        QVERIFY2(expected.isNull(), qPrintable(e.message()));
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QLatin1String(entry.name)), qPrintable(e.message()));
+        QVERIFY2(expected.isNull(), qPrintable(messageOf(e)));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(QLatin1String(entry.name)), qPrintable(messageOf(e)));
     }
 }
 
@@ -356,12 +357,12 @@ void TestDecoders::picturesCutAnywhere() {
     QFETCH(QByteArray, bytes);
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
     try {
-        decodePicture(bytes, entry);
+        decodePicture(bytesOf(bytes), entry);
         QFAIL("a cut-off picture was accepted");
     } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(QStringLiteral("not a readable BMP file")),
-                 qPrintable(e.message()));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(QStringLiteral("not a readable BMP file")),
+                 qPrintable(messageOf(e)));
     }
 }
 
@@ -371,9 +372,9 @@ void TestDecoders::setPictureRefused_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("mentions");
 
-    const QByteArray cannon = resourceBytes(kPictureTable[size_t(PictureId::Cannon)].resource);
-    const QByteArray flash = resourceBytes(kPictureTable[size_t(PictureId::Flash)].resource);
-    const QByteArray tank = resourceBytes(kPictureTable[size_t(PictureId::Tank)].resource);
+    const QByteArray cannon = embeddedBytes(kPictureTable[size_t(PictureId::Cannon)].path);
+    const QByteArray flash = embeddedBytes(kPictureTable[size_t(PictureId::Flash)].path);
+    const QByteArray tank = embeddedBytes(kPictureTable[size_t(PictureId::Tank)].path);
     const int cannonId = int(PictureId::Cannon), tankId = int(PictureId::Tank);
     QTest::newRow("nothing") << QByteArray() << tankId << "tank";
     QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << cannonId << "cannon";
@@ -395,24 +396,24 @@ void TestDecoders::setPictureRefused() {
     QFETCH(int, entry);
     QFETCH(QString, mentions);
     try {
-        decodePicture(bytes, kPictureTable[entry]);
+        decodePicture(bytesOf(bytes), kPictureTable[entry]);
         QFAIL("decodePicture accepted a bad picture");
     } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(kPictureTable[entry].name), qPrintable(e.message()));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(mentions), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(kPictureTable[entry].name), qPrintable(messageOf(e)));
     }
 }
 
 // The title picture decoded in a child process that can map almost nothing more:
-// Qt's reader is refused the memory for its pixels, and that is what the error
+// the decoder is refused the memory for its pixels, and that is what the error
 // must say, not that the picture is damaged.
 void TestDecoders::pictureRefusedMemory() {
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Title)];
-    const QByteArray title = resourceBytes(QLatin1String(entry.resource));
+    const QByteArray title = embeddedBytes(entry.path);
     QVERIFY(!title.isEmpty());
     enum Outcome { Memory = 10, Damaged, Other, Decoded };
     const int outcome = inChild([&] {
@@ -432,18 +433,259 @@ void TestDecoders::pictureRefusedMemory() {
             held.pop_back();
         }
         try {
-            decodePicture(title, entry);
+            decodePicture(bytesOf(title), entry);
         } catch (const Error &e) {
             return e.cause() == ErrorCause::OutOfMemory &&
-                           e.message().contains(QLatin1String("not enough memory")) &&
-                           e.message().contains(QLatin1String(entry.name))
+                           messageOf(e).contains(QLatin1String("not enough memory")) &&
+                           messageOf(e).contains(QLatin1String(entry.name))
                        ? Memory
-                   : e.message().contains(QLatin1String("not a readable")) ? Damaged
-                                                                           : Other;
+                   : messageOf(e).contains(QLatin1String("not a readable")) ? Damaged
+                                                                            : Other;
         }
         return Decoded;
     });
     QCOMPARE(outcome, int(Memory)); // -1: the child ended by a signal
+}
+
+// ---- PNG pictures ----
+
+namespace {
+
+void putBig32(QByteArray &out, quint32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char(value >> shift));
+}
+
+quint32 crcOf(const QByteArray &typed) {
+    quint32 c = 0xffffffffu;
+    for (const char byte : typed) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data, bool badCrc = false) {
+    QByteArray out;
+    putBig32(out, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    out.append(typed);
+    putBig32(out, crcOf(typed) ^ (badCrc ? 1u : 0u));
+    return out;
+}
+
+// Every chunk's checksum made right again, as far as the chunks can be walked:
+// so that a change reaches what lies past the checksums.
+QByteArray withChecksumsMended(QByteArray png) {
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > png.size() - at - 12)
+            break;
+        qToBigEndian<quint32>(crcOf(png.mid(at + 4, 4 + length)), png.data() + at + 8 + length);
+        at += 12 + length;
+    }
+    return png;
+}
+
+// A zlib stream of one deflate block in the fixed codes, every byte a literal.
+QByteArray fixedCodes(const QByteArray &raw) {
+    QByteArray out("\x78\x01", 2);
+    quint32 buffer = 0;
+    int held = 0;
+    const auto put = [&](quint32 bits, int count) { // LSB first
+        buffer |= bits << held;
+        held += count;
+        while (held >= 8) {
+            out.append(char(buffer & 0xff));
+            buffer >>= 8;
+            held -= 8;
+        }
+    };
+    const auto code = [&](quint32 value, int length) { // Huffman codes go MSB first
+        for (int i = length - 1; i >= 0; --i)
+            put((value >> i) & 1u, 1);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
+    for (const char byte : raw) {
+        const quint32 v = quint8(byte);
+        if (v < 144)
+            code(0x30 + v, 8);
+        else
+            code(0x190 + v - 144, 9);
+    }
+    code(0, 7); // the end of the block
+    if (held > 0)
+        put(0, 8 - held);
+    quint32 a = 1, b = 0;
+    for (const char byte : raw) {
+        a = (a + quint8(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBig32(out, b << 16 | a);
+    return out;
+}
+
+// The fields of a PNG file of the reference picture; each case changes a few.
+struct PngFields {
+    qint64 width = -1, height = -1; // default: the picture's
+    quint8 depth = 8, colourType = 2, compression = 0, filterMethod = 0, interlace = 0;
+    int filter = -1;       // every row's filter; -1: each row its own, 0 to 4 in turn
+    int level = 9;         // zlib's level (0 stores); -1: one block of fixed codes, literals only
+    int extraRowBytes = 0; // bytes added to (or, negative, taken off) the raw rows
+    bool badAdler = false;
+    bool dictionary = false;  // the zlib header's preset dictionary flag set
+    bool badCrc = false;      // IHDR's checksum wrong
+    int idatPieces = 1;       // the stream split over this many IDAT chunks
+    QByteArray between = {};  // a whole chunk put between IHDR and the data
+    QByteArray amidData = {}; // a whole chunk put between the first two IDAT chunks
+    bool iend = true;
+    QByteArray trailing = {}; // after IEND
+};
+
+QByteArray pngFile(const PngFields &f, const QImage &picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray raw, above(rgb.width() * 3, '\0');
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QByteArray row(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+        const int filter = f.filter >= 0 ? f.filter : y % 5;
+        raw.append(char(filter));
+        for (int i = 0; i < row.size(); ++i) {
+            const int a = i >= 3 ? quint8(row[i - 3]) : 0, b = quint8(above[i]),
+                      c = i >= 3 ? quint8(above[i - 3]) : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                      pc = std::abs(p - c);
+            const int predicted = filter == 1   ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                  : filter == 4 ? (pa <= pb && pa <= pc ? a
+                                                   : pb <= pc           ? b
+                                                                        : c)
+                                                : 0;
+            raw.append(char(quint8(row[i]) - predicted));
+        }
+        above = row;
+    }
+    if (f.extraRowBytes > 0)
+        raw.append(QByteArray(f.extraRowBytes, '\0'));
+    else
+        raw.chop(-f.extraRowBytes);
+    QByteArray zlib = f.level < 0 ? fixedCodes(raw) : qCompress(raw, f.level).mid(4);
+    if (f.dictionary) {
+        zlib[1] = char(quint8(zlib[1]) | 0x20);
+        zlib[1] =
+            char(quint8(zlib[1]) + (31 - (quint8(zlib[0]) * 256 + quint8(zlib[1])) % 31) % 31);
+    }
+    if (f.badAdler)
+        zlib[zlib.size() - 1] = char(zlib[zlib.size() - 1] ^ 1);
+
+    QByteArray header;
+    putBig32(header, quint32(f.width >= 0 ? f.width : picture.width()));
+    putBig32(header, quint32(f.height >= 0 ? f.height : picture.height()));
+    header.append(char(f.depth)).append(char(f.colourType)).append(char(f.compression));
+    header.append(char(f.filterMethod)).append(char(f.interlace));
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out.append(pngChunk("IHDR", header, f.badCrc));
+    out.append(f.between);
+    const qsizetype piece = (zlib.size() + f.idatPieces - 1) / f.idatPieces;
+    for (int i = 0; i < f.idatPieces; ++i) {
+        out.append(pngChunk("IDAT", zlib.mid(i * piece, piece)));
+        if (i == 0)
+            out.append(f.amidData);
+    }
+    if (f.iend)
+        out.append(pngChunk("IEND", {}));
+    return out + f.trailing;
+}
+
+} // namespace
+
+void TestDecoders::craftedPng_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected"); // null: the file must be refused
+    QTest::addColumn<QString>("complaint");
+    const QString unreadable = QStringLiteral("not a readable PNG file");
+    const QImage p = referencePicture(24);
+    const auto valid = [&](const char *name, const QByteArray &bytes) {
+        QTest::newRow(name) << bytes << p << QString();
+    };
+    const auto refused = [](const char *name, const QByteArray &bytes, const QString &complaint) {
+        QTest::newRow(name) << bytes << QImage() << complaint;
+    };
+
+    // Written by another encoder (Qt's own, through libpng), at its extremes.
+    for (const int quality : {0, 50, 100}) {
+        QByteArray written;
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(quality); // 100: no compression, stored blocks
+        QVERIFY(writer.write(p));
+        QTest::addRow("Qt's PNG at quality %d", quality) << written << p << QString();
+    }
+    valid("each filter in turn, dynamic codes", pngFile({}, p));
+    for (int filter = 0; filter <= 4; ++filter)
+        QTest::addRow("filter %d on every row", filter)
+            << pngFile({.filter = filter}, p) << p << QString();
+    valid("stored blocks", pngFile({.level = 0}, p));
+    valid("fixed codes", pngFile({.level = -1}, p));
+    valid("the data in five chunks", pngFile({.idatPieces = 5}, p));
+    valid("a text chunk before the data", pngFile({.between = pngChunk("tEXt", "a\0b")}, p));
+    valid("a suggested palette", pngFile({.between = pngChunk("PLTE", QByteArray(6, 'p'))}, p));
+
+    refused("wrong size", pngFile({.width = 21}, p), "is 21 x 13 pixels");
+    refused("width 0", pngFile({.width = 0}, p), unreadable);
+    refused("width 2^31", pngFile({.width = 0x80000000}, p), unreadable);
+    refused("height 2^32 - 1", pngFile({.height = 0xffffffff}, p), unreadable);
+    refused("16 bits a channel", pngFile({.depth = 16}, p), unreadable);
+    refused("RGBA", pngFile({.colourType = 6}, p), unreadable);
+    refused("palette colours", pngFile({.colourType = 3}, p), unreadable);
+    refused("interlaced", pngFile({.interlace = 1}, p), unreadable);
+    refused("unknown compression", pngFile({.compression = 1}, p), unreadable);
+    refused("unknown filter method", pngFile({.filterMethod = 1}, p), unreadable);
+    refused("filter 5", pngFile({.filter = 5}, p), unreadable);
+    refused("IHDR's checksum wrong", pngFile({.badCrc = true}, p), unreadable);
+    refused("one row byte more", pngFile({.extraRowBytes = 1}, p), unreadable);
+    refused("one row byte less", pngFile({.extraRowBytes = -1}, p), unreadable);
+    refused("zlib's checksum wrong", pngFile({.badAdler = true}, p), unreadable);
+    refused("a preset dictionary", pngFile({.dictionary = true}, p), unreadable);
+    refused("no IEND", pngFile({.iend = false}, p), unreadable);
+    refused("an unknown critical chunk", pngFile({.between = pngChunk("ABCD", "x")}, p),
+            unreadable);
+    refused("a second IHDR", pngFile({.between = pngChunk("IHDR", QByteArray(13, '\0'))}, p),
+            unreadable);
+    refused("the data in two runs",
+            pngFile({.idatPieces = 2, .amidData = pngChunk("tEXt", "a\0b")}, p), unreadable);
+    refused("a palette amid the data",
+            pngFile({.idatPieces = 2, .amidData = pngChunk("PLTE", QByteArray(6, 'p'))}, p),
+            unreadable);
+    refused("a chunk claiming 2^32 - 1 bytes",
+            pngFile({.between = QByteArray("\xff\xff\xff\xfftEXt", 8)}, p), unreadable);
+    refused("no data", pngFile({}, p).left(8 + 25) + pngChunk("IEND", {}), unreadable);
+    refused("signature only", QByteArray("\x89PNG\r\n\x1a\n", 8), unreadable);
+    valid("bytes after IEND", pngFile({.trailing = "after"}, p));
+    const QByteArray whole = pngFile({}, p);
+    for (const qsizetype cut : {9, 20, 33, 40, 60})
+        QTest::addRow("cut to %d of %d bytes", int(cut), int(whole.size()))
+            << whole.left(cut) << QImage() << unreadable;
+}
+
+void TestDecoders::craftedPng() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    QFETCH(QString, complaint);
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
+    try {
+        const Surface image = decodePicture(bytesOf(bytes), entry);
+        QVERIFY2(!expected.isNull(), "a bad picture was accepted");
+        QCOMPARE(imageCopyOf(image), expected.convertToFormat(QImage::Format_RGB32));
+    } catch (const Error &e) {
+        QVERIFY2(expected.isNull(), qPrintable(messageOf(e)));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(QLatin1String(entry.name)), qPrintable(messageOf(e)));
+    }
 }
 
 // ---- Sounds ----
@@ -452,7 +694,7 @@ namespace {
 
 // The entry the crafted sounds are decoded against: a short sound, so each case
 // is a small file.
-constexpr SoundEntry kProbe{"Probe", ":/sounds/probe.wav", "probe.wav", 11025, 64};
+constexpr SoundEntry kProbe{"Probe", "sounds/probe.wav", "probe.wav", 11025, 64};
 
 QByteArray probeSamples(int count = kProbe.sampleCount) {
     QByteArray samples(count, Qt::Uninitialized);
@@ -600,9 +842,9 @@ void TestDecoders::craftedSound_data() {
     valid("RIFF size too small", {.riffSize = 20});
     valid("RIFF size 2^32 - 1", {.riffSize = 0xffffffff});
     valid("wrong byte rate", {.byteRate = 1});
-    valid("block align 0", {.blockAlign = 0}); // libsndfile works it out for PCM
-    // A data chunk claiming more than the file holds: libsndfile takes the samples
-    // that are there, and here they are all the game needs.
+    valid("block align 0", {.blockAlign = 0}); // one byte a sample is all it can be
+    // A data chunk claiming more than the file holds: the samples that are there
+    // are taken, and here they are all the game needs.
     valid("data size past the end", {.dataSize = 100});
     valid("data size 2^31 - 1", {.dataSize = 0x7fffffff});
     valid("data size 2^32 - 1", {.dataSize = 0xffffffff});
@@ -646,9 +888,7 @@ void TestDecoders::craftedSound_data() {
     refused("not RIFF", wavFile({.riffId = "RIFT"}), unreadable);
     refused("not WAVE", wavFile({.waveId = "AVI "}), unreadable);
     refused("empty", QByteArray(), unreadable);
-    // Other formats libsndfile reads never reach it, valid or not: some of its
-    // readers misbehave on crafted fields (this MAT4 header's counts overflow a
-    // 32-bit product there).
+    // Other sound formats are refused by their first bytes, valid or not.
     const QString notWave = QStringLiteral("not a readable sound file (it does not start as a "
                                            "RIFF WAVE file does)");
     refused("AU, 8-bit PCM", auFile(), notWave);
@@ -662,15 +902,15 @@ void TestDecoders::craftedSound() {
     QFETCH(QByteArray, expected);
     QFETCH(QString, complaint);
     try {
-        const Sound sound = decodeSound(bytes, kProbe);
+        const Sound sound = decodeSound(bytesOf(bytes), kProbe);
         QVERIFY2(!expected.isEmpty(), "a bad sound was accepted");
         QCOMPARE(sound.sampleRate, kProbe.sampleRate);
-        QCOMPARE(sound.samples, expected);
+        QCOMPARE(qBytes(sound.samples), expected);
     } catch (const Error &e) {
-        QVERIFY2(expected.isEmpty(), qPrintable(e.message()));
-        QCOMPARE(e.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QLatin1String(kProbe.name)), qPrintable(e.message()));
+        QVERIFY2(expected.isEmpty(), qPrintable(messageOf(e)));
+        QCOMPARE(kindOf(e), QStringLiteral("SoundError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(QLatin1String(kProbe.name)), qPrintable(messageOf(e)));
     }
 }
 
@@ -681,10 +921,11 @@ void TestDecoders::soundsCutAnywhere_data() {
     QTest::addColumn<QString>("complaint");
     const QByteArray whole = wavFile({});
     const QString unreadable = QStringLiteral("not a readable sound file");
-    for (const int cut : {0, 1, 4, 8, 11, 12, 16, 20, 22, 24, 28, 32, 34, 35, 36, 40})
+    for (const int cut : {0, 1, 4, 8, 11, 12, 16, 20, 22, 24, 28, 32, 34, 35, 36, 40, 43})
         QTest::addRow("%d of %d bytes", cut, int(whole.size())) << whole.left(cut) << unreadable;
-    // From the data chunk's size on (byte 40), what is left of the samples is taken.
-    for (const int cut : {43, 44, 45, 60, 107})
+    // From the data chunk's whole header on (byte 44), what is left of the samples
+    // is taken.
+    for (const int cut : {44, 45, 60, 107})
         QTest::addRow("%d of %d bytes", cut, int(whole.size()))
             << whole.left(cut)
             << QStringLiteral("has %1 samples, not 64").arg(std::max(0, cut - 44));
@@ -694,11 +935,11 @@ void TestDecoders::soundsCutAnywhere() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, complaint);
     try {
-        decodeSound(bytes, kProbe);
+        decodeSound(bytesOf(bytes), kProbe);
         QFAIL("a cut-off sound was accepted");
     } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
+        QCOMPARE(kindOf(e), QStringLiteral("SoundError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
     }
 }
 
@@ -707,10 +948,10 @@ void TestDecoders::soundsCutAnywhere() {
 void TestDecoders::setSoundKeepsTheBytes() {
     const SoundEntry &entry = kSoundTable[1];
     const QByteArray wav = wavFile({.rate = 10000, .dataBytes = entry.sampleCount});
-    const Sound sound = decodeSound(wav, entry);
+    const Sound sound = decodeSound(bytesOf(wav), entry);
     QCOMPARE(QString::fromUtf8(sound.name), QStringLiteral("Acerta"));
     QCOMPARE(sound.sampleRate, 10000);
-    QCOMPARE(sound.samples, wav.mid(44));
+    QCOMPARE(qBytes(sound.samples), wav.mid(44));
 }
 
 void TestDecoders::setSoundRefused_data() {
@@ -741,31 +982,130 @@ void TestDecoders::setSoundRefused() {
     QFETCH(QString, complaint);
     const SoundEntry &entry = kSoundTable[0];
     try {
-        decodeSound(bytes, entry);
+        decodeSound(bytesOf(bytes), entry);
         QFAIL("decodeSound accepted it");
     } catch (const Error &error) {
-        QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(error.message().contains(QStringLiteral("Tiro1")), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(complaint), qPrintable(error.message()));
+        QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
+        QVERIFY2(messageOf(error).contains(QStringLiteral("Tiro1")), qPrintable(messageOf(error)));
+        QVERIFY2(messageOf(error).contains(complaint), qPrintable(messageOf(error)));
     }
 }
 
+// A sound missing from the program is an error that names it; the others are
+// taken from the embedded files as they are.
 void TestDecoders::missingSoundIsAnError() {
-    Q_CLEANUP_RESOURCE(morvane_assets);
-    QVERIFY(!QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
     QString kind;
     QString message;
     try {
-        loadSoundSet();
+        loadSoundSet([](const SoundEntry &entry) {
+            return std::string_view(entry.name) == "Grito" ? Bytes() : embeddedSound(entry);
+        });
     } catch (const Error &error) {
-        kind = error.kind();
-        message = error.message();
+        kind = kindOf(error);
+        message = messageOf(error);
     }
-    Q_INIT_RESOURCE(morvane_assets);
     QCOMPARE(kind, QStringLiteral("SoundError"));
-    QVERIFY2(message.contains(QStringLiteral("Tiro1")) && message.contains("missing"),
+    QVERIFY2(message.contains(QStringLiteral("Grito")) && message.contains("missing"),
              qPrintable(message));
-    QVERIFY(QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
+    QCOMPARE(loadSoundSet()[2].samples.size(), size_t(kSoundTable[2].sampleCount));
+}
+
+// Every embedded picture and sound, and small files of each kind, with bytes
+// changed, cut or added at random (a fixed seed, so a failure comes back): each
+// decodes or ends in the loader's Error, and what decodes has the entry's size.
+// Under the sanitizer build this is the decoders' fuzzing.
+void TestDecoders::mutatedFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("entry");
+    for (int i = 0; i < kPictureCount; ++i)
+        QTest::addRow("%s", kPictureTable[size_t(i)].fileName)
+            << embeddedBytes(kPictureTable[size_t(i)].path) << true << i;
+    for (int i = 0; i < kSoundCount; ++i)
+        QTest::addRow("%s", kSoundTable[size_t(i)].fileName)
+            << embeddedBytes(kSoundTable[size_t(i)].path) << false << i;
+    // Small files, where a change lands in the headers more often.
+    const int flash = int(PictureId::Flash);
+    for (const int bits : {1, 4, 8, 24, 32})
+        QTest::addRow("crafted %d-bit picture", bits)
+            << bmpFile({.bitsPerPixel = quint16(bits)}, referencePicture(bits)) << true << flash;
+    QTest::newRow("crafted 124-byte header")
+        << bmpFile({.headerSize = 124, .bitsPerPixel = 32, .compression = 3}, referencePicture(24))
+        << true << flash;
+    QTest::newRow("crafted PNG picture") << pngFile({}, referencePicture(24)) << true << flash;
+    QTest::newRow("crafted PNG picture, stored blocks")
+        << pngFile({.level = 0}, referencePicture(24)) << true << flash;
+    QTest::newRow("crafted sound") << wavFile({}) << false << -1;
+    QTest::newRow("crafted extensible sound") << wavFile({.extensible = true}) << false << -1;
+}
+
+void TestDecoders::mutatedFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, picture);
+    QFETCH(int, entry);
+    QVERIFY(!bytes.isEmpty());
+    std::mt19937 random(20270103u + uint32_t(entry) * 7919u + uint32_t(bytes.size()));
+    const auto below = [&](qsizetype n) { return qsizetype(random() % uint32_t(n)); };
+    // Headers and the first rows take most of the changes: that is where sizes are.
+    const auto place = [&](qsizetype size) {
+        return random() % 4 ? below(std::min<qsizetype>(size, 96)) : below(size);
+    };
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < 600; ++round) {
+        QByteArray mutant = bytes;
+        for (int changes = 1 + int(random() % 4); changes > 0 && !mutant.isEmpty(); --changes) {
+            switch (random() % 6) {
+            case 0: // one byte anything
+                mutant[place(mutant.size())] = char(random());
+                break;
+            case 1: // a field to an edge of its range
+            {
+                const qsizetype at = place(mutant.size());
+                const char edge = "\x00\xff\x7f\x80"[random() % 4];
+                for (qsizetype k = at; k < std::min(mutant.size(), at + 4); ++k)
+                    mutant[k] = edge;
+                break;
+            }
+            case 2: // one bit
+                mutant[place(mutant.size())] ^= char(1 << (random() % 8));
+                break;
+            case 3: // cut short
+                mutant.truncate(below(mutant.size()));
+                break;
+            case 4: // bytes left out in the middle
+            {
+                const qsizetype at = place(mutant.size());
+                mutant.remove(at, 1 + below(16));
+                break;
+            }
+            default: // bytes put in
+                mutant.insert(place(mutant.size()), QByteArray(1 + int(below(16)), char(random())));
+                break;
+            }
+        }
+        // Half the changes to a PNG file get their checksums made right, or none
+        // would reach the inflate and the row filters.
+        if (mutant.startsWith("\x89PNG") && random() % 2)
+            mutant = withChecksumsMended(mutant);
+        try {
+            if (picture) {
+                const PictureEntry &e = kPictureTable[size_t(entry)];
+                const Surface image = decodePicture(bytesOf(mutant), e);
+                QCOMPARE(image.size(), (Size{e.width, e.height}));
+            } else {
+                const SoundEntry &e = entry < 0 ? kProbe : kSoundTable[size_t(entry)];
+                const Sound sound = decodeSound(bytesOf(mutant), e);
+                QCOMPARE(sound.samples.size(), size_t(e.sampleCount));
+            }
+            ++decoded;
+        } catch (const Error &e) {
+            QCOMPARE(kindOf(e),
+                     picture ? QStringLiteral("PictureError") : QStringLiteral("SoundError"));
+            ++refused;
+        }
+    }
+    qInfo("%d decoded, %d refused", decoded, refused);
+    QVERIFY(refused > 0); // the changes do reach what the decoders check
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)
