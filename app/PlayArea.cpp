@@ -232,30 +232,17 @@ void PlayArea::unwatch() {
 bool PlayArea::showDirectly(const FrameChange &change) {
     if (!m_place.direct)
         return false;
-    if (std::exchange(m_visibilityChanges, m_x11->visibilityChanges()) != m_visibilityChanges)
-        m_windowHoldsPicture = false; // what was hidden may show now, not yet repainted
     if (!m_windowHoldsPicture) {
         // From Qt's pixels to ours: the whole picture, once.
         putDirectly(QRect(QPoint(0, 0), m_place.picture));
         m_windowHoldsPicture = true;
     } else {
-        const int scale = m_place.scale;
-        const QRect scrolled = qRect(change.scrolled);
-        if (scrolled.isEmpty() || m_x11->unobscured(m_place.window)) {
-            // The slide is a copy inside the window, the rest pixels.
-            if (!scrolled.isEmpty())
-                m_x11->scroll(
-                    QRect(m_place.origin + scrolled.topLeft() * scale, scrolled.size() * scale),
-                    qPoint(change.by * scale));
-            for (const Rect &r : change.changed)
+        // What slid goes as pixels too, last: a put too large for xcb's buffer is
+        // written at once, with what the buffer holds, so the tick is one write.
+        for (const Rect &r : change.changed)
+            if (!change.scrolled.contains(r))
                 putDirectly(qRect(r));
-        } else {
-            // What slid goes as pixels, with what changed beside it.
-            putDirectly(scrolled);
-            for (const Rect &r : change.changed)
-                if (!change.scrolled.contains(r))
-                    putDirectly(qRect(r));
-        }
+        putDirectly(qRect(change.scrolled));
     }
     m_x11->flush();
     m_qtCopyOld = true;
@@ -282,19 +269,9 @@ void PlayArea::putDirectly(const QRect &pictureRect) {
 
 bool PlayArea::event(QEvent *event) {
     switch (event->type()) {
-    case QEvent::Show:
-        // Shown with its window, before the window is mapped: the server tells
-        // from the map on whether all of the window shows.
-        if (!m_x11Tried) {
-            m_x11Tried = true;
-            m_x11 = X11Frames::forApplication();
-        }
-        if (m_x11 && window()->internalWinId())
-            m_x11->followVisibility(uint32_t(window()->internalWinId()));
-        forgetPlace();
-        break;
     case QEvent::Move:
     case QEvent::Resize:
+    case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ScreenChangeInternal:
         forgetPlace();

@@ -89,7 +89,6 @@ private:
     bool m_x11Tried = false;
     bool m_qtCopyOld = false;
     bool m_windowHoldsPicture = false; // the window shows the last frame where Place says
-    unsigned m_visibilityChanges = 0;  // X11Frames's count when last seen
     QPointer<QWindow> m_watchedWindow;
     std::vector<QPointer<QWidget>> m_watchedWidgets; // the ancestors, to the window
     QMetaObject::Connection m_screenChanged, m_logicalDpi, m_physicalDpi;

@@ -70,42 +70,7 @@ X11Frames::X11Frames(xcb_connection_t *connection) : m_connection(connection) {
 }
 
 X11Frames::~X11Frames() {
-    if (m_filtering && qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
     release();
-}
-
-void X11Frames::followVisibility(uint32_t window) {
-    if (window == m_followed)
-        return;
-    m_followed = window;
-    m_unobscured = false;
-    if (!m_filtering) {
-        qGuiApp->installNativeEventFilter(this);
-        m_filtering = true;
-    }
-    // Added to the events Qt asks for on the window, which are kept.
-    xcb_connection_t *c = m_connection;
-    Freed<xcb_get_window_attributes_reply_t> attributes{
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
-    if (!attributes)
-        return;
-    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-}
-
-bool X11Frames::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
-        const auto *v = static_cast<const xcb_visibility_notify_event_t *>(message);
-        if (v->window == m_followed) {
-            m_unobscured = v->state == XCB_VISIBILITY_UNOBSCURED;
-            ++m_visibilityChanges;
-        }
-    }
-    return false; // Qt sees it too
 }
 
 void X11Frames::release() {
@@ -131,8 +96,7 @@ bool X11Frames::target(uint32_t window) {
     if (!geometry || !attributes || !likeRgb32(c, geometry->depth, attributes->visual))
         return false;
     m_gc = xcb_generate_id(c);
-    const uint32_t noExposures = 0;
-    xcb_create_gc(c, m_gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_create_gc(c, m_gc, window, 0, nullptr);
     m_usable = true;
     return true;
 }
@@ -152,19 +116,11 @@ void X11Frames::put(const uint32_t *pixels, qsizetype stride, const QRect &at) {
                 std::memcpy(packed + size_t(r) * size_t(at.width()), from + r * stride, rowBytes);
             from = packed;
         }
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, uint16_t(at.width()),
-                      uint16_t(rows), int16_t(at.left()), int16_t(at.top() + y), 0, 24,
-                      uint32_t(rowBytes * size_t(rows)), reinterpret_cast<const uint8_t *>(from));
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc,
+                      uint16_t(at.width()), uint16_t(rows), int16_t(at.left()),
+                      int16_t(at.top() + y), 0, 24, uint32_t(rowBytes * size_t(rows)),
+                      reinterpret_cast<const uint8_t *>(from));
     }
-}
-
-void X11Frames::scroll(const QRect &area, QPoint by) {
-    const QRect from = area & area.translated(-by);
-    if (from.isEmpty())
-        return;
-    xcb_copy_area(m_connection, m_window, m_window, m_gc, int16_t(from.left()), int16_t(from.top()),
-                  int16_t(from.left() + by.x()), int16_t(from.top() + by.y()),
-                  uint16_t(from.width()), uint16_t(from.height()));
 }
 
 void X11Frames::flush() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -18,12 +17,10 @@ namespace morvane {
 
 // Frames straight to an X11 window, past Qt's repaint and backing store: a tick
 // changes a few hundred pixels, and Qt's path costs more than the drawing itself.
-// Each pixel crosses to the server once, put straight where it shows. The tank's
-// slide is a copy inside the window while no other window covers any of it (the
-// server says so); otherwise the slid pixels go as pixels too, since a copy
-// would read pixels another window hides. Every request goes out at flush(), in
-// one write.
-class X11Frames : private QAbstractNativeEventFilter {
+// Each pixel crosses to the server once, put straight where it shows (the slid
+// tank as pixels too: a copy inside the window would read pixels another window
+// may cover); every request goes out at flush(), in one write.
+class X11Frames {
 public:
     // Null unless the application runs on X11.
     static std::unique_ptr<X11Frames> forApplication();
@@ -35,20 +32,9 @@ public:
     // (then nothing here is used). The server is asked only for a new window.
     bool target(uint32_t window);
 
-    // Has the server tell whether anything hides part of `window` (another window,
-    // the screen's edge). Called before the window is mapped: the first answer
-    // comes as it is mapped.
-    void followVisibility(uint32_t window);
-    // Whether all of `window` shows, as last told.
-    bool unobscured(uint32_t window) const { return window == m_followed && m_unobscured; }
-    // Counts the answers, so that a change is seen.
-    unsigned visibilityChanges() const { return m_visibilityChanges; }
-
     // Into the window: `pixels` (rows of 32-bit RGB, `stride` pixels apart) at `at`,
     // in the window's device pixels.
     void put(const uint32_t *pixels, qsizetype stride, const QRect &at);
-    // Moves the window's pixels inside `area` by `by`: only while unobscured.
-    void scroll(const QRect &area, QPoint by);
     void flush();
 
     // Contiguous room for `count` pixels, reused from call to call.
@@ -57,14 +43,10 @@ public:
 private:
     explicit X11Frames(xcb_connection_t *connection);
     void release();
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     xcb_connection_t *m_connection;
     uint32_t m_window = 0, m_gc = 0;
     bool m_usable = false;
-    uint32_t m_followed = 0;
-    bool m_unobscured = false, m_filtering = false;
-    unsigned m_visibilityChanges = 0;
     size_t m_maxRequestBytes = 0;
     std::vector<uint32_t> m_scratch, m_packed;
 };

@@ -235,9 +235,9 @@ bool ticksReachTheScreen(Window &w, int ticks) {
 } // namespace
 
 // Another window over the left of the play area while the tank slides out from
-// under it: every frame shows whole where the play area is seen (a slide done
-// as a copy inside the window would read pixels the other window hides), and
-// once the other window is gone, everywhere.
+// under it: every frame shows whole where the play area is seen (a slide copied
+// inside the window would bring along pixels the other window hides), and once
+// the other window is gone, everywhere.
 void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("no other window covers a window on the offscreen platform");
