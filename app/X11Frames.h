@@ -17,9 +17,10 @@ namespace morvane {
 
 // Frames straight to an X11 window, past Qt's repaint and backing store: a tick
 // changes a few hundred pixels, and Qt's path costs more than the drawing itself.
-// Each pixel crosses to the server once, put straight where it shows (the slid
+// Each pixel crosses to the server once, put straight where it shows, the slid
 // tank as pixels too: a copy inside the window would read pixels another window
-// may cover); every request goes out at flush(), in one write.
+// may cover, and costs the server more than the pixels (measured). A tick's
+// requests go out in one write, at flush() or with a put too large for xcb's buffer.
 class X11Frames {
 public:
     // Null unless the application runs on X11.
