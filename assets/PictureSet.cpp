@@ -8,35 +8,42 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvane {
 
 namespace {
 
-[[noreturn]] void fail(ErrorCause cause, const PictureEntry &entry, const std::string &what) {
-    throw Error(cause,
-                "The " + std::string(entry.name) + " picture (" + entry.fileName + ") " + what);
+// `source` names the picture as %1 and its file as %2; `more` fills %3 on.
+[[noreturn]] void fail(ErrorCause cause, const PictureEntry &entry, const char *source,
+                       std::vector<std::string> more = {}) {
+    more.insert(more.begin(), {entry.name, entry.fileName});
+    throw Error(cause, source, std::move(more));
 }
 
 [[noreturn]] void unreadable(const PictureEntry &entry, const char *format = "BMP") {
-    fail(ErrorCause::DamagedPicture, entry, std::string("is not a readable ") + format + " file.");
+    fail(ErrorCause::DamagedPicture, entry,
+         MORVANE_TEXT("Morvane", "The %1 picture (%2) is not a readable %3 file."), {format});
 }
 
 [[noreturn]] void wrongSize(const PictureEntry &entry, std::int64_t width, std::int64_t height) {
     fail(ErrorCause::DamagedPicture, entry,
-         "is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels; the game needs " + std::to_string(entry.width) + " x " +
-             std::to_string(entry.height) + ".");
+         MORVANE_TEXT("Morvane", "The %1 picture (%2) is %3 x %4 pixels; the game needs %5 x %6."),
+         {std::to_string(width), std::to_string(height), std::to_string(entry.width),
+          std::to_string(entry.height)});
+}
+
+[[noreturn]] void outOfMemory(const PictureEntry &entry) {
+    fail(ErrorCause::OutOfMemory, entry,
+         MORVANE_TEXT("Morvane", "There is not enough memory to decode the %1 picture (%2)."));
 }
 
 Surface pixelsFor(const PictureEntry &entry) {
     try {
         return Surface(entry.width, entry.height);
     } catch (const std::bad_alloc &) {
-        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
-                                                 std::string(entry.name) + " picture (" +
-                                                 entry.fileName + ").");
+        outOfMemory(entry);
     }
 }
 
@@ -183,9 +190,9 @@ Surface decodeBmp(Bytes bmp, const PictureEntry &entry) {
                 const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
                 if (size_t(index) >= layout.palette.size())
                     fail(ErrorCause::DamagedPicture, entry,
-                         "has pixels of colour " + std::to_string(index) +
-                             ", past the end of its " + std::to_string(layout.palette.size()) +
-                             "-colour palette.");
+                         MORVANE_TEXT("Morvane", "The %1 picture (%2) has pixels of colour %3, "
+                                                 "past the end of its %4-colour palette."),
+                         {std::to_string(index), std::to_string(layout.palette.size())});
                 out[x] = layout.palette[size_t(index)];
             } else if (bits == 24) {
                 const std::uint8_t *p = row + 3 * x;
@@ -330,9 +337,7 @@ Surface decodePicture(Bytes bytes, const PictureEntry &entry) {
             return decodePng(bytes, entry);
         return decodeBmp(bytes, entry);
     } catch (const std::bad_alloc &) {
-        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
-                                                 std::string(entry.name) + " picture (" +
-                                                 entry.fileName + ").");
+        outOfMemory(entry);
     }
 }
 
@@ -342,8 +347,9 @@ PictureSet loadPictureSet(PictureFiles files) {
         const PictureEntry &entry = kPictureTable[size_t(i)];
         const Bytes bytes = files(entry);
         if (bytes.data() == nullptr)
-            fail(ErrorCause::DamagedPicture, entry,
-                 std::string("is missing from the program (") + entry.path + ").");
+            throw Error(ErrorCause::DamagedPicture,
+                        MORVANE_TEXT("Morvane", "The %1 picture is missing from the program (%2)."),
+                        {entry.name, entry.path});
         pictures[size_t(i)] = decodePicture(bytes, entry);
     }
     return pictures;

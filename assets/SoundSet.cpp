@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 
 namespace {
 
-[[noreturn]] void fail(const SoundEntry &entry, const std::string &what) {
-    throw Error(ErrorCause::DamagedSound,
-                "Sound \"" + std::string(entry.name) + "\" (" + entry.fileName + "): " + what);
-}
-
-[[noreturn]] void unreadable(const SoundEntry &entry, const std::string &why) {
-    fail(entry, "not a readable sound file (" + why + ")");
+// `source` names the sound as %1 and its file as %2; `more` fills %3 on.
+[[noreturn]] void fail(const SoundEntry &entry, const char *source,
+                       std::vector<std::string> more = {}) {
+    more.insert(more.begin(), {entry.name, entry.fileName});
+    throw Error(ErrorCause::DamagedSound, source, std::move(more));
 }
 
 // Little-endian fields at any offset; the caller has checked that they are there.
@@ -61,9 +61,11 @@ Sound decodeSound(Bytes wav, const SoundEntry &entry) {
     const std::size_t size = wav.size();
     const bool riff = size >= 12 && (idIs(wav, 0, "RIFF") || idIs(wav, 0, "RF64"));
     if (!riff || !idIs(wav, 8, "WAVE"))
-        unreadable(entry, "it does not start as a RIFF WAVE file does");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file (it "
+                                            "does not start as a RIFF WAVE file does)"));
     if (idIs(wav, 0, "RF64"))
-        unreadable(entry, "RF64, not a WAV file");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file (RF64, "
+                                            "not a WAV file)"));
 
     std::size_t fmtAt = 0, fmtSize = 0, dataAt = 0, dataSize = 0;
     bool haveFmt = false, haveData = false;
@@ -88,11 +90,14 @@ Sound decodeSound(Bytes wav, const SoundEntry &entry) {
         }
     }
     if (!haveFmt)
-        unreadable(entry, "no format chunk");
+        fail(entry, MORVANE_TEXT("Morvane",
+                                 "Sound \"%1\" (%2): not a readable sound file (no format chunk)"));
     if (!haveData)
-        unreadable(entry, "no data chunk");
+        fail(entry, MORVANE_TEXT("Morvane",
+                                 "Sound \"%1\" (%2): not a readable sound file (no data chunk)"));
     if (fmtSize < 16)
-        unreadable(entry, "its format chunk is too short");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file (its "
+                                            "format chunk is too short)"));
 
     std::uint32_t tag = u16(wav, fmtAt);
     const std::uint32_t channels = u16(wav, fmtAt + 2);
@@ -100,30 +105,40 @@ Sound decodeSound(Bytes wav, const SoundEntry &entry) {
     const std::uint32_t bits = u16(wav, fmtAt + 14);
     if (tag == kExtensible) {
         if (fmtSize < 40 || u16(wav, fmtAt + 16) < 22)
-            unreadable(entry, "its extensible format chunk is too short");
+            fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file "
+                                                "(its extensible format chunk is too short)"));
         if (std::memcmp(wav.data() + fmtAt + 28, kSubFormatTail, sizeof kSubFormatTail) != 0)
-            unreadable(entry, "an unknown sub-format");
+            fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file (an "
+                                                "unknown sub-format)"));
         tag = u32(wav, fmtAt + 24);
     }
     const std::string encoding = encodingName(tag, bits);
     if (encoding.empty())
-        unreadable(entry, "format " + std::to_string(tag) + " at " + std::to_string(bits) +
-                              " bits a sample");
+        fail(entry,
+             MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file "
+                                     "(format %3 at %4 bits a sample)"),
+             {std::to_string(tag), std::to_string(bits)});
     if (channels == 0 || channels > 1024)
-        unreadable(entry, std::to_string(channels) + " channels");
+        fail(entry,
+             MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file "
+                                     "(%3 channels)"),
+             {std::to_string(channels)});
     if (rate == 0 || rate > kHighestRate)
-        unreadable(entry, std::to_string(rate) + " Hz");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): not a readable sound file (%3 Hz)"),
+             {std::to_string(rate)});
     if (tag != kPcm || bits != 8)
-        fail(entry, "holds " + encoding + ", not unsigned 8-bit PCM");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): holds %3, not unsigned 8-bit PCM"),
+             {encoding});
     if (channels != 1)
-        fail(entry, "has " + std::to_string(channels) + " channels, not 1");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): has %3 channels, not 1"),
+             {std::to_string(channels)});
     if (int64_t(rate) != entry.sampleRate)
-        fail(entry, "plays at " + std::to_string(rate) + " Hz, not " +
-                        std::to_string(entry.sampleRate) + " Hz");
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): plays at %3 Hz, not %4 Hz"),
+             {std::to_string(rate), std::to_string(entry.sampleRate)});
     // One byte a sample: the data is already the unsigned form the output wants.
     if (int64_t(dataSize) != entry.sampleCount)
-        fail(entry, "has " + std::to_string(dataSize) + " samples, not " +
-                        std::to_string(entry.sampleCount));
+        fail(entry, MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): has %3 samples, not %4"),
+             {std::to_string(dataSize), std::to_string(entry.sampleCount)});
 
     Sound sound;
     sound.name = entry.name;
@@ -139,7 +154,9 @@ SoundSet loadSoundSet(SoundFiles files) {
         const SoundEntry &entry = kSoundTable[i];
         const Bytes bytes = files(entry);
         if (bytes.data() == nullptr)
-            fail(entry, std::string("the embedded file ") + entry.path + " is missing");
+            fail(entry,
+                 MORVANE_TEXT("Morvane", "Sound \"%1\" (%2): the embedded file %3 is missing"),
+                 {entry.path});
         set[i] = decodeSound(bytes, entry);
     }
     return set;

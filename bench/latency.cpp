@@ -30,10 +30,11 @@
 // Each variant runs in a process of its own (OpenAL reads its settings once),
 // in B blocks of N/B shots, the blocks of all variants taking turns.
 
-#include "OpenAlConfig.h"
-#include "SoundBackend.h"
-#include "SoundOutputProbe.h"
+#include "SoundPortProbe.h"
 #include "SoundSet.h"
+#include "openal/OpenAlConfig.h"
+#include "openal/OpenAlOutput.h"
+#include "stream/StreamOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -290,12 +291,13 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     if (variant.gameSettings)
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
-    SoundOutput::Backend backend = SoundOutput::Backend::system();
-    backend.openAl.pauseWhileSilent = variant.pause;
-    if (!variant.ownStream)
-        backend.openStream = nullptr;
-    SoundOutput output(set, backend);
-    std::printf("device %s\n", qPrintable(SoundOutputProbe::deviceName(output)));
+    OpenAlOutput::Options openAl;
+    openAl.pauseWhileSilent = variant.pause;
+    Outputs outputs{openAlOpener(openAl)};
+    if (variant.ownStream)
+        outputs.insert(outputs.begin(), streamOpener());
+    ThreadedSoundPort output(set, outputs);
+    std::printf("device %s\n", qPrintable(SoundPortProbe::status(output).deviceName));
 
     unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
 
@@ -355,7 +357,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             before = samples.size();
         }
         const int between = underruns.fresh(); // since the last shot's end: while paused
-        const bool wasPaused = SoundOutputProbe::isPaused(output);
+        const bool wasPaused = SoundPortProbe::status(output).paused;
         normalWatch.take();
         realtimeWatch.take();
         for (auto &watch : cpuWatches)

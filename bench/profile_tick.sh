@@ -20,7 +20,7 @@ if [ "${1:-}" = --program ]; then
 fi
 BUILD=$(cd "${1:-$HERE/../build}" && pwd)
 PROGRAM=${PROGRAM:-$BUILD/morvane}
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 
 SECONDS_EACH=${SECONDS_EACH:-30}
 FREQUENCY=${FREQUENCY:-20000}

@@ -5,7 +5,7 @@
 # twice the resolution (Xft.dpi 192).
 # Both are stopped by their own pids when the test ends.
 # usage: on_xvfb.sh [--two-screens] TEST [ARGS...]
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 if [ "${1:-}" = --two-screens ]; then
     shift
     start_desktop 2400x1600x24 -screen 1 2400x1600x24

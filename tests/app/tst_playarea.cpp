@@ -11,31 +11,20 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
-#include <stdexcept>
 
 using namespace morvane;
 
 namespace {
 
-// A recording player that refuses the first request for one sound, as a sound
-// output that fails now and then would.
-class RefusingOnce : public RecordingPlayer {
-public:
-    void play(SoundId sound) override {
-        if (int(sound) == refuse) {
-            refuse = -1;
-            throw std::runtime_error("the sound output refused");
-        }
-        RecordingPlayer::play(sound);
-    }
-    int refuse = -1;
-};
-
-using Window = ShownWindow<RefusingOnce>;
+using Window = ShownWindow<>;
 
 // What the device pixels of a control of `logical` size must show for `picture`:
 // each picture pixel an n x n block, n the largest whole number not above the
@@ -92,6 +81,14 @@ QImage grabbed(Window &w) {
     return rgb(w.controls.playArea->grab().toImage());
 }
 
+// A window just shown reaches the screen when the window manager and the server
+// are done with it: under load the picture came later than the activation (seen 1
+// run in 40 on two busy CPUs: the place held another frame's title bar and the
+// picture lower down).
+bool shownWhole(Window &w) {
+    return w.activated && QTest::qWaitFor([&] { return onScreen(w) == grabbed(w); }, 20000);
+}
+
 } // namespace
 
 class TestPlayArea : public QObject {
@@ -101,7 +98,7 @@ private slots:
     void initTestCase();
     void titleInEvenBlocks();
     void everyFrameReachesTheScreen();
-    void failedTickLeavesTheLastFrame();
+    void refusedSoundBoxOverTheTicksFrame();
     void uncoveredShowsTheLastFrame();
     void partlyCoveredShowsEveryFrameWhereSeen();
     void movedInItsWindow();
@@ -126,6 +123,7 @@ void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
         expectedPixels(imageOf(w.window.game().art().title), m_ratio, w.controls.playArea->size());
+    QVERIFY(shownWhole(w));
     for (int i = 0; i < 5; ++i)
         w.window.tick(); // idle ticks leave the title up
     QCOMPARE(grabbed(w), expected);
@@ -138,6 +136,7 @@ void TestPlayArea::everyFrameReachesTheScreen() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(controls.startButton, Qt::LeftButton);
     window.tick(); // set-up
     struct Shot {
@@ -161,33 +160,40 @@ void TestPlayArea::everyFrameReachesTheScreen() {
     QCOMPARE(window.game().vars.TankCount, 2);
 }
 
-// The sound output fails in the middle of a tick, after part of the next frame
-// is drawn: the screen, and any repaint of it, keeps the last whole frame.
-void TestPlayArea::failedTickLeavesTheLastFrame() {
+// A tick whose sound the port refuses: the error box opens once that tick's whole
+// frame is presented, and while the box is up the screen shows that frame, also
+// where the box uncovered it.
+void TestPlayArea::refusedSoundBoxOverTheTicksFrame() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(controls.startButton, Qt::LeftButton);
     for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
         window.tick();
     controls.aimBar->setValue(245);
     QTest::mouseClick(controls.fireButton, Qt::LeftButton);
-    w.player->refuse = int(SoundId::Hit);
     for (int i = 0; i < 6; ++i)
         window.tick();
     const QImage last = imageCopyOf(window.game().backBuffer());
-    const QImage expected = expectedPixels(last, m_ratio, controls.playArea->size());
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.game().tick()); // the shell strikes
+    w.player->refuseNext = int(SoundId::Hit);
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        boxShown = true;
+        const auto close = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
+        const QImage expected =
+            expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
+        QVERIFY(imageOf(window.game().backBuffer()) != last);
+        QCOMPARE(grabbed(w), expected);
+        // Aside, so that the screen's pixels of the play area are the window's own.
+        box->move(window.frameGeometry().bottomRight() + QPoint(20, 20));
+        QTRY_VERIFY(onScreen(w) == expected);
+    });
+    window.tick(); // the shell strikes the hull
+    QVERIFY(boxShown);
     QCOMPARE(int(window.game().vars.ShellY), 0);
-    QCOMPARE(onScreen(w), expected);
-    controls.playArea->repaint(); // as the window system asks when it uncovers the window
-    QCOMPARE(onScreen(w), expected);
-    QCOMPARE(grabbed(w), expected);
-    // The game goes on to the next frame.
-    window.tick();
-    QVERIFY(imageOf(window.game().backBuffer()) != last);
-    QCOMPARE(onScreen(w), expectedPixels(imageOf(window.game().backBuffer()), m_ratio,
-                                         controls.playArea->size()));
 }
 
 // Another window over the play area, then gone: what it uncovers is the frame of
@@ -196,6 +202,7 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(controls.startButton, Qt::LeftButton);
     for (int i = 0; i <= 80; ++i) // the tank well in and moving
         window.tick();
@@ -207,10 +214,14 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
         QRect(controls.playArea->mapToGlobal(QPoint(0, 0)), controls.playArea->size()));
     cover.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
-    QTest::qWait(100);
+    // On X the cover is seen in the window's place; offscreen, windows hold their
+    // own pixels and nothing covers another.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QVERIFY(QTest::qWaitFor([&] { return onScreen(w) != expected; }, 20000));
     cover.hide();
-    QTest::qWait(300); // the uncovered window repainted
-    QCOMPARE(onScreen(w), expected);
+    // The uncovered place is painted again when the server says so; an older frame
+    // there would never match.
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(w), expected, 20000);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 # no sound server; any other argument is ignored and the game starts as usual.
 # usage: e2e_command_line.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 # Neither a display nor a sound server can be reached from here.
 NOWHERE=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PULSE_SERVER="unix:$WORK/none")
@@ -32,7 +32,10 @@ while read -r locale expected; do
 done <<'CASES'
 LANG=C Left, Right  move the cannon
 LANG=pt_PT.UTF-8 Esquerda, Direita  movem o canhão
-LANG=pt_BR.UTF-8 Utilização: morvane
+LANG=pt_BR.UTF-8 Uso: morvane
+LANG=pt_AO.UTF-8 Utilização: morvane
+LANG=pt Utilização: morvane
+LANGUAGE=pt_BR:pt,LANG=pt_PT.UTF-8 Uso: morvane
 LANG=C.UTF-8,LC_MESSAGES=pt_PT.UTF-8 Utilização: morvane
 LANG=pt_PT.UTF-8,LC_MESSAGES=en_GB.UTF-8 Usage: morvane
 LANG=de_DE.UTF-8 Usage: morvane

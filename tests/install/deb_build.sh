@@ -8,7 +8,7 @@
 # deb_install.sh.
 # usage: deb_build.sh SOURCE_DIR OUT_DIR
 SOURCE=$1 OUT=$2
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
 rm -rf "$OUT"
