@@ -15,7 +15,7 @@
 namespace morvane {
 
 // One sound output as the port's worker drives it: every call on that thread.
-// Each output lives in a folder of its own (stream/, openal/) and is opened by an
+// Each output lives in a folder of its own (pipewire/, stream/, openal/) and is opened by an
 // Opener on the port's list (Outputs.h).
 class Output {
 public:
@@ -27,7 +27,8 @@ public:
     };
 
     virtual ~Output() = default;
-    // "PulseAudio: " and the sink's name, or the name OpenAL gives its device.
+    // "PipeWire: " or "PulseAudio: " and the sink's name, or the name OpenAL gives
+    // its device.
     virtual QString name() const = 0;
     // Makes the six sounds' voices, once, before the first play(). Throws Error when
     // one is refused, having released what the output holds.

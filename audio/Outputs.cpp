@@ -3,6 +3,7 @@
 #include "OwnTexts.h"
 
 #include "openal/OpenAlOutput.h"
+#include "pipewire/PipeWireOutput.h"
 #include "stream/StreamOutput.h"
 
 #include <optional>
@@ -10,7 +11,7 @@
 namespace morvane {
 
 Outputs systemOutputs() {
-    return {streamOpener(), openAlOpener()};
+    return {pipeWireOpener(), streamOpener(), openAlOpener()};
 }
 
 std::unique_ptr<Output> openFirst(const Outputs &outputs, const Opening &opening) {

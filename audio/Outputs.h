@@ -10,7 +10,8 @@ namespace morvane {
 // The outputs the port tries, in order: the first that opens plays.
 using Outputs = std::vector<Opener>;
 
-// The system's outputs: the game's own stream on a sound server, then OpenAL's
+// The system's outputs: the game's own stream on PipeWire's graph, then its own
+// stream on a PulseAudio server (PipeWire's PulseAudio service too), then OpenAL's
 // own device (ALSA and the rest).
 Outputs systemOutputs();
 

@@ -339,5 +339,9 @@ Veja morvane(6).
         <source>Sound &quot;%1&quot; (%2): the embedded file %3 is missing</source>
         <translation>Som &quot;%1&quot; (%2): o arquivo embutido %3 está faltando</translation>
     </message>
+    <message>
+        <source>no PipeWire daemon with an audio sink</source>
+        <translation>nenhum daemon do PipeWire com uma saída de áudio</translation>
+    </message>
 </context>
 </TS>

@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -85,8 +85,12 @@ QImage grabbed(Window &w) {
 // are done with it: under load the picture came later than the activation (seen 1
 // run in 40 on two busy CPUs: the place held another frame's title bar and the
 // picture lower down).
+bool pictureShown(Window &w) {
+    return QTest::qWaitFor([&] { return onScreen(w) == grabbed(w); }, 20000);
+}
+
 bool shownWhole(Window &w) {
-    return w.activated && QTest::qWaitFor([&] { return onScreen(w) == grabbed(w); }, 20000);
+    return w.activated && pictureShown(w);
 }
 
 } // namespace
@@ -189,7 +193,9 @@ void TestPlayArea::refusedSoundBoxOverTheTicksFrame() {
         QCOMPARE(grabbed(w), expected);
         // Aside, so that the screen's pixels of the play area are the window's own.
         box->move(window.frameGeometry().bottomRight() + QPoint(20, 20));
-        QTRY_VERIFY(onScreen(w) == expected);
+        // QTRY_VERIFY here, inside the box's own event loop, failed where the
+        // screen was right at the first look: a plain wait on the condition.
+        QVERIFY(QTest::qWaitFor([&] { return onScreen(w) == expected; }, 20000));
     });
     window.tick(); // the shell strikes the hull
     QVERIFY(boxShown);
@@ -253,6 +259,7 @@ void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("no other window covers a window on the offscreen platform");
     Window w;
+    QVERIFY(shownWhole(w));
     PlayArea *area = w.controls.playArea;
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick();                     // set-up
@@ -263,10 +270,19 @@ void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
     cover.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
     const qreal ratio = area->devicePixelRatioF();
+    const int from = int(std::ceil(covered.width() * ratio));
     const auto seen = [&](const QImage &pixels) {
-        const int from = int(std::ceil(covered.width() * ratio));
         return pixels.copy(from, 0, pixels.width() - from, pixels.height());
     };
+    // The ticks below check the covered case only once the cover is on the screen.
+    const QImage before =
+        expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return onScreen(w).copy(0, 0, from, before.height()) !=
+                   before.copy(0, 0, from, before.height());
+        },
+        20000));
     for (int t = 1; t <= 60; ++t) { // the tank's front passes the other window's edge
         w.window.tick();
         const QImage expected =
@@ -274,8 +290,9 @@ void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
         QVERIFY2(seen(onScreen(w)) == seen(expected), qPrintable(QStringLiteral("tick %1").arg(t)));
     }
     cover.hide(); // what it uncovers is painted anew, from the last frame
-    QTRY_VERIFY(onScreen(w) ==
-                expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        onScreen(w) == expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size()),
+        20000);
     QVERIFY(ticksReachTheScreen(w, 3));
 }
 
@@ -283,6 +300,7 @@ void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
 // it land at its new place, not where it was.
 void TestPlayArea::movedInItsWindow() {
     Window w;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up
     QVERIFY(ticksReachTheScreen(w, 60));
@@ -305,6 +323,7 @@ void TestPlayArea::movedToAnotherScreen() {
     else if (screens.size() < 2)
         QSKIP("one screen");
     Window w;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up
     QVERIFY(ticksReachTheScreen(w, 60));
@@ -318,6 +337,8 @@ void TestPlayArea::movedToAnotherScreen() {
         w.window.setScreen(screen);
         w.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        // Exposed before its picture reaches the screen, as when first shown.
+        QVERIFY(pictureShown(w));
         QCOMPARE(w.window.screen(), screen);
         QVERIFY(w.window.winId() != before);
         // The two screens' scales are 1 and 2, one way or the other.

@@ -1,14 +1,16 @@
 // Plays the game's sounds on the system's output as ThreadedSoundPort plays them in
 // the game, at the times the command line gives, then waits for them to end.
-// usage: play_sounds [--openal] MS:INDEX ...   (MS after the output has opened, in order)
+// usage: play_sounds [--openal|--stream] MS:INDEX ...   (MS after the output has opened, in order)
 //   --openal: on OpenAL's own device with the game's OpenAL settings, as where no
 //             sound server runs
+//   --stream: on the game's own PulseAudio stream, as where no PipeWire daemon runs
 
 #include "Error.h"
 #include "SoundPortProbe.h"
 #include "SoundSet.h"
 #include "openal/OpenAlConfig.h"
 #include "openal/OpenAlOutput.h"
+#include "stream/StreamOutput.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +30,9 @@ int main(int argc, char *argv[]) {
         if (argc > 1 && std::strcmp(argv[1], "--openal") == 0) {
             applyOpenAlDefaults(); // before OpenAL's first call, as the game does
             outputs = {openAlOpener()};
+            first = 2;
+        } else if (argc > 1 && std::strcmp(argv[1], "--stream") == 0) {
+            outputs = {streamOpener(), openAlOpener()};
             first = 2;
         }
         ThreadedSoundPort output(set, outputs);
