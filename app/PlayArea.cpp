@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -90,7 +91,9 @@ PlayArea::PlayArea(QWidget *parent, QRect geometry) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-PlayArea::~PlayArea() = default;
+PlayArea::~PlayArea() {
+    unwatch();
+}
 
 PlayArea::Placement PlayArea::placement(QSize widgetSize, qreal ratio, QSize pictureSize) {
     const int whole = int(std::floor(ratio + 1e-6));
@@ -106,22 +109,27 @@ PlayArea::Placement PlayArea::placement(QSize widgetSize, qreal ratio, QSize pic
 void PlayArea::showPicture(const QImage &picture) {
     m_own = picture.convertToFormat(QImage::Format_RGB32).copy();
     m_frame = nullptr;
-    m_directOrigin = QPoint(-1, -1); // the window's pixels are Qt's again
+    m_windowHoldsPicture = false; // the window's pixels are Qt's again
     m_qtCopyOld = false;
+    forgetPlace();
     repaint();
 }
 
 void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
     const bool hadFrame = m_frame && m_frame->size() == frame.size();
     m_frame = &frame;
+    if (!hadFrame)
+        forgetPlace();
+    if (!m_place.known)
+        renewPlace();
     if (hadFrame && showDirectly(change))
         return;
-    m_directOrigin = QPoint(-1, -1);
+    m_windowHoldsPicture = false;
     if (!hadFrame || std::exchange(m_qtCopyOld, false)) {
         repaint();
         return;
     }
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = m_place.ratio;
     if (ratio == std::floor(ratio)) {
         // A picture pixel is a whole number of device pixels from the corner: the
         // window system moves what slid, and our pixels are the control's.
@@ -152,60 +160,103 @@ bool PlayArea::wholeInWindow(QPoint &offset) const {
     return true;
 }
 
-bool PlayArea::showDirectly(const FrameChange &change) {
-    const qreal ratio = devicePixelRatioF();
-    const int scale = int(ratio);
-    if (scale != ratio)
-        return false;
-    if (!m_x11Tried) {
-        m_x11Tried = true;
-        m_x11 = X11Frames::forApplication();
-    }
+// Asks Qt and the server what a frame needs, once until something changes it.
+void PlayArea::renewPlace() {
+    if (m_watchedWidgets.empty())
+        for (QWidget *w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            w->installEventFilter(this);
+            m_watchedWidgets.emplace_back(w);
+        }
+    Place place;
+    place.known = true;
+    place.ratio = devicePixelRatioF();
+    place.picture = shown().size();
+    place.scale = int(place.ratio);
     QWindow *handle = window()->windowHandle();
+    watch(handle);
     QPoint offset;
-    if (!m_x11 || !handle || !handle->isExposed() || !wholeInWindow(offset))
-        return false;
-    const QImage &picture = shown();
-    const QSize device = picture.size() * scale;
-    if (!m_x11->target(uint32_t(handle->winId()), device))
-        return false;
-    if (m_watchedWindow != handle) {
-        handle->installEventFilter(this);
-        m_watchedWindow = handle;
+    if (place.scale == place.ratio && handle && handle->isExposed() && wholeInWindow(offset)) {
+        if (!m_x11Tried) {
+            m_x11Tried = true;
+            m_x11 = X11Frames::forApplication();
+        }
+        place.window = uint32_t(handle->winId());
+        place.origin = offset * place.scale;
+        place.direct = m_x11 && m_x11->target(place.window);
     }
-    const QPoint origin = offset * scale;
-    if (origin != m_directOrigin || !m_x11->holdsPicture()) {
+    if (!place.direct || place.scale != m_place.scale || place.origin != m_place.origin ||
+        place.picture != m_place.picture || place.window != m_place.window)
+        m_windowHoldsPicture = false;
+    m_place = place;
+}
+
+// Follows the window's events that can move the picture or change its scale.
+void PlayArea::watch(QWindow *handle) {
+    if (handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    QObject::disconnect(m_screenChanged);
+    QObject::disconnect(m_logicalDpi);
+    QObject::disconnect(m_physicalDpi);
+    m_watchedWindow = handle;
+    if (!handle)
+        return;
+    handle->installEventFilter(this);
+    const auto watchScreen = [this](QScreen *screen) {
+        QObject::disconnect(m_logicalDpi);
+        QObject::disconnect(m_physicalDpi);
+        if (!screen)
+            return;
+        m_logicalDpi =
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, &PlayArea::forgetPlace);
+        m_physicalDpi =
+            connect(screen, &QScreen::physicalDotsPerInchChanged, this, &PlayArea::forgetPlace);
+    };
+    watchScreen(handle->screen());
+    m_screenChanged =
+        connect(handle, &QWindow::screenChanged, this, [this, watchScreen](QScreen *s) {
+            forgetPlace();
+            watchScreen(s);
+        });
+}
+
+void PlayArea::unwatch() {
+    for (const QPointer<QWidget> &w : m_watchedWidgets)
+        if (w)
+            w->removeEventFilter(this);
+    m_watchedWidgets.clear();
+    watch(nullptr);
+}
+
+bool PlayArea::showDirectly(const FrameChange &change) {
+    if (!m_place.direct)
+        return false;
+    if (!m_windowHoldsPicture) {
         // From Qt's pixels to ours: the whole picture, once.
-        m_directOrigin = origin;
-        putDirectly(picture.rect(), scale);
-        m_x11->setHoldsPicture();
-        m_x11->show(QRect(QPoint(0, 0), device), origin);
+        putDirectly(QRect(QPoint(0, 0), m_place.picture));
+        m_windowHoldsPicture = true;
     } else {
-        const auto toDevice = [scale](const Rect &r) {
-            return QRect(r.x * scale, r.y * scale, r.w * scale, r.h * scale);
-        };
-        if (!change.scrolled.isEmpty())
-            m_x11->scroll(toDevice(change.scrolled), qPoint(change.by * scale));
+        // What slid goes as pixels too, last: a put too large for xcb's buffer is
+        // written at once, with what the buffer holds, so the tick is one write.
         for (const Rect &r : change.changed)
-            putDirectly(qRect(r), scale);
-        if (!change.scrolled.isEmpty())
-            m_x11->show(toDevice(change.scrolled), origin);
-        for (const Rect &r : change.changed)
-            if (!change.scrolled.contains(r)) // shown with it already
-                m_x11->show(toDevice(r), origin);
+            if (!change.scrolled.contains(r))
+                putDirectly(qRect(r));
+        putDirectly(qRect(change.scrolled));
     }
     m_x11->flush();
     m_qtCopyOld = true;
     return true;
 }
 
-// The picture's pixels of `pictureRect`, each a scale x scale block, into our pixmap.
-void PlayArea::putDirectly(const QRect &pictureRect, int scale) {
+// The picture's pixels of `pictureRect`, each a scale x scale block, into the window.
+void PlayArea::putDirectly(const QRect &pictureRect) {
     const QImage &picture = shown();
-    const QRect r = pictureRect & picture.rect();
+    const QRect r = pictureRect & QRect(QPoint(0, 0), m_place.picture);
     if (r.isEmpty())
         return;
-    const QRect device(r.topLeft() * scale, r.size() * scale);
+    const int scale = m_place.scale;
+    const QRect device(m_place.origin + r.topLeft() * scale, r.size() * scale);
     if (scale == 1) {
         m_x11->put(reinterpret_cast<const quint32 *>(picture.constScanLine(r.top())) + r.left(),
                    picture.bytesPerLine() / 4, device);
@@ -216,12 +267,51 @@ void PlayArea::putDirectly(const QRect &pictureRect, int scale) {
     m_x11->put(to, device.width(), device);
 }
 
+bool PlayArea::event(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ScreenChangeInternal:
+        forgetPlace();
+        break;
+    case QEvent::ParentChange:
+        unwatch();
+        forgetPlace();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 bool PlayArea::eventFilter(QObject *watched, QEvent *event) {
-    // Qt shows its own copy of the window's pixels where the window is uncovered:
-    // it is painted from the frame first.
-    if (watched == m_watchedWindow && event->type() == QEvent::Expose &&
-        std::exchange(m_qtCopyOld, false))
-        update();
+    if (watched == m_watchedWindow) {
+        // Qt shows its own copy of the window's pixels where the window is
+        // uncovered: it is painted from the frame first.
+        if (event->type() == QEvent::Expose) {
+            forgetPlace();
+            if (std::exchange(m_qtCopyOld, false))
+                update();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) { // an ancestor's
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WinIdChange:
+        forgetPlace();
+        break;
+    case QEvent::ParentChange:
+        unwatch();
+        forgetPlace();
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -234,7 +324,7 @@ void PlayArea::keepFrameCopy() {
 
 // The control's pixels, in its own coordinates, that show `pictureRect`.
 QRect PlayArea::logicalRect(const QRect &pictureRect) const {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = m_place.ratio;
     const Placement at = placement(size(), ratio, shown().size());
     const QRectF device(QPointF(at.origin + pictureRect.topLeft() * at.scale),
                         QSizeF(pictureRect.size() * at.scale));

@@ -3,10 +3,12 @@
 #include "GameWindow.h"
 
 #include <QImage>
+#include <QMetaObject>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,7 @@ public:
     ~PlayArea() override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -53,11 +56,30 @@ private:
     QRect logicalRect(const QRect &pictureRect) const;
     bool showDirectly(const FrameChange &change);
     bool wholeInWindow(QPoint &offset) const;
-    void putDirectly(const QRect &pictureRect, int scale);
+    void putDirectly(const QRect &pictureRect);
+    void renewPlace();
+    void forgetPlace() { m_place.known = false; }
+    void watch(QWindow *handle);
+    void unwatch();
 
     QImage m_own;                    // the picture of our own, until the first frame
     const QImage *m_frame = nullptr; // the game's frame, painted from in place
     std::vector<quint32> m_scaled;   // picture pixels replicated, above scale 1
+
+    // Where the picture lands, kept between frames: a tick asks Qt nothing. Forgotten
+    // on the events that can change it (this control's or an ancestor's move, resize,
+    // showing, hiding or new parent, the window's new native window, screen or
+    // exposure, the screen's new resolution) and asked afresh at the next frame.
+    struct Place {
+        bool known = false;
+        qreal ratio = 1;     // device pixels per logical pixel
+        bool direct = false; // frames may go straight to the window
+        int scale = 1;       // device pixels per picture pixel, when direct
+        QPoint origin;       // the picture's corner in the window, device pixels
+        QSize picture;       // the picture's size in picture pixels
+        uint32_t window = 0;
+    };
+    Place m_place;
 
     // On X11 at a whole scale, frames after the first go to the window directly
     // (X11Frames) while the control is wholly in view. Qt's copy of the control's
@@ -66,8 +88,10 @@ private:
     std::unique_ptr<X11Frames> m_x11;
     bool m_x11Tried = false;
     bool m_qtCopyOld = false;
-    QPoint m_directOrigin; // the picture's corner in the window, device pixels
-    QPointer<QObject> m_watchedWindow;
+    bool m_windowHoldsPicture = false; // the window shows the last frame where Place says
+    QPointer<QWindow> m_watchedWindow;
+    std::vector<QPointer<QWidget>> m_watchedWidgets; // the ancestors, to the window
+    QMetaObject::Connection m_screenChanged, m_logicalDpi, m_physicalDpi;
 };
 
 } // namespace morvane

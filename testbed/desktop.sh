@@ -129,15 +129,18 @@ forget_pids() {
 }
 
 # Starts Xvfb on a free display (its pid in XVFB_PID), with a screen of SIZE
-# (default 1024x768x24), and openbox on it.
+# (default 1024x768x24) and any more of Xvfb's options after it (a second
+# screen: -screen 1 SIZE), and openbox on it.
+# usage: start_desktop [SIZE [XVFB_OPTION...]]
 start_desktop() {
     local size=${1:-1024x768x24}
+    local more=("${@:2}")
     # Every desktop session has its bus. Without one, Qt's accessibility bridge has
     # libdbus launch a bus: it forks, and in the sanitizer build a child forked
     # while another thread holds the allocator's lock waits for it for ever.
     start_session_bus
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$size" "${more[@]}" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     PIDS+=($XVFB_PID)
     # Xvfb names its display once it takes connections. With

@@ -50,85 +50,53 @@ X11Frames::~X11Frames() {
 }
 
 void X11Frames::release() {
-    if (!xcb_connection_has_error(m_connection)) {
-        if (m_pixmap)
-            xcb_free_pixmap(m_connection, m_pixmap);
-        if (m_gc)
-            xcb_free_gc(m_connection, m_gc);
+    if (m_gc && !xcb_connection_has_error(m_connection)) {
+        xcb_free_gc(m_connection, m_gc);
         xcb_flush(m_connection);
     }
-    m_pixmap = m_gc = 0;
-    m_holds = false;
+    m_gc = 0;
 }
 
-bool X11Frames::target(uint32_t window, QSize size) {
-    if (window == m_window && size == m_size)
+bool X11Frames::target(uint32_t window) {
+    if (window == m_window)
         return m_usable;
     release();
     m_window = window;
-    m_size = size;
     m_usable = false;
     xcb_connection_t *c = m_connection;
-    Freed<xcb_get_geometry_reply_t> geometry{
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)};
+    const xcb_get_geometry_cookie_t askedGeometry = xcb_get_geometry(c, window);
+    const xcb_get_window_attributes_cookie_t askedAttributes = xcb_get_window_attributes(c, window);
+    Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, askedGeometry, nullptr)};
     Freed<xcb_get_window_attributes_reply_t> attributes{
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
-    if (!geometry || !attributes || size.isEmpty() ||
-        !likeRgb32(c, geometry->depth, attributes->visual))
+        xcb_get_window_attributes_reply(c, askedAttributes, nullptr)};
+    if (!geometry || !attributes || !likeRgb32(c, geometry->depth, attributes->visual))
         return false;
-    m_pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, geometry->depth, m_pixmap, window, uint16_t(size.width()),
-                      uint16_t(size.height()));
-    // No exposure events: the pixmap is never obscured, and what the window does
-    // not show of it, it is not asked to.
     m_gc = xcb_generate_id(c);
-    const uint32_t noExposures = 0;
-    xcb_create_gc(c, m_gc, m_pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_create_gc(c, m_gc, window, 0, nullptr);
     m_usable = true;
     return true;
 }
 
 void X11Frames::put(const uint32_t *pixels, qsizetype stride, const QRect &at) {
-    const QRect area = at & QRect(QPoint(0, 0), m_size);
-    if (area.isEmpty())
+    if (at.isEmpty())
         return;
-    pixels += (area.top() - at.top()) * stride + (area.left() - at.left());
-    const size_t rowBytes = size_t(area.width()) * 4;
+    const size_t rowBytes = size_t(at.width()) * 4;
     const int rowsPerRequest = int(std::max<size_t>(1, m_maxRequestBytes / rowBytes));
-    for (int y = 0; y < area.height(); y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, area.height() - y);
+    for (int y = 0; y < at.height(); y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, at.height() - y);
         const uint32_t *from = pixels + y * stride;
-        if (stride != area.width()) {
-            m_packed.resize(std::max(m_packed.size(), size_t(area.width()) * size_t(rows)));
+        if (stride != at.width()) {
+            m_packed.resize(std::max(m_packed.size(), size_t(at.width()) * size_t(rows)));
             uint32_t *packed = m_packed.data();
             for (int r = 0; r < rows; ++r)
-                std::memcpy(packed + size_t(r) * size_t(area.width()), from + r * stride, rowBytes);
+                std::memcpy(packed + size_t(r) * size_t(at.width()), from + r * stride, rowBytes);
             from = packed;
         }
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_pixmap, m_gc,
-                      uint16_t(area.width()), uint16_t(rows), int16_t(area.left()),
-                      int16_t(area.top() + y), 0, 24, uint32_t(rowBytes * size_t(rows)),
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc,
+                      uint16_t(at.width()), uint16_t(rows), int16_t(at.left()),
+                      int16_t(at.top() + y), 0, 24, uint32_t(rowBytes * size_t(rows)),
                       reinterpret_cast<const uint8_t *>(from));
     }
-}
-
-void X11Frames::scroll(const QRect &area, QPoint by) {
-    const QRect from = area & area.translated(-by);
-    if (from.isEmpty())
-        return;
-    xcb_copy_area(m_connection, m_pixmap, m_pixmap, m_gc, int16_t(from.left()),
-                  int16_t(from.top()), int16_t(from.left() + by.x()), int16_t(from.top() + by.y()),
-                  uint16_t(from.width()), uint16_t(from.height()));
-}
-
-void X11Frames::show(const QRect &area, QPoint origin) {
-    const QRect part = area & QRect(QPoint(0, 0), m_size);
-    if (part.isEmpty())
-        return;
-    xcb_copy_area(m_connection, m_pixmap, m_window, m_gc, int16_t(part.left()),
-                  int16_t(part.top()), int16_t(origin.x() + part.left()),
-                  int16_t(origin.y() + part.top()), uint16_t(part.width()),
-                  uint16_t(part.height()));
 }
 
 void X11Frames::flush() {

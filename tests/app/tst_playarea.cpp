@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -85,8 +85,12 @@ QImage grabbed(Window &w) {
 // are done with it: under load the picture came later than the activation (seen 1
 // run in 40 on two busy CPUs: the place held another frame's title bar and the
 // picture lower down).
+bool pictureShown(Window &w) {
+    return QTest::qWaitFor([&] { return onScreen(w) == grabbed(w); }, 20000);
+}
+
 bool shownWhole(Window &w) {
-    return w.activated && QTest::qWaitFor([&] { return onScreen(w) == grabbed(w); }, 20000);
+    return w.activated && pictureShown(w);
 }
 
 } // namespace
@@ -100,6 +104,9 @@ private slots:
     void everyFrameReachesTheScreen();
     void refusedSoundBoxOverTheTicksFrame();
     void uncoveredShowsTheLastFrame();
+    void partlyCoveredShowsEveryFrameWhereSeen();
+    void movedInItsWindow();
+    void movedToAnotherScreen();
 
 private:
     qreal m_ratio = 1;
@@ -221,6 +228,124 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     // The uncovered place is painted again when the server says so; an older frame
     // there would never match.
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(w), expected, 20000);
+}
+
+namespace {
+
+// Ticks a started game, checking after each tick that the screen shows the frame
+// just made at the play area's present place and scale.
+bool ticksReachTheScreen(Window &w, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+        w.window.tick();
+        const QImage expected =
+            expectedPixels(imageOf(w.window.game().backBuffer()),
+                           w.controls.playArea->devicePixelRatioF(), w.controls.playArea->size());
+        if (onScreen(w) != expected) {
+            qWarning("tick %d of %d after the change: the screen shows another picture", i + 1,
+                     ticks);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Another window over the left of the play area while the tank slides out from
+// under it: every frame shows whole where the play area is seen (a slide copied
+// inside the window would bring along pixels the other window hides), and once
+// the other window is gone, everywhere.
+void TestPlayArea::partlyCoveredShowsEveryFrameWhereSeen() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("no other window covers a window on the offscreen platform");
+    Window w;
+    QVERIFY(shownWhole(w));
+    PlayArea *area = w.controls.playArea;
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick();                     // set-up
+    QVERIFY(ticksReachTheScreen(w, 10)); // the tank comes in at the left
+    const QSize covered(40, area->height());
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setGeometry(QRect(area->mapToGlobal(QPoint(0, 0)), covered));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const qreal ratio = area->devicePixelRatioF();
+    const int from = int(std::ceil(covered.width() * ratio));
+    const auto seen = [&](const QImage &pixels) {
+        return pixels.copy(from, 0, pixels.width() - from, pixels.height());
+    };
+    // The ticks below check the covered case only once the cover is on the screen.
+    const QImage before =
+        expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return onScreen(w).copy(0, 0, from, before.height()) !=
+                   before.copy(0, 0, from, before.height());
+        },
+        20000));
+    for (int t = 1; t <= 60; ++t) { // the tank's front passes the other window's edge
+        w.window.tick();
+        const QImage expected =
+            expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size());
+        QVERIFY2(seen(onScreen(w)) == seen(expected), qPrintable(QStringLiteral("tick %1").arg(t)));
+    }
+    cover.hide(); // what it uncovers is painted anew, from the last frame
+    QTRY_VERIFY_WITH_TIMEOUT(
+        onScreen(w) == expectedPixels(imageOf(w.window.game().backBuffer()), ratio, area->size()),
+        20000);
+    QVERIFY(ticksReachTheScreen(w, 3));
+}
+
+// The play area moved inside its window while the tank slides: the frames after
+// it land at its new place, not where it was.
+void TestPlayArea::movedInItsWindow() {
+    Window w;
+    QVERIFY(shownWhole(w));
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    QVERIFY(ticksReachTheScreen(w, 60));
+    PlayArea *area = w.controls.playArea;
+    const QPoint home = area->pos();
+    for (const QPoint at : {home - QPoint(1, 1), home}) {
+        area->move(at);
+        QVERIFY(ticksReachTheScreen(w, 5));
+    }
+}
+
+// The window taken to another screen at another scale and back: Qt makes its
+// native window anew there, and the frames follow it at the new scale. Runs where
+// the display has two screens (on_xvfb.sh --two-screens: the second at twice the
+// first's resolution).
+void TestPlayArea::movedToAnotherScreen() {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (qEnvironmentVariableIsSet("MORVANE_TEST_TWO_SCREENS"))
+        QVERIFY2(screens.size() == 2, "the display was to have two screens");
+    else if (screens.size() < 2)
+        QSKIP("one screen");
+    Window w;
+    QVERIFY(shownWhole(w));
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
+    w.window.tick(); // set-up
+    QVERIFY(ticksReachTheScreen(w, 60));
+    QScreen *home = w.window.screen();
+    QScreen *other = screens[screens[0] == home ? 1 : 0];
+    const qreal homeRatio = w.controls.playArea->devicePixelRatioF();
+    for (QScreen *screen : {other, home}) {
+        const WId before = w.window.winId();
+        // As a window moves to another X screen: Qt makes its native window anew.
+        w.window.hide();
+        w.window.setScreen(screen);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        // Exposed before its picture reaches the screen, as when first shown.
+        QVERIFY(pictureShown(w));
+        QCOMPARE(w.window.screen(), screen);
+        QVERIFY(w.window.winId() != before);
+        // The two screens' scales are 1 and 2, one way or the other.
+        if (screen == other && qEnvironmentVariableIsSet("MORVANE_TEST_TWO_SCREENS"))
+            QCOMPARE(w.controls.playArea->devicePixelRatioF() * homeRatio, 2.0);
+        QVERIFY(ticksReachTheScreen(w, 5));
+    }
 }
 
 int main(int argc, char *argv[]) {
