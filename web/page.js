@@ -155,10 +155,21 @@
     const start = $('start'), fire = $('fire'), aim = $('aim'), announcer = $('announcer');
     const box = $('box');
 
+    // The core's copy of the frame is whole even when putting it on the canvas
+    // failed half way: the next frame then goes on whole.
+    let canvasBehind = false;
     core.onPresent = (rects, count) => {
+      if (canvasBehind) {
+        canvasBehind = true;
+        context2d.putImageData(shown, 0, 0);
+        canvasBehind = false;
+        return;
+      }
       const r = core.HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count);
+      canvasBehind = true;
       for (let i = 0; i < count; ++i)
         context2d.putImageData(shown, 0, 0, r[4 * i], r[4 * i + 1], r[4 * i + 2], r[4 * i + 3]);
+      canvasBehind = false;
     };
     core.onPlay = (id) => sounds.play(id);
     core.onEnableFire = () => { fire.disabled = false; };
@@ -179,6 +190,11 @@
       $('box-message').textContent = message;
       box.showModal();
     }
+    // The game goes on from the OK itself, not from the close event that follows.
+    $('box-ok').addEventListener('click', () => {
+      boxOpen = false;
+      box.close();
+    });
     box.addEventListener('close', () => { boxOpen = false; });
     function handler(isTick, body) {
       if (isTick && boxOpen)
@@ -356,21 +372,28 @@
 
   // The play area at a whole number of device pixels a game pixel: as many as
   // fit in the panel (1 at 1.5, 2 at 2.5), centred, on the device pixel grid.
+  // The size is a scale transform of a canvas laid out at its own size: layout
+  // rounds a width like 524 / 1.5 to its own unit, and the picture would be
+  // resampled to a device width a hair short of 524.
   function fitCanvas(canvas) {
     const ratio = window.devicePixelRatio || 1;
     const scale = Math.max(1, Math.floor(ratio + 1e-6));
-    const cssWidth = canvas.width * scale / ratio, cssHeight = canvas.height * scale / ratio;
-    canvas.style.width = `${cssWidth}px`;
-    canvas.style.height = `${cssHeight}px`;
-    canvas.style.left = `${(canvas.parentElement.clientWidth - cssWidth) / 2}px`;
-    canvas.style.top = `${(canvas.parentElement.clientHeight - cssHeight) / 2}px`;
+    const factor = scale / ratio;
+    const panel = canvas.parentElement;
+    canvas.style.width = `${canvas.width}px`;
+    canvas.style.height = `${canvas.height}px`;
+    canvas.style.left = '0px';
+    canvas.style.top = '0px';
+    canvas.style.transformOrigin = '0 0';
     canvas.style.transform = '';
-    // Onto the grid: the panel itself may sit between device pixels.
-    const box = canvas.getBoundingClientRect();
-    const dx = (Math.round(box.left * ratio) - box.left * ratio) / ratio;
-    const dy = (Math.round(box.top * ratio) - box.top * ratio) / ratio;
-    if (dx || dy)
-      canvas.style.transform = `translate(${dx}px, ${dy}px)`;
+    const origin = panel.getBoundingClientRect();
+    const inner = { x: origin.left + panel.clientLeft, y: origin.top + panel.clientTop };
+    // The corner, centred in the panel, moved onto the device pixel grid.
+    const left = inner.x + (panel.clientWidth - canvas.width * factor) / 2;
+    const top = inner.y + (panel.clientHeight - canvas.height * factor) / 2;
+    const dx = Math.round(left * ratio) / ratio - inner.x;
+    const dy = Math.round(top * ratio) / ratio - inner.y;
+    canvas.style.transform = `translate(${dx}px, ${dy}px) scale(${factor})`;
   }
 
   // ---- Loading ----------------------------------------------------------------
