@@ -29,6 +29,18 @@ TEST_PACKAGES=(xvfb openbox xdotool x11-utils python3-xlib imagemagick pulseaudi
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev
                     lintian debootstrap)
 
+# The browser build: Debian's emscripten (Node runs its tools, and serves the page
+# for ./run web). The browser tests: Debian's Chromium, driven by playwright-core
+# from npm (package-lock.json; ensure_npm).
+WEB_PACKAGES=(cmake ninja-build emscripten nodejs)
+WEB_TEST_PACKAGES=(chromium)
+
+# npm, unless Node came with its own (as NodeSource's does, which Debian's npm
+# package would conflict with).
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
+
 ensure_packages() {
     local missing=()
     local p
