@@ -1,7 +1,8 @@
 // The page played as a player plays it: the title picture, crisp at whole and
 // fractional device pixel ratios; real clicks and keys (start, aim, fire) up to a
-// kill, the canvas then showing what the desktop's play area shows; the 60 ms
-// timer resting on the title screen, merging late ticks and making none up.
+// kill, offline, the canvas then showing what the desktop's play area shows; the
+// sounds' buffers and their restart and overlap; the 60 ms timer resting on the
+// title screen, merging late ticks and making none up.
 // The page's clock is playwright's, so each tick comes when the test says.
 'use strict';
 const fs = require('fs');
@@ -24,9 +25,9 @@ const lateFrames = t.desktopFrames([
 ].join('\n'));
 
 // A page on playwright's clock, stopped: nothing runs until the test moves it.
-async function pageOnClock(browser, address, options = {}) {
+// `watch` is more the test sets up before the page's script runs.
+async function pageOnClock(browser, address, { watch } = {}) {
   return t.openPage(browser, address, {
-    ...options,
     before: async (page) => {
       await page.clock.install({ time: 0 });
       await page.clock.pauseAt(1000);
@@ -39,6 +40,8 @@ async function pageOnClock(browser, address, options = {}) {
           return setTimer.apply(this, args);
         };
       });
+      if (watch)
+        await page.addInitScript(watch);
     },
   });
 }
@@ -101,6 +104,10 @@ t.runCases({
   async 'played with real clicks and keys, up to a kill'({ browser, address }) {
     const page = await pageOnClock(browser, address);
     await t.pageStarted(page);
+    // Once loaded, the page plays with no network and asks for nothing more.
+    await page.context().setOffline(true);
+    const asked = [];
+    page.on('request', (request) => asked.push(request.url()));
     const aim = page.locator('#aim');
     // Before "Iniciar": "DISPARAR" takes no click and Space fires nothing.
     t.check(await page.locator('#fire').isDisabled(), '"DISPARAR" is enabled before "Iniciar"');
@@ -128,6 +135,65 @@ t.runCases({
     await page.clock.runFor(5 * kTick);
     await sameAsDesktop(page, frames['wreck.png'], 'the explosion five ticks on');
     t.check(!page.thrown.length, `the page threw: ${page.thrown.join('; ')}`);
+    t.check(!asked.length, `the page asked for more once loaded: ${asked.join(', ')}`);
+    await page.context().close();
+  },
+
+  async 'the sounds: made once, a sound again restarts, different sounds overlap'({ browser, address }) {
+    // Every buffer made and every start and stop, in order; the context held so
+    // that no sound ends by itself while the test looks.
+    const page = await pageOnClock(browser, address, {
+      watch: () => {
+        window.heard = [];
+        const RealBuffer = window.AudioBuffer;
+        window.AudioBuffer = class extends RealBuffer {
+          constructor(options) {
+            super(options);
+            window.heard.push(`buffer ${options.length}@${options.sampleRate}`);
+          }
+        };
+        const name = (node) => `${node.buffer.length}`;
+        const start = AudioBufferSourceNode.prototype.start;
+        AudioBufferSourceNode.prototype.start = function (...args) {
+          window.heard.push(`start ${name(this)}`);
+          return start.apply(this, args);
+        };
+        const stop = AudioBufferSourceNode.prototype.stop;
+        AudioBufferSourceNode.prototype.stop = function (...args) {
+          window.heard.push(`stop ${name(this)}`);
+          return stop.apply(this, args);
+        };
+        AudioContext.prototype.resume = () => Promise.resolve();
+        const Real = window.AudioContext;
+        window.AudioContext = class extends Real {
+          constructor(options) {
+            super(options);
+            window.heard.push(`context ${options.latencyHint}`);
+          }
+        };
+      },
+    });
+    await t.pageStarted(page);
+    const heard = () => page.evaluate(() => window.heard.splice(0));
+    const made = await heard();
+    t.check(made.join(', ') === 'buffer 8083@11025, buffer 3862@10000, buffer 10641@11025, ' +
+            'buffer 11904@11025, buffer 3450@11025, buffer 25338@11025, context interactive',
+            `made at load: ${made.join(', ')}`);
+    await page.keyboard.press('Home');
+    for (let i = 0; i < 25; ++i)
+      await page.keyboard.press('ArrowRight');
+    await page.click('#start');
+    await page.clock.runFor(166 * kTick);
+    await page.click('#fire');
+    await page.clock.runFor(7 * kTick);
+    // The shot, then the hit and the explosion over it.
+    let played = (await heard()).join(', ');
+    t.check(played === 'start 8083, start 3862, start 25338', `a kill played: ${played}`);
+    await page.click('#fire');
+    await page.clock.runFor(7 * kTick);
+    played = (await heard()).join(', ');
+    // It strikes the wreck: the hit, still playing too, restarts as well.
+    t.check(played === 'stop 8083, start 8083, stop 3862, start 3862', `a second shot played: ${played}`);
     await page.context().close();
   },
 
