@@ -1,12 +1,14 @@
 #include "MainWindow.h"
 
 #include "Ahead.h"
+#include "ArtAhead.h"
 #include "Announcer.h"
 #include "Error.h"
 #include "Hud.h"
 #include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "MemoryShort.h"
+#include "QtSurface.h"
 #include "SoundOutput.h"
 #include "X11Frames.h"
 
@@ -35,12 +37,12 @@ QFont windowFont(const QString &face, bool bold) {
     return font;
 }
 
-// Reads the font database and looks up the window's faces and the head-up
-// line's: the first paint needs the first, the first tick of a game the other.
+// Reads the font database and looks up the window's faces, which the first paint
+// needs (the head-up line is drawn from the game's own glyphs).
 void lookUpFonts() {
     for (const QFont &font : {windowFont(QStringLiteral("DejaVu Sans"), false),
                               windowFont(QStringLiteral("DejaVu Sans"), true),
-                              windowFont(QStringLiteral("Liberation Sans"), true), hudFont()})
+                              windowFont(QStringLiteral("Liberation Sans"), true)})
         QFontMetrics(font).height();
 }
 
@@ -188,7 +190,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     });
 
     GameArt art = takeGameArt();
-    playArea->showPicture(art.title);
+    playArea->showPicture(imageOf(art.title));
 
     fireButton = new KeptLookButton(QStringLiteral("DISPARAR"), m_client);
     fireButton->setObjectName(QStringLiteral("fireButton"));
@@ -263,7 +265,7 @@ void MainWindow::showAtHomePlace() {
     // that failed.
     if (memoryShort(kRunningBytes))
         throw Error(ErrorCause::OutOfMemory,
-                    QStringLiteral("not enough memory left to run the game once started"));
+                    "not enough memory left to run the game once started");
     show();
     activateWindow();
     // While the window manager maps the window (milliseconds), the slow part of the
@@ -332,7 +334,10 @@ void MainWindow::describeHeadUpCounts() {
         return;
     m_describedCounts = counts;
     // The same digits as the head-up line shows; a count may change and its text not.
-    const std::array<QString, 3> texts = hudTexts(vars);
+    const std::array<std::string, 3> made = hudTexts(vars);
+    const std::array<QString, 3> texts = {QString::fromStdString(made[0]),
+                                          QString::fromStdString(made[1]),
+                                          QString::fromStdString(made[2])};
     if (texts == m_describedTexts)
         return;
     m_describedTexts = texts;
@@ -356,8 +361,19 @@ void MainWindow::enableFire() {
     fireButton->setEnabled(true);
 }
 
-void MainWindow::presentFrame(const QImage &frame, const FrameChange &change) {
-    playArea->showFrame(frame, change);
+void MainWindow::presentFrame(const Surface &frame, const FrameChange &change) {
+    // Each of the game's two buffers is seen once as a QImage that paints from it
+    // in place, kept while the play area may paint from it.
+    QImage *image = nullptr;
+    for (QImage &kept : m_frameImages)
+        if (!kept.isNull() && kept.constBits() == frame.bytes())
+            image = &kept;
+    if (!image) {
+        image = &m_frameImages[m_nextFrameImage];
+        m_nextFrameImage = 1 - m_nextFrameImage;
+        *image = imageOf(frame);
+    }
+    playArea->showFrame(*image, change);
 }
 
 void startFontconfigAhead() {

@@ -79,7 +79,7 @@ private:
     // GameWindow
     int aimPosition() const override;
     void enableFire() override;
-    void presentFrame(const QImage &frame, const FrameChange &change) override;
+    void presentFrame(const Surface &frame, const FrameChange &change) override;
 
     void showErrorBox(const QString &message);
     void fitOuterSize();
@@ -101,6 +101,8 @@ private:
     SoundSet m_sounds;
     std::unique_ptr<SoundPlayer> m_soundOutput;
     std::unique_ptr<Game> m_game;
+    std::array<QImage, 2> m_frameImages; // the game's buffers as Qt sees them
+    int m_nextFrameImage = 0;
     HandlerErrors m_errors;
     bool m_sized = false;
     std::array<QString, 3> m_describedTexts; // the head-up texts last described

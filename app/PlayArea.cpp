@@ -1,5 +1,6 @@
 #include "PlayArea.h"
 
+#include "QtSurface.h"
 #include "X11Frames.h"
 
 #include <QEvent>
@@ -125,16 +126,16 @@ void PlayArea::showFrame(const QImage &frame, const FrameChange &change) {
         // A picture pixel is a whole number of device pixels from the corner: the
         // window system moves what slid, and our pixels are the control's.
         if (!change.scrolled.isEmpty())
-            scroll(change.by.x(), change.by.y(), change.scrolled);
+            scroll(change.by.x, change.by.y, qRect(change.scrolled));
         QRegion changed; // also what the scroll uncovered
-        for (const QRect &r : change.changed)
-            changed += r;
+        for (const Rect &r : change.changed)
+            changed += qRect(r);
         repaint(changed);
         return;
     }
-    QRegion logical = logicalRect(change.scrolled);
-    for (const QRect &r : change.changed)
-        logical += logicalRect(r);
+    QRegion logical = logicalRect(qRect(change.scrolled));
+    for (const Rect &r : change.changed)
+        logical += logicalRect(qRect(r));
     repaint(logical);
 }
 
@@ -180,16 +181,16 @@ bool PlayArea::showDirectly(const FrameChange &change) {
         m_x11->setHoldsPicture();
         m_x11->show(QRect(QPoint(0, 0), device), origin);
     } else {
-        const auto toDevice = [scale](const QRect &r) {
-            return QRect(r.topLeft() * scale, r.size() * scale);
+        const auto toDevice = [scale](const Rect &r) {
+            return QRect(r.x * scale, r.y * scale, r.w * scale, r.h * scale);
         };
         if (!change.scrolled.isEmpty())
-            m_x11->scroll(toDevice(change.scrolled), change.by * scale);
-        for (const QRect &r : change.changed)
-            putDirectly(r, scale);
+            m_x11->scroll(toDevice(change.scrolled), qPoint(change.by * scale));
+        for (const Rect &r : change.changed)
+            putDirectly(qRect(r), scale);
         if (!change.scrolled.isEmpty())
             m_x11->show(toDevice(change.scrolled), origin);
-        for (const QRect &r : change.changed)
+        for (const Rect &r : change.changed)
             if (!change.scrolled.contains(r)) // shown with it already
                 m_x11->show(toDevice(r), origin);
     }

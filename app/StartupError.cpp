@@ -105,7 +105,8 @@ QString adviceFor(ErrorCause cause) {
 
 StartupProblem describeStartupError(const std::exception &error) {
     if (const auto *own = dynamic_cast<const Error *>(&error))
-        return {adviceFor(own->cause()), QStringLiteral("%1: %2").arg(own->kind(), own->message())};
+        return {adviceFor(own->cause()), QStringLiteral("%1: %2").arg(QLatin1String(own->kind()),
+                                                                       QString::fromUtf8(own->what()))};
     const auto *refused = dynamic_cast<const std::system_error *>(&error);
     if (dynamic_cast<const std::bad_alloc *>(&error) || (refused && isMemoryError(*refused)))
         return {QString::fromLatin1(kMemorySummary),

@@ -3,13 +3,13 @@
 
 #include "Ahead.h"
 #include "Error.h"
-#include "GameArt.h"
+#include "ArtAhead.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
 #include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "OwnTexts.h"
-#include "PictureSet.h"
+#include "Icon.h"
 #include "SoundOutput.h"
 #include "StartupError.h"
 

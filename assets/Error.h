@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <stdexcept>
+#include <string>
 
 namespace morvane {
 
@@ -17,29 +17,30 @@ enum class ErrorCause {
 };
 
 // An error from the platform side of the game (pictures, sounds, sound output),
-// carrying its cause. The start-up error box shows its kind and its message.
+// carrying its cause. The start-up error box shows its kind and its message,
+// which is UTF-8.
 class Error : public std::runtime_error {
 public:
-    Error(ErrorCause cause, const QString &message)
-        : std::runtime_error(message.toStdString()), m_cause(cause) {}
+    Error(ErrorCause cause, const std::string &message)
+        : std::runtime_error(message), m_cause(cause) {}
     ErrorCause cause() const { return m_cause; }
-    QString message() const { return QString::fromStdString(what()); }
+    std::string message() const { return what(); }
     // The part of the game that failed, as the error box names it.
-    QString kind() const {
+    const char *kind() const {
         switch (m_cause) {
         case ErrorCause::DamagedPicture:
-            return QStringLiteral("PictureError");
+            return "PictureError";
         case ErrorCause::DamagedSound:
         case ErrorCause::NoSoundOutput:
         case ErrorCause::SoundServerSilent:
         case ErrorCause::SoundOutputFailed:
-            return QStringLiteral("SoundError");
+            return "SoundError";
         case ErrorCause::OutOfMemory: // what ran short of it, the message says
-            return QStringLiteral("MemoryError");
+            return "MemoryError";
         case ErrorCause::Other:
             break;
         }
-        return QStringLiteral("Error");
+        return "Error";
     }
 
 private:

@@ -1,161 +1,210 @@
 #include "PictureSet.h"
 
 #include "Error.h"
-#include "MemoryShort.h"
-
-#include <QFile>
-#include <QImageReader>
-#include <QPixmap>
-#include <QtEndian>
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace morvane {
 
 namespace {
 
-// Qt's BMP reader accepts a file whose pixel rows stop short and leaves the
-// missing rows undefined, so a cut-off picture is caught here instead. The header's
-// fields are at most 32 bits wide and every size made from them is reckoned in 64
-// bits, bounded before it is multiplied, so no header, however made, overflows here.
-bool pixelDataComplete(const QByteArray &bmp) {
-    constexpr qint64 kFileHeader = 14;
-    constexpr qint64 kCoreHeader = 12; // the oldest header: 16-bit sizes, 3-byte palette entries
-    constexpr qint64 kInfoHeader = 40; // and every later one, which starts with its fields
-    constexpr quint32 kBiRgb = 0;
-    constexpr quint32 kBiBitfields = 3;
-    const qint64 size = bmp.size();
-    if (size < kFileHeader + 4)
-        return false;
-    const auto *bytes = reinterpret_cast<const uchar *>(bmp.constData());
-    const auto u16 = [bytes](qint64 at) -> qint64 {
-        return qFromLittleEndian<quint16>(bytes + at);
-    };
-    const auto u32 = [bytes](qint64 at) -> qint64 {
-        return qFromLittleEndian<quint32>(bytes + at);
-    };
-    const auto i32 = [bytes](qint64 at) -> qint64 { return qFromLittleEndian<qint32>(bytes + at); };
-
-    const qint64 pixelOffset = u32(10);
-    const qint64 headerSize = u32(kFileHeader);
-    if ((headerSize != kCoreHeader && headerSize < kInfoHeader) || size < kFileHeader + headerSize)
-        return false; // no such header, or it is cut off
-    qint64 width, height, bitsPerPixel, colours, paletteEntry, masks = 0;
-    if (headerSize == kCoreHeader) {
-        width = u16(kFileHeader + 4);
-        height = u16(kFileHeader + 6);
-        bitsPerPixel = u16(kFileHeader + 10);
-        colours = bitsPerPixel <= 8 ? qint64(1) << bitsPerPixel : 0;
-        paletteEntry = 3;
-    } else {
-        width = i32(kFileHeader + 4);
-        height = qAbs(i32(kFileHeader + 8)); // negative: rows stored top-down
-        bitsPerPixel = u16(kFileHeader + 14);
-        const qint64 compression = u32(kFileHeader + 16);
-        // Run-length data has no fixed size, so a cut-off one could not be told
-        // apart; the game's pictures are all stored uncompressed.
-        if (compression != kBiRgb && compression != kBiBitfields)
-            return false;
-        if (compression == kBiBitfields && headerSize == kInfoHeader)
-            masks = 12; // the three colour masks follow the short header
-        const qint64 coloursUsed = u32(kFileHeader + 32);
-        colours = bitsPerPixel > 8 ? 0 : coloursUsed ? coloursUsed : qint64(1) << bitsPerPixel;
-        paletteEntry = 4;
-    }
-    if (width <= 0 || height <= 0 || bitsPerPixel <= 0)
-        return false;
-    // The reader takes the rows from the stated offset, or right after the palette
-    // if the offset points back into the headers.
-    const qint64 pixelStart =
-        std::max(pixelOffset, kFileHeader + headerSize + masks + colours * paletteEntry);
-    if (pixelStart > size)
-        return false;
-    const qint64 stride = ((width * bitsPerPixel + 31) / 32) * 4; // below 2^47
-    return stride <= (size - pixelStart) / height;
+[[noreturn]] void fail(ErrorCause cause, const PictureEntry &entry, const std::string &what) {
+    throw Error(cause,
+                "The " + std::string(entry.name) + " picture (" + entry.fileName + ") " + what);
 }
 
-// Qt keeps the pixels of a palette picture whose header declares fewer colours
-// than its pixels use, and draws the missing colours black. The first index past
-// the palette, or -1 when every pixel has its colour.
-int indexPastPalette(const QImage &image) {
-    const int colours = image.colorCount();
-    if (colours == 0)
-        return -1; // true colour
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (const int index = image.pixelIndex(x, y); index >= colours)
-                return index;
-    return -1;
+[[noreturn]] void unreadable(const PictureEntry &entry) {
+    fail(ErrorCause::DamagedPicture, entry, "is not a readable BMP file.");
+}
+
+// Little-endian fields, widened to 64 bits; the caller has checked that they are there.
+std::int64_t u16(Bytes b, std::int64_t at) {
+    return std::int64_t(b[size_t(at)]) | std::int64_t(b[size_t(at) + 1]) << 8;
+}
+std::int64_t u32(Bytes b, std::int64_t at) {
+    return u16(b, at) | u16(b, at + 2) << 16;
+}
+std::int64_t i32(Bytes b, std::int64_t at) {
+    return std::int32_t(std::uint32_t(u32(b, at)));
+}
+
+// One colour channel of a BI_BITFIELDS pixel: where its mask lies and how wide it is.
+struct Channel {
+    int shift = 0, bits = 0;
+    std::uint32_t mask = 0;
+    explicit Channel(std::uint32_t m) : mask(m) {
+        if (m == 0)
+            return;
+        while (!(m & 1u)) {
+            m >>= 1;
+            ++shift;
+        }
+        while (m & 1u) {
+            m >>= 1;
+            ++bits;
+        }
+    }
+    // The channel as 8 bits: a narrower one stretched to 0..255, a wider one cut.
+    std::uint32_t of(std::uint32_t pixel) const {
+        if (bits == 0)
+            return 0;
+        const std::uint32_t v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return v >> (bits - 8);
+        return v * 255u / ((1u << bits) - 1u);
+    }
+};
+
+// What the headers say, once checked against the file: every field is at most 32
+// bits wide and every size made from them is reckoned in 64 bits, bounded before
+// it is multiplied, so no header, however made, overflows here.
+struct Layout {
+    std::int64_t width, height, bitsPerPixel, stride, pixelStart;
+    bool topDown;
+    std::vector<std::uint32_t> palette; // 0xffRRGGBB
+    std::uint32_t masks[3] = {0x00ff0000, 0x0000ff00, 0x000000ff};
+    bool bitfields = false;
+};
+
+bool readLayout(Bytes bmp, Layout &out) {
+    constexpr std::int64_t kFileHeader = 14;
+    constexpr std::int64_t kCoreHeader =
+        12; // the oldest header: 16-bit sizes, 3-byte palette entries
+    constexpr std::int64_t kInfoHeader = 40; // and every later one, which starts with its fields
+    constexpr std::int64_t kBiRgb = 0, kBiBitfields = 3;
+    const std::int64_t size = std::int64_t(bmp.size());
+    if (size < kFileHeader + 4 || bmp[0] != 'B' || bmp[1] != 'M')
+        return false;
+    const std::int64_t pixelOffset = u32(bmp, 10);
+    const std::int64_t headerSize = u32(bmp, kFileHeader);
+    if ((headerSize != kCoreHeader && headerSize < kInfoHeader) || size < kFileHeader + headerSize)
+        return false; // no such header, or it is cut off
+    std::int64_t planes, colours, paletteEntry, masks = 0;
+    if (headerSize == kCoreHeader) {
+        out.width = u16(bmp, kFileHeader + 4);
+        out.height = u16(bmp, kFileHeader + 6);
+        out.topDown = false;
+        planes = u16(bmp, kFileHeader + 8);
+        out.bitsPerPixel = u16(bmp, kFileHeader + 10);
+        colours = out.bitsPerPixel <= 8 ? std::int64_t(1) << out.bitsPerPixel : 0;
+        paletteEntry = 3;
+    } else {
+        out.width = i32(bmp, kFileHeader + 4);
+        const std::int64_t height = i32(bmp, kFileHeader + 8);
+        out.topDown = height < 0; // rows stored top-down
+        out.height = height < 0 ? -height : height;
+        planes = u16(bmp, kFileHeader + 12);
+        out.bitsPerPixel = u16(bmp, kFileHeader + 14);
+        const std::int64_t compression = u32(bmp, kFileHeader + 16);
+        // Run-length data has no fixed size, so a cut-off one could not be told
+        // apart; the game's pictures are all stored uncompressed.
+        if (compression == kBiBitfields && out.bitsPerPixel == 32) {
+            out.bitfields = true;
+            // The three colour masks follow the short header, or are its next fields.
+            const std::int64_t at =
+                headerSize == kInfoHeader ? kFileHeader + kInfoHeader : kFileHeader + 40;
+            if (headerSize == kInfoHeader)
+                masks = 12;
+            if (size < at + 12)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                out.masks[i] = std::uint32_t(u32(bmp, at + 4 * i));
+        } else if (compression != kBiRgb) {
+            return false;
+        }
+        const std::int64_t coloursUsed = u32(bmp, kFileHeader + 32);
+        const std::int64_t most = std::int64_t(1) << std::min<std::int64_t>(out.bitsPerPixel, 8);
+        if (out.bitsPerPixel <= 8 && coloursUsed > most)
+            return false;
+        colours = out.bitsPerPixel > 8 ? 0 : coloursUsed ? coloursUsed : most;
+        paletteEntry = 4;
+    }
+    const std::int64_t bits = out.bitsPerPixel;
+    if (planes != 1 || out.width <= 0 || out.height <= 0 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+        return false;
+    // The rows are read from the stated offset, or right after the palette if the
+    // offset points back into the headers.
+    const std::int64_t paletteAt = kFileHeader + headerSize + masks;
+    out.pixelStart = std::max(pixelOffset, paletteAt + colours * paletteEntry);
+    if (out.pixelStart > size)
+        return false;
+    out.stride = ((out.width * bits + 31) / 32) * 4; // below 2^38
+    if (out.stride > (size - out.pixelStart) / out.height)
+        return false;
+    out.palette.resize(size_t(colours));
+    for (std::int64_t i = 0; i < colours; ++i) {
+        const std::int64_t at = paletteAt + i * paletteEntry;
+        out.palette[size_t(i)] = 0xff000000u | std::uint32_t(bmp[size_t(at) + 2]) << 16 |
+                                 std::uint32_t(bmp[size_t(at) + 1]) << 8 | bmp[size_t(at)];
+    }
+    return true;
 }
 
 } // namespace
 
-QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry) {
-    QImage image;
-    const bool complete = pixelDataComplete(bmp);
-    // A whole file that Qt still cannot read while memory is short: the reader was
-    // refused memory for its pixels (it says only that it could not read them).
-    if (complete && !image.loadFromData(bmp, "BMP") && memoryShort(kStartupPeakBytes))
-        throw Error(ErrorCause::OutOfMemory,
-                    QStringLiteral("There is not enough memory to decode the %1 picture (%2).")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
-    if (!complete || image.isNull())
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The %1 picture (%2) is not a readable BMP file.")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName)));
-    if (image.width() != entry.width || image.height() != entry.height)
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The %1 picture (%2) is %3 x %4 pixels; the game "
-                                   "needs %5 x %6.")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
-                        .arg(image.width())
-                        .arg(image.height())
-                        .arg(entry.width)
-                        .arg(entry.height));
-    if (const int index = indexPastPalette(image); index >= 0)
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The %1 picture (%2) has pixels of colour %3, past the end "
-                                   "of its %4-colour palette.")
-                        .arg(QLatin1String(entry.name), QLatin1String(entry.fileName))
-                        .arg(index)
-                        .arg(image.colorCount()));
-    return image;
+Surface decodePicture(Bytes bmp, const PictureEntry &entry) {
+    Layout layout;
+    if (!readLayout(bmp, layout))
+        unreadable(entry);
+    if (layout.width != entry.width || layout.height != entry.height)
+        fail(ErrorCause::DamagedPicture, entry,
+             "is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                 " pixels; the game needs " + std::to_string(entry.width) + " x " +
+                 std::to_string(entry.height) + ".");
+    Surface picture;
+    try {
+        picture = Surface(entry.width, entry.height);
+    } catch (const std::bad_alloc &) {
+        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
+                                                 std::string(entry.name) + " picture (" +
+                                                 entry.fileName + ").");
+    }
+    const int bits = int(layout.bitsPerPixel);
+    const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
+    for (int y = 0; y < entry.height; ++y) {
+        const int stored = layout.topDown ? y : entry.height - 1 - y;
+        const std::uint8_t *row = bmp.data() + layout.pixelStart + stored * layout.stride;
+        std::uint32_t *out = picture.row(y);
+        for (int x = 0; x < entry.width; ++x) {
+            if (bits <= 8) {
+                const int bit = x * bits;
+                const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+                if (size_t(index) >= layout.palette.size())
+                    fail(ErrorCause::DamagedPicture, entry,
+                         "has pixels of colour " + std::to_string(index) +
+                             ", past the end of its " + std::to_string(layout.palette.size()) +
+                             "-colour palette.");
+                out[x] = layout.palette[size_t(index)];
+            } else if (bits == 24) {
+                const std::uint8_t *p = row + 3 * x;
+                out[x] = 0xff000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+            } else {
+                const std::uint8_t *p = row + 4 * x;
+                const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                        std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+                out[x] = 0xff000000u | red.of(v) << 16 | green.of(v) << 8 | blue.of(v);
+            }
+        }
+    }
+    return picture;
 }
 
-PictureSet loadPictureSet() {
+PictureSet loadPictureSet(PictureFiles files) {
     PictureSet pictures;
     for (int i = 0; i < kPictureCount; ++i) {
-        const PictureEntry &entry = kPictureTable[i];
-        QFile file(QLatin1String(entry.resource));
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(ErrorCause::DamagedPicture,
-                        QStringLiteral("The %1 picture is missing from the program (%2).")
-                            .arg(QLatin1String(entry.name), QLatin1String(entry.resource)));
-        pictures[i] = decodePicture(file.readAll(), entry);
+        const PictureEntry &entry = kPictureTable[size_t(i)];
+        const Bytes bytes = files(entry);
+        if (bytes.data() == nullptr)
+            fail(ErrorCause::DamagedPicture, entry,
+                 std::string("is missing from the program (") + entry.path + ").");
+        pictures[size_t(i)] = decodePicture(bytes, entry);
     }
     return pictures;
-}
-
-QList<QImage> decodeIcon() {
-    QImageReader reader(QStringLiteral(":/icon.ico"));
-    QList<QImage> pictures;
-    QImage image;
-    while (reader.read(&image)) {
-        pictures.append(image);
-        if (!reader.jumpToNextImage())
-            break;
-    }
-    if (pictures.isEmpty())
-        throw Error(ErrorCause::DamagedPicture,
-                    QStringLiteral("The program's icon (:/icon.ico) is missing or unreadable."));
-    return pictures;
-}
-
-QIcon iconOf(const QList<QImage> &pictures) {
-    QIcon icon;
-    for (const QImage &image : pictures)
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
 }
 
 } // namespace morvane

@@ -1,50 +1,29 @@
 #pragma once
 
-#include <QIcon>
-#include <QImage>
-#include <QList>
+#include "Embedded.h"
+#include "PictureTable.h"
+#include "Surface.h"
+
 #include <array>
 
 namespace morvane {
 
-struct PictureEntry {
-    const char *name;
-    const char *resource; // path inside the embedded resources
-    const char *fileName; // file under assets/pictures/
-    int width;
-    int height;
-    int bitsPerPixel;
-    int paletteSize; // 0 for true colour
-    int storedBytes;
-};
+// The pictures as decoded, 0xffRRGGBB a pixel, indexed by PictureId.
+using PictureSet = std::array<Surface, kPictureCount>;
 
-enum class PictureId { Title, Ground, Cannon, Flash, Tank, Explosion };
-inline constexpr int kPictureCount = 6;
+// Decodes one uncompressed BMP (1, 4, 8, 24 or 32 bits a pixel) held in memory.
+// Throws Error (a damaged picture) when it does not decode, has pixels past its
+// palette or not the entry's size, and Error (out of memory) when its pixels
+// cannot be had; each names the entry.
+Surface decodePicture(Bytes bmp, const PictureEntry &entry);
 
-inline constexpr std::array<PictureEntry, kPictureCount> kPictureTable{{
-    {"title", ":/pictures/title.bmp", "title.bmp", 524, 254, 24, 0, 399342},
-    {"ground", ":/pictures/ground.bmp", "ground.bmp", 131, 100, 8, 256, 14278},
-    {"cannon", ":/pictures/cannon.bmp", "cannon.bmp", 48, 32, 8, 256, 2614},
-    {"flash", ":/pictures/flash.bmp", "flash.bmp", 20, 13, 8, 256, 1338},
-    {"tank", ":/pictures/tank.bmp", "tank.bmp", 128, 32, 4, 16, 2166},
-    {"explosion", ":/pictures/explosion.bmp", "explosion.bmp", 128, 350, 8, 256, 45878},
-}};
+// Where the pictures' files come from: the embedded copies, unless a test says.
+using PictureFiles = Bytes (*)(const PictureEntry &entry);
+inline Bytes embeddedPicture(const PictureEntry &entry) {
+    return embeddedFile(entry.path);
+}
 
-// The pictures as decoded from their embedded BMP files, in their stored formats,
-// indexed by PictureId.
-using PictureSet = std::array<QImage, kPictureCount>;
-
-// Decodes one BMP held in memory; throws Error (a damaged picture) when it does
-// not decode or does not have the entry's size.
-QImage decodePicture(const QByteArray &bmp, const PictureEntry &entry);
-
-// Decodes the six embedded pictures. Throws Error on the first one that fails.
-PictureSet loadPictureSet();
-
-// The program's icon (":/icon.ico"), one picture a size; throws Error (a damaged
-// picture) when it holds none. On any thread.
-QList<QImage> decodeIcon();
-// The icon made of those pictures; on the GUI thread only (it holds pixmaps).
-QIcon iconOf(const QList<QImage> &pictures);
+// Decodes every stored picture. Throws Error on the first one that fails.
+PictureSet loadPictureSet(PictureFiles files = embeddedPicture);
 
 } // namespace morvane

@@ -2,153 +2,145 @@
 
 #include "Error.h"
 
-#include <QFile>
-#include <QString>
-
-#include <sndfile.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <limits>
-#include <memory>
+#include <string>
 
 namespace morvane {
 
 namespace {
 
-// libsndfile reads the embedded bytes in place through its virtual I/O; nothing touches disk.
-struct MemoryFile {
-    const QByteArray *bytes;
-    sf_count_t position = 0;
-};
-
-sf_count_t memoryLength(void *user) {
-    return static_cast<MemoryFile *>(user)->bytes->size();
-}
-
-sf_count_t memorySeek(sf_count_t offset, int whence, void *user) {
-    auto *file = static_cast<MemoryFile *>(user);
-    sf_count_t base = 0;
-    switch (whence) {
-    case SEEK_SET:
-        base = 0;
-        break;
-    case SEEK_CUR:
-        base = file->position;
-        break;
-    case SEEK_END:
-        base = file->bytes->size();
-        break;
-    default:
-        return -1;
-    }
-    // The offsets come from the file's chunk sizes, 64-bit ones in some containers:
-    // refuse any target outside 0 .. INT64_MAX rather than let the sum wrap.
-    if (offset > std::numeric_limits<sf_count_t>::max() - base || base + offset < 0)
-        return -1;
-    const sf_count_t target = base + offset;
-    file->position = target;
-    return target;
-}
-
-sf_count_t memoryRead(void *out, sf_count_t count, void *user) {
-    auto *file = static_cast<MemoryFile *>(user);
-    const sf_count_t available = std::max<sf_count_t>(0, file->bytes->size() - file->position);
-    const sf_count_t n = std::clamp<sf_count_t>(count, 0, available);
-    if (n > 0)
-        std::memcpy(out, file->bytes->constData() + file->position, size_t(n));
-    file->position += n;
-    return n;
-}
-
-sf_count_t memoryWrite(const void *, sf_count_t, void *) {
-    return 0;
-}
-
-sf_count_t memoryTell(void *user) {
-    return static_cast<MemoryFile *>(user)->position;
-}
-
-struct SndfileCloser {
-    void operator()(SNDFILE *file) const { sf_close(file); }
-};
-
-QString subtypeName(int format) {
-    SF_FORMAT_INFO info{};
-    info.format = format & SF_FORMAT_SUBMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
-        return QString::fromUtf8(info.name);
-    return QStringLiteral("encoding 0x%1").arg(info.format, 0, 16);
-}
-
-[[noreturn]] void fail(const SoundEntry &entry, const QString &what) {
+[[noreturn]] void fail(const SoundEntry &entry, const std::string &what) {
     throw Error(ErrorCause::DamagedSound,
-                QStringLiteral("Sound \"%1\" (%2): %3")
-                    .arg(QString::fromUtf8(entry.name), QString::fromUtf8(entry.fileName), what));
+                "Sound \"" + std::string(entry.name) + "\" (" + entry.fileName + "): " + what);
 }
 
-// libsndfile picks a reader by the file's first bytes, out of the dozens of formats
-// it knows, and some of those readers misbehave on crafted input (a signed
-// overflow in one, a misaligned store in another). So only the WAVE family goes
-// in: a RIFF file of form type WAVE, or RF64, its form with 64-bit sizes.
-bool startsAsWave(const QByteArray &bytes) {
-    return bytes.size() >= 12 && (bytes.startsWith("RIFF") || bytes.startsWith("RF64")) &&
-           bytes.mid(8, 4) == "WAVE";
+[[noreturn]] void unreadable(const SoundEntry &entry, const std::string &why) {
+    fail(entry, "not a readable sound file (" + why + ")");
+}
+
+// Little-endian fields at any offset; the caller has checked that they are there.
+std::uint32_t u16(Bytes b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8;
+}
+std::uint32_t u32(Bytes b, std::size_t at) {
+    return u16(b, at) | u16(b, at + 2) << 16;
+}
+bool idIs(Bytes b, std::size_t at, const char *id) {
+    return std::memcmp(b.data() + at, id, 4) == 0;
+}
+
+constexpr std::uint32_t kPcm = 1, kFloat = 3, kALaw = 6, kMuLaw = 7, kExtensible = 0xfffe;
+// The GUID of a WAVE_FORMAT_EXTENSIBLE sub-format after its first four bytes,
+// which hold the plain format tag.
+constexpr std::uint8_t kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                             0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+// The rates a sound file may state: above this no output plays it.
+constexpr std::uint32_t kHighestRate = 655350;
+
+// What the format chunk holds, or why it cannot be read.
+std::string encodingName(std::uint32_t tag, std::uint32_t bits) {
+    if (tag == kPcm && bits == 8)
+        return "Unsigned 8 bit PCM";
+    if (tag == kPcm && (bits == 16 || bits == 24 || bits == 32))
+        return "Signed " + std::to_string(bits) + " bit PCM";
+    if (tag == kFloat && (bits == 32 || bits == 64))
+        return std::to_string(bits) + " bit float";
+    if ((tag == kALaw || tag == kMuLaw) && bits == 8)
+        return tag == kALaw ? "A-Law" : "U-Law";
+    return {};
 }
 
 } // namespace
 
-Sound decodeSound(const QByteArray &wav, const SoundEntry &entry) {
-    if (!startsAsWave(wav))
-        fail(entry, QStringLiteral("not a readable sound file (it does not start as a RIFF "
-                                   "WAVE file does)"));
-    SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
-    MemoryFile memory{&wav};
-    SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &memory));
-    if (!file)
-        fail(entry, QStringLiteral("not a readable sound file (%1)")
-                        .arg(QString::fromUtf8(sf_strerror(nullptr))));
-    const int container = info.format & SF_FORMAT_TYPEMASK;
-    // WAVE_FORMAT_EXTENSIBLE is the same RIFF WAVE file with a longer format chunk.
-    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
-        fail(entry, QStringLiteral("not a WAV file"));
-    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_U8)
-        fail(entry,
-             QStringLiteral("holds %1, not unsigned 8-bit PCM").arg(subtypeName(info.format)));
-    if (info.channels != 1)
-        fail(entry, QStringLiteral("has %1 channels, not 1").arg(info.channels));
-    if (info.samplerate != entry.sampleRate)
-        fail(
-            entry,
-            QStringLiteral("plays at %1 Hz, not %2 Hz").arg(info.samplerate).arg(entry.sampleRate));
-    if (info.frames != entry.sampleCount)
-        fail(entry,
-             QStringLiteral("has %1 samples, not %2").arg(info.frames).arg(entry.sampleCount));
+// A RIFF WAVE file is a list of chunks, each an id, a 32-bit size and that many
+// bytes (padded to an even count). Only "fmt " and "data" matter here. Every
+// size is checked against what the file holds before it is used; a data chunk
+// that claims more than the file holds gives the samples that are there.
+Sound decodeSound(Bytes wav, const SoundEntry &entry) {
+    const std::size_t size = wav.size();
+    const bool riff = size >= 12 && (idIs(wav, 0, "RIFF") || idIs(wav, 0, "RF64"));
+    if (!riff || !idIs(wav, 8, "WAVE"))
+        unreadable(entry, "it does not start as a RIFF WAVE file does");
+    if (idIs(wav, 0, "RF64"))
+        unreadable(entry, "RF64, not a WAV file");
+
+    std::size_t fmtAt = 0, fmtSize = 0, dataAt = 0, dataSize = 0;
+    bool haveFmt = false, haveData = false;
+    for (std::size_t at = 12; !haveData && size - at >= 8;) {
+        const std::size_t length = u32(wav, at + 4);
+        const std::size_t body = at + 8, left = size - body;
+        if (idIs(wav, at, "data")) {
+            haveData = true;
+            dataAt = body;
+            dataSize = std::min(length, left);
+        } else {
+            if (length > left)
+                break; // a chunk past the end: nothing after it is there
+            if (idIs(wav, at, "fmt ") && !haveFmt) {
+                haveFmt = true;
+                fmtAt = body;
+                fmtSize = length;
+            }
+            at = body + length + (length % 2);
+            if (at > size)
+                break;
+        }
+    }
+    if (!haveFmt)
+        unreadable(entry, "no format chunk");
+    if (!haveData)
+        unreadable(entry, "no data chunk");
+    if (fmtSize < 16)
+        unreadable(entry, "its format chunk is too short");
+
+    std::uint32_t tag = u16(wav, fmtAt);
+    const std::uint32_t channels = u16(wav, fmtAt + 2);
+    const std::uint32_t rate = u32(wav, fmtAt + 4);
+    const std::uint32_t bits = u16(wav, fmtAt + 14);
+    if (tag == kExtensible) {
+        if (fmtSize < 40 || u16(wav, fmtAt + 16) < 22)
+            unreadable(entry, "its extensible format chunk is too short");
+        if (std::memcmp(wav.data() + fmtAt + 28, kSubFormatTail, sizeof kSubFormatTail) != 0)
+            unreadable(entry, "an unknown sub-format");
+        tag = u32(wav, fmtAt + 24);
+    }
+    const std::string encoding = encodingName(tag, bits);
+    if (encoding.empty())
+        unreadable(entry, "format " + std::to_string(tag) + " at " + std::to_string(bits) +
+                              " bits a sample");
+    if (channels == 0 || channels > 1024)
+        unreadable(entry, std::to_string(channels) + " channels");
+    if (rate == 0 || rate > kHighestRate)
+        unreadable(entry, std::to_string(rate) + " Hz");
+    if (tag != kPcm || bits != 8)
+        fail(entry, "holds " + encoding + ", not unsigned 8-bit PCM");
+    if (channels != 1)
+        fail(entry, "has " + std::to_string(channels) + " channels, not 1");
+    if (int64_t(rate) != entry.sampleRate)
+        fail(entry, "plays at " + std::to_string(rate) + " Hz, not " +
+                        std::to_string(entry.sampleRate) + " Hz");
+    // One byte a sample: the data is already the unsigned form the output wants.
+    if (int64_t(dataSize) != entry.sampleCount)
+        fail(entry, "has " + std::to_string(dataSize) + " samples, not " +
+                        std::to_string(entry.sampleCount));
 
     Sound sound;
     sound.name = entry.name;
     sound.sampleRate = entry.sampleRate;
-    sound.samples = QByteArray(entry.sampleCount, Qt::Uninitialized);
-    // One byte a sample: the raw data is already the unsigned form the output wants.
-    const sf_count_t read = sf_read_raw(file.get(), sound.samples.data(), entry.sampleCount);
-    if (read != entry.sampleCount)
-        fail(entry, QStringLiteral("its data ends after %1 of %2 samples")
-                        .arg(read)
-                        .arg(entry.sampleCount));
+    sound.samples.assign(wav.begin() + std::ptrdiff_t(dataAt),
+                         wav.begin() + std::ptrdiff_t(dataAt + dataSize));
     return sound;
 }
 
-SoundSet loadSoundSet() {
+SoundSet loadSoundSet(SoundFiles files) {
     SoundSet set;
     for (size_t i = 0; i < kSoundTable.size(); ++i) {
         const SoundEntry &entry = kSoundTable[i];
-        QFile resource(QString::fromUtf8(entry.resource));
-        if (!resource.open(QIODevice::ReadOnly))
-            fail(entry, QStringLiteral("the embedded resource %1 is missing")
-                            .arg(QString::fromUtf8(entry.resource)));
-        set[i] = decodeSound(resource.readAll(), entry);
+        const Bytes bytes = files(entry);
+        if (bytes.data() == nullptr)
+            fail(entry, std::string("the embedded file ") + entry.path + " is missing");
+        set[i] = decodeSound(bytes, entry);
     }
     return set;
 }

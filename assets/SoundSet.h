@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QByteArray>
+#include "Embedded.h"
+#include "SoundTable.h"
+
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace morvane {
 
@@ -10,35 +13,22 @@ namespace morvane {
 struct Sound {
     const char *name = "";
     int sampleRate = 0;
-    QByteArray samples;
+    std::vector<std::uint8_t> samples;
 };
 
-constexpr int kSoundCount = 6;
 using SoundSet = std::array<Sound, kSoundCount>;
 
-struct SoundEntry {
-    const char *name;
-    const char *resource; // path inside the embedded resources
-    const char *fileName; // file under assets/sounds/
-    int sampleRate;
-    int sampleCount;
-};
+// Decodes one RIFF WAV file held in memory. Throws Error (a damaged sound) when
+// it is not 8-bit mono PCM at the entry's rate and length, naming the entry.
+Sound decodeSound(Bytes wav, const SoundEntry &entry);
 
-// The game plays by index only; the names are the set's own labels.
-inline constexpr std::array<SoundEntry, kSoundCount> kSoundTable{{
-    {"Tiro1", ":/sounds/tiro1.wav", "tiro1.wav", 11025, 8083},
-    {"Acerta", ":/sounds/acerta.wav", "acerta.wav", 10000, 3862},
-    {"Grito", ":/sounds/grito.wav", "grito.wav", 11025, 10641},
-    {"Wookie", ":/sounds/wookie.wav", "wookie.wav", 11025, 11904},
-    {"Vazio", ":/sounds/vazio.wav", "vazio.wav", 11025, 3450},
-    {"Explode", ":/sounds/explode.wav", "explode.wav", 11025, 25338},
-}};
+// Where the sound set's files come from: the embedded copies, unless a test says.
+using SoundFiles = Bytes (*)(const SoundEntry &entry);
+inline Bytes embeddedSound(const SoundEntry &entry) {
+    return embeddedFile(entry.path);
+}
 
-// Decodes one WAV held in memory with libsndfile. Throws Error (a damaged sound)
-// when it is not 8-bit mono PCM at the expected rate and length.
-Sound decodeSound(const QByteArray &wav, const SoundEntry &entry);
-
-// Decodes the six embedded sounds. Throws Error on the first one that fails.
-SoundSet loadSoundSet();
+// Decodes the six sounds. Throws Error on the first one that fails.
+SoundSet loadSoundSet(SoundFiles files = embeddedSound);
 
 } // namespace morvane

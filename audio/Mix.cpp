@@ -9,7 +9,7 @@ std::vector<float> resampledTo(const Sound &sound, int rate) {
     std::vector<float> out;
     if (count == 0 || sound.sampleRate <= 0)
         return out;
-    const auto *in = reinterpret_cast<const uint8_t *>(sound.samples.constData());
+    const auto *in = sound.samples.data();
     const int64_t frames = (count - 1) * rate / sound.sampleRate + 1;
     out.resize(size_t(frames));
     // Frame k lies at sample k * sampleRate / rate: `i` whole samples and `rest`

@@ -13,7 +13,7 @@ namespace morvane {
 namespace {
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(cause, message);
+    throw Error(cause, message.toStdString());
 }
 
 QString alErrorName(ALenum error) {
@@ -66,7 +66,7 @@ OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *c
             alGenBuffers(1, &m_buffers[size_t(i)]);
             checkAl("make the playback buffer", sound);
             ++m_bufferCount; // from here on release() deletes it, also when filling fails
-            alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.constData(),
+            alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.data(),
                          ALsizei(sound.samples.size()), sound.sampleRate);
             checkAl("fill the playback buffer", sound);
             alGenSources(1, &m_sources[size_t(i)]);

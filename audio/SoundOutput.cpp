@@ -36,7 +36,7 @@ int64_t nowNs() {
 }
 
 [[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(cause, message);
+    throw Error(cause, message.toStdString());
 }
 
 // Neither OpenAL nor libpulse says when memory was what it was refused, so a
@@ -47,7 +47,7 @@ Error asMemoryIfShort(const Error &error) {
         return error;
     return Error(
         ErrorCause::OutOfMemory,
-        QStringLiteral("not enough memory to open the sound output (%1)").arg(error.message()));
+        "not enough memory to open the sound output (" + error.message() + ")");
 }
 
 // False when no thread could be made for `body` (no memory for its stack).
@@ -385,7 +385,8 @@ SoundOutput::SoundOutput(const SoundSet &set, const Backend &backend)
             Error(ErrorCause::SoundServerSilent,
                   QStringLiteral("the sound server does not answer: no sound output opened "
                                  "within %1 s")
-                      .arg(double(backend.startupWait.count()) / 1000.0)));
+                      .arg(double(backend.startupWait.count()) / 1000.0)
+                      .toStdString()));
     }
     if (m_worker->startupError) {
         const Error error = *m_worker->startupError;

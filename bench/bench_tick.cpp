@@ -30,6 +30,7 @@
 //                   same game, cycled over 660 ticks.
 
 #include "MainWindow.h"
+#include "QtSurface.h"
 #include "Scene.h"
 #include "SoundPlayer.h"
 
@@ -234,13 +235,13 @@ const ChangedPixels &changedPixels() {
         window.findChild<QTimer *>(QStringLiteral("tickTimer"))->stop();
         window.start();
         window.tick();
-        QImage previous = window.game().backBuffer().copy();
+        QImage previous = imageCopyOf(window.game().backBuffer());
         size_t pixels = 0;
         for (int64_t t = 0; t < 660; ++t) {
             if (playerMoves(t))
                 playerMove(window, t);
             window.tick();
-            QImage frame = window.game().backBuffer().copy();
+            QImage frame = imageCopyOf(window.game().backBuffer());
             std::vector<Run> runs;
             for (int y = 0; y < frame.height(); ++y) {
                 const auto *a = reinterpret_cast<const QRgb *>(previous.constScanLine(y));

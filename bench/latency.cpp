@@ -150,7 +150,7 @@ double percentile(std::vector<double> v, double p) {
 // Samples of the shot before it first gets loud: not the output's latency.
 double leadInMs(const Sound &sound) {
     int i = 0;
-    while (i < sound.samples.size() && std::abs(int(uchar(sound.samples[i])) - 128) < 4)
+    while (i < int(sound.samples.size()) && std::abs(int(uchar(sound.samples[i])) - 128) < 4)
         ++i;
     return i * 1000.0 / sound.sampleRate;
 }
@@ -158,7 +158,7 @@ double leadInMs(const Sound &sound) {
 // The loud body of the shot, from its onset: where a silent run is a gap.
 double bodyMs(const Sound &sound) {
     int first = 0, last = 0;
-    for (int i = 0; i < sound.samples.size(); ++i)
+    for (int i = 0; i < int(sound.samples.size()); ++i)
         if (std::abs(int(uchar(sound.samples[i])) - 128) >= 4) {
             if (!first)
                 first = i;

@@ -5,27 +5,20 @@
 
 namespace morvane {
 
-void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop rop) {
-    Q_ASSERT(dst.format() == QImage::Format_RGB32 && src.format() == QImage::Format_RGB32);
-    QRect source = from.intersected(src.rect());
-    dx += source.x() - from.x();
-    dy += source.y() - from.y();
+void blit(Surface &dst, int dx, int dy, const Surface &src, const Rect &from, Rop rop) {
+    const Rect source = from & src.rect();
+    dx += source.x - from.x;
+    dy += source.y - from.y;
     // Clip the destination rectangle, then move the source corner by as much.
-    const QRect target = QRect(dx, dy, source.width(), source.height()).intersected(dst.rect());
+    const Rect target = Rect(dx, dy, source.w, source.h) & dst.rect();
     if (target.isEmpty())
         return;
-    const int sx = source.x() + (target.x() - dx);
-    const int sy = source.y() + (target.y() - dy);
-    const int w = target.width();
-
-    const int srcStride = src.bytesPerLine();
-    const uchar *srcBits = src.constBits();
-    const int dstStride = dst.bytesPerLine();
-    uchar *dstBits = dst.bits();
-    for (int row = 0; row < target.height(); ++row) {
-        const auto *s = reinterpret_cast<const quint32 *>(srcBits + (sy + row) * srcStride) + sx;
-        auto *d =
-            reinterpret_cast<quint32 *>(dstBits + (target.y() + row) * dstStride) + target.x();
+    const int sx = source.x + (target.x - dx);
+    const int sy = source.y + (target.y - dy);
+    const int w = target.w;
+    for (int row = 0; row < target.h; ++row) {
+        const std::uint32_t *s = src.row(sy + row) + sx;
+        std::uint32_t *d = dst.row(target.y + row) + target.x;
         switch (rop) {
         case Rop::Copy:
             std::memmove(d, s, size_t(w) * 4);
@@ -42,20 +35,18 @@ void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop
     }
 }
 
-void fill(QImage &dst, const QRect &rect, QRgb colour) {
-    Q_ASSERT(dst.format() == QImage::Format_RGB32);
-    const QRect target = rect.intersected(dst.rect());
+void fill(Surface &dst, const Rect &rect, Rgb colour) {
+    const Rect target = rect & dst.rect();
     if (target.isEmpty())
         return;
-    const quint32 value = colour | 0xff000000u;
-    const qsizetype stride = dst.bytesPerLine() / 4;
-    quint32 *first = reinterpret_cast<quint32 *>(dst.bits()) + target.y() * stride + target.x();
-    if (target.width() == stride) { // whole rows lie end to end: one run
-        std::fill_n(first, qsizetype(target.height()) * stride, value);
+    const std::uint32_t value = colour | 0xff000000u;
+    if (target.w == dst.width() && dst.stride() == dst.width() * 4) {
+        // Whole rows lie end to end: one run.
+        std::fill_n(dst.row(target.y), size_t(target.h) * size_t(target.w), value);
         return;
     }
-    for (int row = 0; row < target.height(); ++row)
-        std::fill_n(first + row * stride, target.width(), value);
+    for (int row = 0; row < target.h; ++row)
+        std::fill_n(dst.row(target.y + row) + target.x, target.w, value);
 }
 
 } // namespace morvane

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QImage>
-#include <QRect>
+#include "Surface.h"
 
 namespace morvane {
 
@@ -9,10 +8,10 @@ namespace morvane {
 enum class Rop { Copy, And, Or };
 
 // Copies `from` (a rectangle of src) to (dx, dy) of dst with `rop`, dropping
-// whatever would land outside dst. Both surfaces must be Format_RGB32.
-void blit(QImage &dst, int dx, int dy, const QImage &src, const QRect &from, Rop rop);
+// whatever would land outside dst.
+void blit(Surface &dst, int dx, int dy, const Surface &src, const Rect &from, Rop rop);
 
-// Fills [rect) of dst with colour, clipped to dst.
-void fill(QImage &dst, const QRect &rect, QRgb colour);
+// Fills [rect) of dst with colour (made opaque), clipped to dst.
+void fill(Surface &dst, const Rect &rect, Rgb colour);
 
 } // namespace morvane

@@ -4,9 +4,6 @@
 #include "Hud.h"
 #include "Scene.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -17,14 +14,14 @@ using namespace scene;
 
 namespace {
 // Source areas of the stored pictures.
-const QRect kCannonSprite(0, 0, 24, 32);
-const QRect kCannonMask(24, 0, 24, 32);
-const QRect kHoleBlock(20, 0, 2, 2);
-const QRect kFlashSprite(0, 0, 10, 13);
-const QRect kFlashMask(10, 0, 10, 13);
-const QRect kTankPicture(0, 0, 128, 32);
-const QRect kWholeTankLayer(0, 0, kTankLayerWidth, kTankLayerHeight);
-const QRect kFrame(0, 0, kWidth, kHeight);
+constexpr Rect kCannonSprite(0, 0, 24, 32);
+constexpr Rect kCannonMask(24, 0, 24, 32);
+constexpr Rect kHoleBlock(20, 0, 2, 2);
+constexpr Rect kFlashSprite(0, 0, 10, 13);
+constexpr Rect kFlashMask(10, 0, 10, 13);
+constexpr Rect kTankPicture(0, 0, 128, 32);
+constexpr Rect kWholeTankLayer(0, 0, kTankLayerWidth, kTankLayerHeight);
+constexpr Rect kFrame(0, 0, kWidth, kHeight);
 constexpr int kShellPixelX = 24;
 constexpr int kExplosionFrameRows = 50;
 constexpr int kTankPictureRow = 32;
@@ -46,11 +43,9 @@ constexpr bool onTurretSpot(int32_t c) {
 
 Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
     : m_window(window), m_sound(sound),
-      m_art(std::move(art)), m_frames{QImage(kWidth, kHeight, QImage::Format_RGB32),
-                                      QImage(kWidth, kHeight, QImage::Format_RGB32)},
-      m_tankLayer(kTankLayerWidth, kTankLayerHeight, QImage::Format_RGB32),
-      m_tankDrawn(kWholeTankLayer), m_font(hudFont()) {
-    m_tankLayer.fill(Qt::white);
+      m_art(std::move(art)), m_frames{Surface(kWidth, kHeight), Surface(kWidth, kHeight)},
+      m_tankLayer(kTankLayerWidth, kTankLayerHeight), m_tankDrawn(kWholeTankLayer) {
+    m_tankLayer.fill(kWhite);
 }
 
 void Game::start() {
@@ -161,7 +156,7 @@ void Game::DrawBackdrop() {
     const Overlay old = m_overlays[d];
     Overlay &left = m_overlays[d];
     left = {};
-    for (const QRect &area : {old.tank, old.cannon, old.shell, old.flash})
+    for (const Rect &area : {old.tank, old.cannon, old.shell, old.flash})
         drawBackdropIn(area);
     // A head-up text where nothing else is drawn stays for DrawHud to decide on:
     // most ticks it is the same text, already there. Until then the overlay says
@@ -179,28 +174,27 @@ void Game::DrawBackdrop() {
 }
 
 // Black sky over four ground tiles, inside `area` only.
-void Game::drawBackdropIn(const QRect &area) {
+void Game::drawBackdropIn(const Rect &area) {
     if (area.isEmpty())
         return;
-    QImage &bb = drawingBuffer();
-    fill(bb, area & QRect(0, 0, kWidth, kSkyRows), kBlack);
+    Surface &bb = drawingBuffer();
+    fill(bb, area & Rect(0, 0, kWidth, kSkyRows), kBlack);
     for (int i = 0; i < 4; ++i) {
-        const QRect tile(i * kGroundTileWidth, kSkyRows, kGroundTileWidth, kGroundTileHeight);
-        const QRect part = tile & area;
+        const Rect tile(i * kGroundTileWidth, kSkyRows, kGroundTileWidth, kGroundTileHeight);
+        const Rect part = tile & area;
         if (!part.isEmpty())
-            blit(bb, part.x(), part.y(), m_art.ground, part.translated(-tile.topLeft()), Rop::Copy);
+            blit(bb, part.x, part.y, m_art.ground, part.translated(-tile.x, -tile.y), Rop::Copy);
     }
 }
 
 void Game::DrawTankLayer() {
     // Over the sky, the layer's plain black part gives the sky's own pixels: only
     // the part drawn on needs copying.
-    const QRect whole = kWholeTankLayer.translated(vars.TankX, vars.TankY);
-    const QRect part = whole.bottom() < kSkyRows ? m_tankDrawn : kWholeTankLayer;
-    blit(drawingBuffer(), vars.TankX + part.x(), vars.TankY + part.y(), m_tankLayer, part,
-         Rop::Copy);
+    const Rect whole = kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    const Rect part = whole.bottom() < kSkyRows ? m_tankDrawn : kWholeTankLayer;
+    blit(drawingBuffer(), vars.TankX + part.x, vars.TankY + part.y, m_tankLayer, part, Rop::Copy);
     drawingOverlay().tank = kFrame & part.translated(vars.TankX, vars.TankY);
-    drawingOverlay().tankAt = QPoint(vars.TankX, vars.TankY);
+    drawingOverlay().tankAt = Point{vars.TankX, vars.TankY};
     drawingOverlay().tankDrawn = kFrame & m_tankDrawn.translated(vars.TankX, vars.TankY);
 }
 
@@ -214,9 +208,9 @@ void Game::DrawCannon(int cannonRow) {
 void Game::DrawShell() {
     // Near the cannon the shell is two pixels tall.
     const int h = vars.ShellY >= kTallShellFrom ? 2 : 1;
-    blit(drawingBuffer(), vars.ShellX, vars.ShellY, m_art.cannon, QRect(kShellPixelX, 0, 1, h),
+    blit(drawingBuffer(), vars.ShellX, vars.ShellY, m_art.cannon, Rect(kShellPixelX, 0, 1, h),
          Rop::Copy);
-    drawingOverlay().shell = kFrame & QRect(vars.ShellX, vars.ShellY, 1, h);
+    drawingOverlay().shell = kFrame & Rect(vars.ShellX, vars.ShellY, 1, h);
 }
 
 void Game::DrawMuzzleFlash() {
@@ -228,13 +222,13 @@ void Game::DrawMuzzleFlash() {
 
 void Game::PunchHole(int column) {
     blit(m_tankLayer, column, kHoleRow, m_art.cannon, kHoleBlock, Rop::Copy);
-    m_tankDrawn |= kWholeTankLayer & QRect(QPoint(column, kHoleRow), kHoleBlock.size());
+    m_tankDrawn |= kWholeTankLayer & Rect(Point{column, kHoleRow}, kHoleBlock.size());
 }
 
 void Game::DrawExplosionFrame(int frame) {
     blit(m_tankLayer, 0, 0, m_art.explosion,
-         QRect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
-    m_tankDrawn |= QRect(0, 0, 128, kExplosionFrameRows);
+         Rect(0, kExplosionFrameRows * (frame - 1), 128, kExplosionFrameRows), Rop::Copy);
+    m_tankDrawn |= Rect(0, 0, 128, kExplosionFrameRows);
 }
 
 void Game::ResetTankLayer() {
@@ -246,7 +240,7 @@ void Game::ResetTankLayer() {
 void Game::DrawHud() {
     const std::array<int32_t, 3> values = hudCounts(vars);
     static constexpr int x[3] = {kHudAmmoX, kHudTanksX, kHudKillsX};
-    static constexpr QRgb colour[3] = {kLime, kLime, kRed};
+    static constexpr Rgb colour[3] = {kLime, kLime, kRed};
     Overlay &drawn = drawingOverlay();
     for (size_t i = 0; i < 3; ++i) {
         HudText &slot = m_hud[i];
@@ -255,52 +249,36 @@ void Game::DrawHud() {
             makeHudSprite(slot, hudText(values[i], kHudDigits[i]), colour[i]);
             slot.value = values[i];
         }
-        const QPoint at = QPoint(x[i], 0) + slot.offset;
-        const QRect area = kFrame & slot.sprite.rect().translated(at);
+        const Point at = Point{x[i], 0} + slot.offset;
+        const Rect area = kFrame & slot.sprite.rect().translated(at);
         if (m_hudLeft[i]) {
             if (drawn.hudValue[i] == values[i] && drawn.hud[i] == area)
                 continue; // the same text, in place
             drawBackdropIn(drawn.hud[i]);
         }
-        blit(drawingBuffer(), at.x(), at.y(), slot.mask, slot.mask.rect(), Rop::And);
-        blit(drawingBuffer(), at.x(), at.y(), slot.sprite, slot.sprite.rect(), Rop::Or);
+        blit(drawingBuffer(), at.x, at.y, slot.mask, slot.mask.rect(), Rop::And);
+        blit(drawingBuffer(), at.x, at.y, slot.sprite, slot.sprite.rect(), Rop::Or);
         drawn.hud[i] = area;
         drawn.hudValue[i] = values[i];
     }
 }
 
-// Opaque text: the cell (ascent plus descent high, as wide as the text's advance)
-// filled black, the glyphs drawn over it. Drawn once over black and once over
-// white, the pixels that come out alike are the text's own; the others show what
-// lies below.
-void Game::makeHudSprite(HudText &slot, const QString &text, QRgb colour) const {
-    QStaticText layout(text);
-    layout.setTextFormat(Qt::PlainText);
-    layout.prepare(QTransform(), m_font);
-    const QFontMetrics metrics(m_font);
-    const QRect cell(0, 0, metrics.horizontalAdvance(text), kHudCellHeight);
-    // Glyphs may reach past the cell; a generous margin all round.
-    const QRect box =
-        (cell | metrics.boundingRect(text).translated(0, metrics.ascent())).adjusted(-4, -4, 4, 4);
-    QImage over[2] = {QImage(box.size(), QImage::Format_RGB32),
-                      QImage(box.size(), QImage::Format_RGB32)};
+// Opaque text drawn once over black and once over white: the pixels that come
+// out alike are the text's own; the others show what lies below.
+void Game::makeHudSprite(HudText &slot, std::string_view text, Rgb colour) const {
+    const Rect box = hudTextBounds(text);
+    const Point cell{-box.x, -box.y};
+    Surface over[2] = {Surface(box.w, box.h), Surface(box.w, box.h)};
     over[0].fill(kBlack);
-    over[1].fill(Qt::white);
-    for (QImage &image : over) {
-        fill(image, cell.translated(-box.topLeft()), kBlack);
-        QPainter painter(&image);
-        painter.setFont(m_font);
-        painter.setPen(QColor::fromRgb(colour));
-        painter.drawStaticText(-box.topLeft(), layout);
-    }
-    slot.sprite = QImage(box.size(), QImage::Format_RGB32);
-    slot.mask = QImage(box.size(), QImage::Format_RGB32);
-    for (int y = 0; y < box.height(); ++y) {
-        const auto *black = reinterpret_cast<const quint32 *>(over[0].constScanLine(y));
-        const auto *white = reinterpret_cast<const quint32 *>(over[1].constScanLine(y));
-        auto *sprite = reinterpret_cast<quint32 *>(slot.sprite.scanLine(y));
-        auto *mask = reinterpret_cast<quint32 *>(slot.mask.scanLine(y));
-        for (int x = 0; x < box.width(); ++x) {
+    over[1].fill(kWhite);
+    for (Surface &surface : over)
+        drawHudText(surface, cell, text, colour, m_art.hudGlyphs);
+    slot.sprite = Surface(box.w, box.h);
+    slot.mask = Surface(box.w, box.h);
+    for (int y = 0; y < box.h; ++y) {
+        const std::uint32_t *black = over[0].row(y), *white = over[1].row(y);
+        std::uint32_t *sprite = slot.sprite.row(y), *mask = slot.mask.row(y);
+        for (int x = 0; x < box.w; ++x) {
             const bool own = black[x] == white[x];
             sprite[x] = own ? black[x] : 0u;
             mask[x] = own ? 0u : 0xffffffffu;
@@ -321,23 +299,23 @@ namespace {
 // The screen after a scroll of `area` by `by`: the pixels of `moved` come from
 // `by` back; the rest of `area` is uncovered, to be drawn again anyway.
 struct AfterScroll {
-    QRect area, moved;
-    QPoint by;
+    Rect area, moved;
+    Point by;
 };
 
 // What `scroll` uncovers: its area less the part it moved, which lies against
 // two of its sides, so at most a band across and one down.
-void addUncovered(QVarLengthArray<QRect, 32> &changed, const AfterScroll &scroll) {
-    const QRect &a = scroll.area, &m = scroll.moved;
+void addUncovered(RectList<32> &changed, const AfterScroll &scroll) {
+    const Rect &a = scroll.area, &m = scroll.moved;
     if (m.isEmpty()) {
         changed.append(a);
         return;
     }
-    const QRect pieces[4] = {QRect(a.left(), a.top(), a.width(), m.top() - a.top()),
-                             QRect(a.left(), m.bottom() + 1, a.width(), a.bottom() - m.bottom()),
-                             QRect(a.left(), m.top(), m.left() - a.left(), m.height()),
-                             QRect(m.right() + 1, m.top(), a.right() - m.right(), m.height())};
-    for (const QRect &piece : pieces)
+    const Rect pieces[4] = {Rect(a.left(), a.top(), a.width(), m.top() - a.top()),
+                            Rect(a.left(), m.bottom() + 1, a.width(), a.bottom() - m.bottom()),
+                            Rect(a.left(), m.top(), m.left() - a.left(), m.height()),
+                            Rect(m.right() + 1, m.top(), a.right() - m.right(), m.height())};
+    for (const Rect &piece : pieces)
         if (!piece.isEmpty())
             changed.append(piece);
 }
@@ -345,16 +323,16 @@ void addUncovered(QVarLengthArray<QRect, 32> &changed, const AfterScroll &scroll
 // Adds to `changed` the pixels of `area` where `drawn` differs from `shown` after
 // the scroll (what it uncovers left out), as one rectangle per band of
 // consecutive rows that differ, as wide as their differences.
-void addDifferences(QVarLengthArray<QRect, 32> &changed, const QImage &shown,
-                    const AfterScroll &scroll, const QImage &drawn, const QRect &area) {
+void addDifferences(RectList<32> &changed, const Surface &shown, const AfterScroll &scroll,
+                    const Surface &drawn, const Rect &area) {
     struct Run {
         int x0, x1; // [x0, x1)
-        const quint32 *was;
+        const std::uint32_t *was;
     };
-    QRect band;
+    Rect band;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *now = reinterpret_cast<const quint32 *>(drawn.constScanLine(y));
-        const auto *was = reinterpret_cast<const quint32 *>(shown.constScanLine(y));
+        const std::uint32_t *now = drawn.row(y);
+        const std::uint32_t *was = shown.row(y);
         const int left = area.left(), right = area.right() + 1;
         Run runs[3] = {{left, right, was}, {0, 0, was}, {0, 0, was}};
         if (y >= scroll.area.top() && y <= scroll.area.bottom()) {
@@ -362,10 +340,8 @@ void addDifferences(QVarLengthArray<QRect, 32> &changed, const QImage &shown,
             runs[0] = {left, clip(scroll.area.left()), was};
             runs[2] = {clip(scroll.area.right() + 1), right, was};
             if (y >= scroll.moved.top() && y <= scroll.moved.bottom())
-                runs[1] = {
-                    clip(scroll.moved.left()), clip(scroll.moved.right() + 1),
-                    reinterpret_cast<const quint32 *>(shown.constScanLine(y - scroll.by.y())) -
-                        scroll.by.x()};
+                runs[1] = {clip(scroll.moved.left()), clip(scroll.moved.right() + 1),
+                           shown.row(y - scroll.by.y) - scroll.by.x};
         }
         int first = -1, last = -1;
         for (const Run &run : runs) {
@@ -381,13 +357,13 @@ void addDifferences(QVarLengthArray<QRect, 32> &changed, const QImage &shown,
             last = std::max(last, l);
         }
         if (first < 0) {
-            if (!band.isNull())
-                changed.append(std::exchange(band, QRect()));
+            if (!band.isEmpty())
+                changed.append(std::exchange(band, Rect()));
             continue;
         }
-        band |= QRect(first, y, last - first + 1, 1);
+        band |= Rect(first, y, last - first + 1, 1);
     }
-    if (!band.isNull())
+    if (!band.isEmpty())
         changed.append(band);
 }
 
@@ -410,9 +386,9 @@ FrameChange Game::changeSinceShown() const {
                   change.by};
         addUncovered(change.changed, scroll); // drawn again
     }
-    std::array<QRect, 2 * 7> areas;
+    std::array<Rect, 2 * 7> areas;
     size_t n = 0;
-    auto unlessSame = [&](const QRect &was, const QRect &is, bool sameLook) {
+    auto unlessSame = [&](const Rect &was, const Rect &is, bool sameLook) {
         if (sameLook && was == is)
             return;
         // A sprite that moved a little: one area for both places.
@@ -430,8 +406,8 @@ FrameChange Game::changeSinceShown() const {
     unlessSame(shown.flash, now.flash, true);
     for (size_t i = 0; i < 3; ++i)
         unlessSame(shown.hud[i], now.hud[i], shown.hudValue[i] == now.hudValue[i]);
-    const QImage &drawn = m_frames[size_t(m_drawing)];
-    const QImage &onScreen = m_frames[size_t(1 - m_drawing)];
+    const Surface &drawn = m_frames[size_t(m_drawing)];
+    const Surface &onScreen = m_frames[size_t(1 - m_drawing)];
     for (size_t i = 0; i < n; ++i)
         if (!areas[i].isEmpty())
             addDifferences(change.changed, onScreen, scroll, drawn, areas[i]);

@@ -6,11 +6,8 @@
 #include "Scene.h"
 #include "SoundPlayer.h"
 
-#include <QFont>
-#include <QImage>
-#include <QStaticText>
-#include <QString>
 #include <array>
+#include <string_view>
 
 namespace morvane {
 
@@ -31,9 +28,9 @@ public:
 
     const GameArt &art() const { return m_art; }
     // The back buffer the latest frame was drawn in; on screen once presented.
-    const QImage &backBuffer() const { return m_frames[size_t(m_latest)]; }
+    const Surface &backBuffer() const { return m_frames[size_t(m_latest)]; }
     // The tank with its holes and explosion; pure white until the first tank.
-    const QImage &tankLayer() const { return m_tankLayer; }
+    const Surface &tankLayer() const { return m_tankLayer; }
 
 private:
     void advanceRunningGame();
@@ -57,20 +54,20 @@ private:
     // lands and what decides its pixels. Two frames differ only inside the items
     // that differ between them, since the backdrop is the same in every frame.
     struct Overlay {
-        QRect tank, cannon, shell, flash; // where drawn, clipped; empty when not drawn
-        QPoint tankAt;                    // the tank layer's corner, unclipped
-        QRect tankDrawn;                  // where its drawn-on part landed, clipped
-        std::array<QRect, 3> hud;
+        Rect tank, cannon, shell, flash; // where drawn, clipped; empty when not drawn
+        Point tankAt;                    // the tank layer's corner, unclipped
+        Rect tankDrawn;                  // where its drawn-on part landed, clipped
+        std::array<Rect, 3> hud;
         std::array<int32_t, 3> hudValue{}; // the counts the head-up texts show
-        std::array<QRect, 7> areas() const {
+        std::array<Rect, 7> areas() const {
             return {tank, cannon, shell, flash, hud[0], hud[1], hud[2]};
         }
     };
-    void drawBackdropIn(const QRect &area);
+    void drawBackdropIn(const Rect &area);
     // Head-up texts left in the buffer by DrawBackdrop, for DrawHud to keep when
     // their counts are the same or to clear first.
     std::array<bool, 3> m_hudLeft = {};
-    QImage &drawingBuffer() { return m_frames[size_t(m_drawing)]; }
+    Surface &drawingBuffer() { return m_frames[size_t(m_drawing)]; }
     Overlay &drawingOverlay() { return m_overlays[size_t(m_drawing)]; }
     FrameChange changeSinceShown() const;
 
@@ -83,25 +80,24 @@ private:
     // top: the next frame drawn in it puts the backdrop back only under that.
     // Both are made with the game and never again: the window may be painting
     // from one of them at any time.
-    std::array<QImage, 2> m_frames;
+    std::array<Surface, 2> m_frames;
     std::array<Overlay, 2> m_overlays;      // what each buffer's latest frame drew
     std::array<bool, 2> m_hasBackdrop = {}; // whether a buffer was ever drawn whole
     int m_drawing = 0;                      // the buffer the next frame is drawn in
     int m_latest = 0;                       // the buffer the latest frame was drawn in
     bool m_shown = false;                   // the window shows our other buffer
-    QImage m_tankLayer;
-    QRect m_tankDrawn; // the part of the layer not plain black since its reset
+    Surface m_tankLayer;
+    Rect m_tankDrawn; // the part of the layer not plain black since its reset
 
     // One text of the head-up line as a masked sprite, made again only when the
     // text changes: drawn as (below AND mask) OR sprite, it gives the pixels of the
     // opaque text drawn in place.
     struct HudText {
         int32_t value = 0; // the count the text shows
-        QImage sprite, mask;
-        QPoint offset; // of the sprite's corner from the cell's
+        Surface sprite, mask;
+        Point offset; // of the sprite's corner from the cell's
     };
-    void makeHudSprite(HudText &slot, const QString &text, QRgb colour) const;
-    const QFont m_font;
+    void makeHudSprite(HudText &slot, std::string_view text, Rgb colour) const;
     std::array<HudText, 3> m_hud;
 };
 

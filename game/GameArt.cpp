@@ -1,45 +1,17 @@
 #include "GameArt.h"
 
-#include "Ahead.h"
 #include "PictureSet.h"
 
-#include <mutex>
-#include <optional>
+#include <utility>
 
 namespace morvane {
 
 GameArt loadGameArt() {
-    const PictureSet pictures = loadPictureSet();
-    // The display's pixel format: block transfers then work on whole words.
-    auto rgb = [&](PictureId id) {
-        return pictures[size_t(id)].convertToFormat(QImage::Format_RGB32);
-    };
-    return GameArt{rgb(PictureId::Title), rgb(PictureId::Ground), rgb(PictureId::Cannon),
-                   rgb(PictureId::Flash), rgb(PictureId::Tank),   rgb(PictureId::Explosion)};
-}
-
-namespace {
-
-using ArtAhead = Ahead<GameArt (*)()>;
-std::mutex aheadMutex;
-std::optional<ArtAhead> ahead;
-
-} // namespace
-
-bool loadGameArtAhead() {
-    std::lock_guard<std::mutex> lock(aheadMutex);
-    if (!ahead || !ahead->started())
-        ahead.emplace(loadGameArt);
-    return ahead->started();
-}
-
-GameArt takeGameArt() {
-    std::optional<ArtAhead> decoding;
-    {
-        std::lock_guard<std::mutex> lock(aheadMutex);
-        decoding.swap(ahead);
-    }
-    return decoding ? decoding->take() : loadGameArt();
+    PictureSet pictures = loadPictureSet();
+    auto take = [&](PictureId id) { return std::move(pictures[size_t(id)]); };
+    return GameArt{take(PictureId::Title),    take(PictureId::Ground), take(PictureId::Cannon),
+                   take(PictureId::Flash),    take(PictureId::Tank),   take(PictureId::Explosion),
+                   take(PictureId::HudGlyphs)};
 }
 
 } // namespace morvane

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QImage>
-#include <QRect>
-#include <QVarLengthArray>
+#include "RectList.h"
+#include "Surface.h"
 
 namespace morvane {
 
@@ -15,9 +14,9 @@ namespace morvane {
 struct FrameChange {
     // Rectangles that may overlap, held in place: a tick lists a handful, and
     // making them allocates nothing.
-    QVarLengthArray<QRect, 32> changed;
-    QRect scrolled; // empty when nothing moves
-    QPoint by;
+    RectList<32> changed;
+    Rect scrolled; // empty when nothing moves
+    Point by;
 };
 
 // What the game needs from the window around it. The main window implements it
@@ -33,7 +32,7 @@ public:
     // the frame untouched and alive until its next call, so the window may paint
     // from it at any time instead of copying it. `change` tells where it differs
     // from the frame given before (all of it the first time).
-    virtual void presentFrame(const QImage &frame, const FrameChange &change) = 0;
+    virtual void presentFrame(const Surface &frame, const FrameChange &change) = 0;
 };
 
 } // namespace morvane

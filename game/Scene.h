@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QRgb>
+#include "Surface.h"
 
 namespace morvane {
 
@@ -20,7 +20,7 @@ constexpr int kTankStartX = -128, kTankRow = 90, kTankStep = 2, kTankGoneAfter =
 constexpr int kStartAmmo = 15, kKillAward = 5;
 constexpr int kHudCellHeight = 32;
 constexpr int kHudAmmoX = 5, kHudTanksX = 430, kHudKillsX = 480;
-constexpr QRgb kLime = 0xff00ff00, kRed = 0xffff0000, kBlack = 0xff000000;
+constexpr Rgb kLime = 0xff00ff00, kRed = 0xffff0000, kBlack = 0xff000000, kWhite = 0xffffffff;
 } // namespace scene
 
 // The sounds of the set, by their index in it.

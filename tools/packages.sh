@@ -6,7 +6,7 @@
 # text is drawn in DejaVu Sans, the head-up line and "DISPARAR" in Liberation Sans;
 # Qt's lrelease builds the translations. On X11 frames reach the window through xcb
 # (libxcb1-dev).
-BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev libsndfile1-dev
+BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev
                 libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
                 libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
@@ -17,13 +17,15 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libope
 # benchmark's clicks; stress-ng for load); weston and Qt's Wayland plugin for the
 # game on Wayland; the accessibility bus, pyatspi and gdbus to reach the controls as
 # a screen reader does, and Orca itself to hear what it says; python3-xlib to watch
-# the launch feedback; gdb for the stacks of a game a test finds stuck.
+# the launch feedback; gdb for the stacks of a game a test finds stuck; Emscripten
+# (with Node) and MinGW to build the game's core alone as the other front ends do.
 TEST_PACKAGES=(xvfb openbox xdotool x11-utils python3-xlib imagemagick pulseaudio pulseaudio-utils
                pipewire pipewire-pulse wireplumber dbus-daemon libasound2-plugins
                libbenchmark-dev python3 python3-numpy
                libxdamage-dev libxtst-dev stress-ng
                weston qt6-wayland dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-               libglib2.0-bin orca gdb)
+               libglib2.0-bin orca gdb
+               emscripten g++-mingw-w64-x86-64-posix)
 # The install and package tests: Debian's validators, librsvg to draw the SVG icon,
 # the package tools, and debootstrap for a clean Debian 12 to install on.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev

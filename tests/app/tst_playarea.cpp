@@ -5,6 +5,7 @@
 // window's backing store; on an X display (on_xvfb.sh) the server's own pixels.
 
 #include "MainWindow.h"
+#include "QtSurface.h"
 #include "RecordingPlayer.h"
 #include "ShownWindow.h"
 
@@ -121,7 +122,7 @@ void TestPlayArea::initTestCase() {
 void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
-        expectedPixels(w.window.game().art().title, m_ratio, w.controls.playArea->size());
+        expectedPixels(imageOf(w.window.game().art().title), m_ratio, w.controls.playArea->size());
     for (int i = 0; i < 5; ++i)
         w.window.tick(); // idle ticks leave the title up
     QCOMPARE(grabbed(w), expected);
@@ -148,7 +149,7 @@ void TestPlayArea::everyFrameReachesTheScreen() {
             }
         window.tick();
         const QImage expected =
-            expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+            expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
         QVERIFY2(onScreen(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
         if (t % 50 == 0)
             QVERIFY2(grabbed(w) == expected, qPrintable(QStringLiteral("tick %1").arg(t)));
@@ -171,7 +172,7 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
     w.player->refuse = int(SoundId::Hit);
     for (int i = 0; i < 6; ++i)
         window.tick();
-    const QImage last = window.game().backBuffer().copy();
+    const QImage last = imageCopyOf(window.game().backBuffer());
     const QImage expected = expectedPixels(last, m_ratio, controls.playArea->size());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.game().tick()); // the shell strikes
     QCOMPARE(int(window.game().vars.ShellY), 0);
@@ -181,9 +182,9 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
     QCOMPARE(grabbed(w), expected);
     // The game goes on to the next frame.
     window.tick();
-    QVERIFY(window.game().backBuffer() != last);
-    QCOMPARE(onScreen(w),
-             expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size()));
+    QVERIFY(imageOf(window.game().backBuffer()) != last);
+    QCOMPARE(onScreen(w), expectedPixels(imageOf(window.game().backBuffer()), m_ratio,
+                                         controls.playArea->size()));
 }
 
 // Another window over the play area, then gone: what it uncovers is the frame of
@@ -196,7 +197,7 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     for (int i = 0; i <= 80; ++i) // the tank well in and moving
         window.tick();
     const QImage expected =
-        expectedPixels(window.game().backBuffer(), m_ratio, controls.playArea->size());
+        expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
     QCOMPARE(onScreen(w), expected);
     QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     cover.setGeometry(

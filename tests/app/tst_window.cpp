@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform, with a sound player that
 // records what it is asked for.
 
+#include "CoreQt.h"
 #include "Error.h"
 #include "HandlerErrors.h"
 #include "MainWindow.h"
@@ -111,11 +112,11 @@ void TestWindow::windowSettings() {
 
     // The game holds its art and surfaces; the window keeps only what a player sees.
     const GameArt &art = w.window.game().art();
-    QCOMPARE(art.ground.size(), QSize(131, 100));
-    QCOMPARE(art.cannon.size(), QSize(48, 32));
-    QCOMPARE(art.flash.size(), QSize(20, 13));
-    QCOMPARE(art.tank.size(), QSize(128, 32));
-    QCOMPARE(art.explosion.size(), QSize(128, 350));
+    QCOMPARE(imageOf(art.ground).size(), QSize(131, 100));
+    QCOMPARE(imageOf(art.cannon).size(), QSize(48, 32));
+    QCOMPARE(imageOf(art.flash).size(), QSize(20, 13));
+    QCOMPARE(imageOf(art.tank).size(), QSize(128, 32));
+    QCOMPARE(imageOf(art.explosion).size(), QSize(128, 350));
     for (QWidget *child : w.window.findChildren<QWidget *>())
         QVERIFY2(!qobject_cast<PlayArea *>(child) || child == w.controls.playArea,
                  qPrintable(child->objectName()));
@@ -126,8 +127,7 @@ void TestWindow::windowSettings() {
 
 void TestWindow::titleUntilTheFirstGame() {
     Window w;
-    const QImage title =
-        loadPictureSet()[size_t(PictureId::Title)].convertToFormat(QImage::Format_RGB32);
+    const QImage title = imageCopyOf(loadPictureSet()[size_t(PictureId::Title)]);
     for (int i = 0; i < 40; ++i)
         w.window.tick();
     QCOMPARE(w.controls.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32), title);
@@ -152,7 +152,7 @@ void TestWindow::startAndFire() {
     w.window.tick(); // set-up
     w.window.tick(); // the first frame replaces the title
     QCOMPARE(w.controls.playArea->grab().toImage().convertToFormat(QImage::Format_RGB32),
-             w.window.game().backBuffer());
+             imageOf(w.window.game().backBuffer()));
 }
 
 void TestWindow::buffersStayAcrossActivations() {
@@ -162,9 +162,9 @@ void TestWindow::buffersStayAcrossActivations() {
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up
     w.window.tick();
-    const uchar *shown = w.window.game().backBuffer().constBits();
+    const uchar *shown = w.window.game().backBuffer().bytes();
     w.window.tick();
-    const uchar *next = w.window.game().backBuffer().constBits();
+    const uchar *next = w.window.game().backBuffer().bytes();
     QVERIFY(next != shown);
     QWidget other;
     other.show();
@@ -172,9 +172,9 @@ void TestWindow::buffersStayAcrossActivations() {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    QCOMPARE(w.window.game().backBuffer().constBits(), next);
+    QCOMPARE(w.window.game().backBuffer().bytes(), next);
     w.window.tick();
-    QCOMPARE(w.window.game().backBuffer().constBits(), shown);
+    QCOMPARE(w.window.game().backBuffer().bytes(), shown);
 }
 
 void TestWindow::scrollBarsWhenSmall_data() {
@@ -207,19 +207,18 @@ void TestWindow::scrollBarsWhenSmall() {
 void TestWindow::tankLayerMadeOnce() {
     Window w;
     w.window.tick();
-    const QImage &first = w.window.game().tankLayer();
-    QCOMPARE(first.size(), QSize(128, 64));
-    QCOMPARE(first.format(), QImage::Format_RGB32);
+    const Surface &first = w.window.game().tankLayer();
+    QCOMPARE(imageOf(first).size(), QSize(128, 64));
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x)
             QCOMPARE(first.pixel(x, y), 0xffffffffu);
-    const uchar *bits = first.constBits();
+    const uchar *bits = first.bytes();
     // Later ticks use the same layer, not one made anew.
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick();
-    const QImage &again = w.window.game().tankLayer();
+    const Surface &again = w.window.game().tankLayer();
     QCOMPARE(&again, &first);
-    QCOMPARE(again.constBits(), bits);
+    QCOMPARE(again.bytes(), bits);
     QCOMPARE(again.pixel(3, 3), 0xff000000u); // the new tank's black background, drawn in place
 }
 
@@ -354,15 +353,15 @@ void TestWindow::soundOutputErrorsAreTheWindows() {
         MainWindow window([&](const SoundSet &set) -> std::unique_ptr<SoundPlayer> {
             ++made;
             setComplete = std::all_of(set.begin(), set.end(),
-                                      [](const Sound &s) { return !s.samples.isEmpty(); });
+                                      [](const Sound &s) { return !s.samples.empty(); });
             if (ours)
-                throw Error(ErrorCause(cause), message);
+                throw Error(ErrorCause(cause), message.toStdString());
             throw std::runtime_error(message.toStdString());
         });
         QFAIL("the window was made without its sound output");
     } catch (const Error &error) {
         thrownCause = error.cause();
-        thrownMessage = error.message();
+        thrownMessage = messageOf(error);
     } catch (const std::runtime_error &error) {
         thrownMessage = QString::fromStdString(error.what());
     }

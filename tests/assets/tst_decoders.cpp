@@ -6,6 +6,7 @@
 // The embedded files themselves, damaged or offered for the wrong entry, must be
 // refused the same way, naming the picture or sound.
 
+#include "CoreQt.h"
 #include "Error.h"
 #include "ForkedChild.h"
 #include "PictureSet.h"
@@ -13,6 +14,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 #include <QtEndian>
 
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -29,13 +32,6 @@ namespace {
 
 constexpr qint32 kInt32Min = std::numeric_limits<qint32>::min();
 constexpr qint32 kInt32Max = std::numeric_limits<qint32>::max();
-
-QByteArray resourceBytes(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 // Appends little-endian fields to a byte array, as every RIFF and BMP field is stored.
 struct Writer : QDataStream {
@@ -182,6 +178,8 @@ private slots:
     void setSoundRefused_data();
     void setSoundRefused();
     void missingSoundIsAnError();
+    void mutatedFiles_data();
+    void mutatedFiles();
 };
 
 void TestDecoders::craftedPicture_data() {
@@ -256,7 +254,7 @@ void TestDecoders::craftedPicture_data() {
     refused("2^32 - 1 colours", {.coloursUsed = 0xffffffff, .paletteEntries = 256}, p8, unreadable);
     refused("palette cut short", {.paletteEntries = 100}, p8, unreadable);
     refused("300 colours at 8 bits", {.coloursUsed = 300}, p8, unreadable);
-    // Fewer colours than the pixels use: Qt would draw the missing ones black.
+    // Fewer colours than the pixels use: the missing ones have no colour to draw.
     const QString pastPalette = QStringLiteral("past the end of its");
     refused("1 colour used, pixels of 256", {.coloursUsed = 1}, p8,
             pastPalette + " 1-colour palette");
@@ -301,15 +299,14 @@ void TestDecoders::craftedPicture() {
     QFETCH(QString, complaint);
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
     try {
-        const QImage image = decodePicture(bytes, entry);
+        const Surface image = decodePicture(bytesOf(bytes), entry);
         QVERIFY2(!expected.isNull(), "a bad picture was accepted");
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
-                 expected.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(imageCopyOf(image), expected.convertToFormat(QImage::Format_RGB32));
     } catch (const Error &e) {
-        QVERIFY2(expected.isNull(), qPrintable(e.message()));
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QLatin1String(entry.name)), qPrintable(e.message()));
+        QVERIFY2(expected.isNull(), qPrintable(messageOf(e)));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(QLatin1String(entry.name)), qPrintable(messageOf(e)));
     }
 }
 
@@ -356,12 +353,12 @@ void TestDecoders::picturesCutAnywhere() {
     QFETCH(QByteArray, bytes);
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
     try {
-        decodePicture(bytes, entry);
+        decodePicture(bytesOf(bytes), entry);
         QFAIL("a cut-off picture was accepted");
     } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(QStringLiteral("not a readable BMP file")),
-                 qPrintable(e.message()));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(QStringLiteral("not a readable BMP file")),
+                 qPrintable(messageOf(e)));
     }
 }
 
@@ -371,9 +368,9 @@ void TestDecoders::setPictureRefused_data() {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("mentions");
 
-    const QByteArray cannon = resourceBytes(kPictureTable[size_t(PictureId::Cannon)].resource);
-    const QByteArray flash = resourceBytes(kPictureTable[size_t(PictureId::Flash)].resource);
-    const QByteArray tank = resourceBytes(kPictureTable[size_t(PictureId::Tank)].resource);
+    const QByteArray cannon = embeddedBytes(kPictureTable[size_t(PictureId::Cannon)].path);
+    const QByteArray flash = embeddedBytes(kPictureTable[size_t(PictureId::Flash)].path);
+    const QByteArray tank = embeddedBytes(kPictureTable[size_t(PictureId::Tank)].path);
     const int cannonId = int(PictureId::Cannon), tankId = int(PictureId::Tank);
     QTest::newRow("nothing") << QByteArray() << tankId << "tank";
     QTest::newRow("not a bitmap") << QByteArray(3000, 'x') << cannonId << "cannon";
@@ -395,24 +392,24 @@ void TestDecoders::setPictureRefused() {
     QFETCH(int, entry);
     QFETCH(QString, mentions);
     try {
-        decodePicture(bytes, kPictureTable[entry]);
+        decodePicture(bytesOf(bytes), kPictureTable[entry]);
         QFAIL("decodePicture accepted a bad picture");
     } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("PictureError"));
-        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(kPictureTable[entry].name), qPrintable(e.message()));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(mentions), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(kPictureTable[entry].name), qPrintable(messageOf(e)));
     }
 }
 
 // The title picture decoded in a child process that can map almost nothing more:
-// Qt's reader is refused the memory for its pixels, and that is what the error
+// the decoder is refused the memory for its pixels, and that is what the error
 // must say, not that the picture is damaged.
 void TestDecoders::pictureRefusedMemory() {
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("AddressSanitizer's allocator ends the program when an address-space limit refuses it");
 #endif
     const PictureEntry &entry = kPictureTable[size_t(PictureId::Title)];
-    const QByteArray title = resourceBytes(QLatin1String(entry.resource));
+    const QByteArray title = embeddedBytes(entry.path);
     QVERIFY(!title.isEmpty());
     enum Outcome { Memory = 10, Damaged, Other, Decoded };
     const int outcome = inChild([&] {
@@ -432,14 +429,14 @@ void TestDecoders::pictureRefusedMemory() {
             held.pop_back();
         }
         try {
-            decodePicture(title, entry);
+            decodePicture(bytesOf(title), entry);
         } catch (const Error &e) {
             return e.cause() == ErrorCause::OutOfMemory &&
-                           e.message().contains(QLatin1String("not enough memory")) &&
-                           e.message().contains(QLatin1String(entry.name))
+                           messageOf(e).contains(QLatin1String("not enough memory")) &&
+                           messageOf(e).contains(QLatin1String(entry.name))
                        ? Memory
-                   : e.message().contains(QLatin1String("not a readable")) ? Damaged
-                                                                           : Other;
+                   : messageOf(e).contains(QLatin1String("not a readable")) ? Damaged
+                                                                            : Other;
         }
         return Decoded;
     });
@@ -452,7 +449,7 @@ namespace {
 
 // The entry the crafted sounds are decoded against: a short sound, so each case
 // is a small file.
-constexpr SoundEntry kProbe{"Probe", ":/sounds/probe.wav", "probe.wav", 11025, 64};
+constexpr SoundEntry kProbe{"Probe", "sounds/probe.wav", "probe.wav", 11025, 64};
 
 QByteArray probeSamples(int count = kProbe.sampleCount) {
     QByteArray samples(count, Qt::Uninitialized);
@@ -600,9 +597,9 @@ void TestDecoders::craftedSound_data() {
     valid("RIFF size too small", {.riffSize = 20});
     valid("RIFF size 2^32 - 1", {.riffSize = 0xffffffff});
     valid("wrong byte rate", {.byteRate = 1});
-    valid("block align 0", {.blockAlign = 0}); // libsndfile works it out for PCM
-    // A data chunk claiming more than the file holds: libsndfile takes the samples
-    // that are there, and here they are all the game needs.
+    valid("block align 0", {.blockAlign = 0}); // one byte a sample is all it can be
+    // A data chunk claiming more than the file holds: the samples that are there
+    // are taken, and here they are all the game needs.
     valid("data size past the end", {.dataSize = 100});
     valid("data size 2^31 - 1", {.dataSize = 0x7fffffff});
     valid("data size 2^32 - 1", {.dataSize = 0xffffffff});
@@ -646,9 +643,7 @@ void TestDecoders::craftedSound_data() {
     refused("not RIFF", wavFile({.riffId = "RIFT"}), unreadable);
     refused("not WAVE", wavFile({.waveId = "AVI "}), unreadable);
     refused("empty", QByteArray(), unreadable);
-    // Other formats libsndfile reads never reach it, valid or not: some of its
-    // readers misbehave on crafted fields (this MAT4 header's counts overflow a
-    // 32-bit product there).
+    // Other sound formats are refused by their first bytes, valid or not.
     const QString notWave = QStringLiteral("not a readable sound file (it does not start as a "
                                            "RIFF WAVE file does)");
     refused("AU, 8-bit PCM", auFile(), notWave);
@@ -662,15 +657,15 @@ void TestDecoders::craftedSound() {
     QFETCH(QByteArray, expected);
     QFETCH(QString, complaint);
     try {
-        const Sound sound = decodeSound(bytes, kProbe);
+        const Sound sound = decodeSound(bytesOf(bytes), kProbe);
         QVERIFY2(!expected.isEmpty(), "a bad sound was accepted");
         QCOMPARE(sound.sampleRate, kProbe.sampleRate);
-        QCOMPARE(sound.samples, expected);
+        QCOMPARE(qBytes(sound.samples), expected);
     } catch (const Error &e) {
-        QVERIFY2(expected.isEmpty(), qPrintable(e.message()));
-        QCOMPARE(e.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QLatin1String(kProbe.name)), qPrintable(e.message()));
+        QVERIFY2(expected.isEmpty(), qPrintable(messageOf(e)));
+        QCOMPARE(kindOf(e), QStringLiteral("SoundError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(QLatin1String(kProbe.name)), qPrintable(messageOf(e)));
     }
 }
 
@@ -681,10 +676,11 @@ void TestDecoders::soundsCutAnywhere_data() {
     QTest::addColumn<QString>("complaint");
     const QByteArray whole = wavFile({});
     const QString unreadable = QStringLiteral("not a readable sound file");
-    for (const int cut : {0, 1, 4, 8, 11, 12, 16, 20, 22, 24, 28, 32, 34, 35, 36, 40})
+    for (const int cut : {0, 1, 4, 8, 11, 12, 16, 20, 22, 24, 28, 32, 34, 35, 36, 40, 43})
         QTest::addRow("%d of %d bytes", cut, int(whole.size())) << whole.left(cut) << unreadable;
-    // From the data chunk's size on (byte 40), what is left of the samples is taken.
-    for (const int cut : {43, 44, 45, 60, 107})
+    // From the data chunk's whole header on (byte 44), what is left of the samples
+    // is taken.
+    for (const int cut : {44, 45, 60, 107})
         QTest::addRow("%d of %d bytes", cut, int(whole.size()))
             << whole.left(cut)
             << QStringLiteral("has %1 samples, not 64").arg(std::max(0, cut - 44));
@@ -694,11 +690,11 @@ void TestDecoders::soundsCutAnywhere() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, complaint);
     try {
-        decodeSound(bytes, kProbe);
+        decodeSound(bytesOf(bytes), kProbe);
         QFAIL("a cut-off sound was accepted");
     } catch (const Error &e) {
-        QCOMPARE(e.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(e.message().contains(complaint), qPrintable(e.message()));
+        QCOMPARE(kindOf(e), QStringLiteral("SoundError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
     }
 }
 
@@ -707,10 +703,10 @@ void TestDecoders::soundsCutAnywhere() {
 void TestDecoders::setSoundKeepsTheBytes() {
     const SoundEntry &entry = kSoundTable[1];
     const QByteArray wav = wavFile({.rate = 10000, .dataBytes = entry.sampleCount});
-    const Sound sound = decodeSound(wav, entry);
+    const Sound sound = decodeSound(bytesOf(wav), entry);
     QCOMPARE(QString::fromUtf8(sound.name), QStringLiteral("Acerta"));
     QCOMPARE(sound.sampleRate, 10000);
-    QCOMPARE(sound.samples, wav.mid(44));
+    QCOMPARE(qBytes(sound.samples), wav.mid(44));
 }
 
 void TestDecoders::setSoundRefused_data() {
@@ -741,31 +737,123 @@ void TestDecoders::setSoundRefused() {
     QFETCH(QString, complaint);
     const SoundEntry &entry = kSoundTable[0];
     try {
-        decodeSound(bytes, entry);
+        decodeSound(bytesOf(bytes), entry);
         QFAIL("decodeSound accepted it");
     } catch (const Error &error) {
-        QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-        QVERIFY2(error.message().contains(QStringLiteral("Tiro1")), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(complaint), qPrintable(error.message()));
+        QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
+        QVERIFY2(messageOf(error).contains(QStringLiteral("Tiro1")), qPrintable(messageOf(error)));
+        QVERIFY2(messageOf(error).contains(complaint), qPrintable(messageOf(error)));
     }
 }
 
+// A sound missing from the program is an error that names it; the others are
+// taken from the embedded files as they are.
 void TestDecoders::missingSoundIsAnError() {
-    Q_CLEANUP_RESOURCE(morvane_assets);
-    QVERIFY(!QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
     QString kind;
     QString message;
     try {
-        loadSoundSet();
+        loadSoundSet([](const SoundEntry &entry) {
+            return std::string_view(entry.name) == "Grito" ? Bytes() : embeddedSound(entry);
+        });
     } catch (const Error &error) {
-        kind = error.kind();
-        message = error.message();
+        kind = kindOf(error);
+        message = messageOf(error);
     }
-    Q_INIT_RESOURCE(morvane_assets);
     QCOMPARE(kind, QStringLiteral("SoundError"));
-    QVERIFY2(message.contains(QStringLiteral("Tiro1")) && message.contains("missing"),
+    QVERIFY2(message.contains(QStringLiteral("Grito")) && message.contains("missing"),
              qPrintable(message));
-    QVERIFY(QFile::exists(QString::fromUtf8(kSoundTable[0].resource)));
+    QCOMPARE(loadSoundSet()[2].samples.size(), size_t(kSoundTable[2].sampleCount));
+}
+
+// Every embedded picture and sound, and small files of each kind, with bytes
+// changed, cut or added at random (a fixed seed, so a failure comes back): each
+// decodes or ends in the loader's Error, and what decodes has the entry's size.
+// Under the sanitizer build this is the decoders' fuzzing.
+void TestDecoders::mutatedFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("entry");
+    for (int i = 0; i < kPictureCount; ++i)
+        QTest::addRow("%s", kPictureTable[size_t(i)].fileName)
+            << embeddedBytes(kPictureTable[size_t(i)].path) << true << i;
+    for (int i = 0; i < kSoundCount; ++i)
+        QTest::addRow("%s", kSoundTable[size_t(i)].fileName)
+            << embeddedBytes(kSoundTable[size_t(i)].path) << false << i;
+    // Small files, where a change lands in the headers more often.
+    const int flash = int(PictureId::Flash);
+    for (const int bits : {1, 4, 8, 24, 32})
+        QTest::addRow("crafted %d-bit picture", bits)
+            << bmpFile({.bitsPerPixel = quint16(bits)}, referencePicture(bits)) << true << flash;
+    QTest::newRow("crafted 124-byte header")
+        << bmpFile({.headerSize = 124, .bitsPerPixel = 32, .compression = 3}, referencePicture(24))
+        << true << flash;
+    QTest::newRow("crafted sound") << wavFile({}) << false << -1;
+    QTest::newRow("crafted extensible sound") << wavFile({.extensible = true}) << false << -1;
+}
+
+void TestDecoders::mutatedFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, picture);
+    QFETCH(int, entry);
+    QVERIFY(!bytes.isEmpty());
+    std::mt19937 random(20270103u + uint32_t(entry) * 7919u + uint32_t(bytes.size()));
+    const auto below = [&](qsizetype n) { return qsizetype(random() % uint32_t(n)); };
+    // Headers and the first rows take most of the changes: that is where sizes are.
+    const auto place = [&](qsizetype size) {
+        return random() % 4 ? below(std::min<qsizetype>(size, 96)) : below(size);
+    };
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < 600; ++round) {
+        QByteArray mutant = bytes;
+        for (int changes = 1 + int(random() % 4); changes > 0 && !mutant.isEmpty(); --changes) {
+            switch (random() % 6) {
+            case 0: // one byte anything
+                mutant[place(mutant.size())] = char(random());
+                break;
+            case 1: // a field to an edge of its range
+            {
+                const qsizetype at = place(mutant.size());
+                const char edge = "\x00\xff\x7f\x80"[random() % 4];
+                for (qsizetype k = at; k < std::min(mutant.size(), at + 4); ++k)
+                    mutant[k] = edge;
+                break;
+            }
+            case 2: // one bit
+                mutant[place(mutant.size())] ^= char(1 << (random() % 8));
+                break;
+            case 3: // cut short
+                mutant.truncate(below(mutant.size()));
+                break;
+            case 4: // bytes left out in the middle
+            {
+                const qsizetype at = place(mutant.size());
+                mutant.remove(at, 1 + below(16));
+                break;
+            }
+            default: // bytes put in
+                mutant.insert(place(mutant.size()), QByteArray(1 + int(below(16)), char(random())));
+                break;
+            }
+        }
+        try {
+            if (picture) {
+                const PictureEntry &e = kPictureTable[size_t(entry)];
+                const Surface image = decodePicture(bytesOf(mutant), e);
+                QCOMPARE(image.size(), (Size{e.width, e.height}));
+            } else {
+                const SoundEntry &e = entry < 0 ? kProbe : kSoundTable[size_t(entry)];
+                const Sound sound = decodeSound(bytesOf(mutant), e);
+                QCOMPARE(sound.samples.size(), size_t(e.sampleCount));
+            }
+            ++decoded;
+        } catch (const Error &e) {
+            QCOMPARE(kindOf(e),
+                     picture ? QStringLiteral("PictureError") : QStringLiteral("SoundError"));
+            ++refused;
+        }
+    }
+    qInfo("%d decoded, %d refused", decoded, refused);
+    QVERIFY(refused > 0); // the changes do reach what the decoders check
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)

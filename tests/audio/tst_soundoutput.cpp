@@ -2,6 +2,7 @@
 // compared sample by sample with the sounds' own samples. A fake backend stands
 // in for a sound server that refuses, hangs or comes back.
 
+#include "CoreQt.h"
 #include "Error.h"
 #include "ForkedChild.h"
 #include "Loopback.h"
@@ -54,7 +55,7 @@ float worstError(const std::vector<float> &out, int offset, const Sound &sound, 
     float worst = 0;
     for (size_t i = size_t(offset); i < out.size(); ++i) {
         const int j = from + int(i) - offset;
-        const float want = j < sound.samples.size() ? level(sound, j) : 0.0f;
+        const float want = j < int(sound.samples.size()) ? level(sound, j) : 0.0f;
         worst = std::max(worst, std::abs(out[i] - want));
     }
     return worst;
@@ -218,7 +219,7 @@ private slots:
         const auto hit = aloneDevice.render(alone, n);
         float worst = 0, hitEnergy = 0;
         for (int i = 0; i < n; ++i) {
-            const float want = hit[size_t(i)] + (i < boom.samples.size() ? level(boom, i) : 0.0f);
+            const float want = hit[size_t(i)] + (i < int(boom.samples.size()) ? level(boom, i) : 0.0f);
             worst = std::max(worst, std::abs(both[size_t(i)] - want));
             hitEnergy += hit[size_t(i)] * hit[size_t(i)];
         }
@@ -331,8 +332,8 @@ private slots:
             SoundOutput output(set, backend);
             QFAIL("the output opened");
         } catch (const Error &error) {
-            QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+            QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
+            QVERIFY2(messageOf(error).contains(message), qPrintable(messageOf(error)));
         }
         // Whatever was made before the failure is gone: a fresh output still works.
         Loopback fresh(11025);
@@ -402,10 +403,10 @@ private slots:
             SoundOutput output(m_set, backend);
             QFAIL("the output opened");
         } catch (const Error &error) {
-            QCOMPARE(error.kind(), QStringLiteral("SoundError"));
-            QVERIFY2(error.message().contains("the sound server does not answer"),
-                     qPrintable(error.message()));
-            QVERIFY2(error.message().contains("0.3 s"), qPrintable(error.message()));
+            QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
+            QVERIFY2(messageOf(error).contains("the sound server does not answer"),
+                     qPrintable(messageOf(error)));
+            QVERIFY2(messageOf(error).contains("0.3 s"), qPrintable(messageOf(error)));
         }
         QCOMPARE_GE(timer.elapsed(), 300);
         QCOMPARE_LT(timer.elapsed(), 300 + 2000); // gave up, did not wait for the server
@@ -542,7 +543,7 @@ private slots:
                 SoundOutput output(m_set, backend);
             } catch (const Error &error) {
                 return (error.cause() == ErrorCause::OutOfMemory) != memory ? OtherCause
-                       : error.message().contains(message)                  ? AsExpected
+                       : messageOf(error).contains(message)                  ? AsExpected
                                                                             : OtherMessage;
             }
             return Opened;

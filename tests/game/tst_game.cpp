@@ -1,6 +1,7 @@
 // The game driven tick by tick against plain surfaces: state, sounds asked for,
 // and what each frame shows, pixel by pixel.
 
+#include "ArtAhead.h"
 #include "FakeWorld.h"
 #include "ForkedChild.h"
 #include "Game.h"
@@ -8,6 +9,7 @@
 #include "Hud.h"
 #include "HudReference.h"
 #include "ImageCompare.h"
+#include "QtBlit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -22,8 +24,6 @@ using enum morvane::GamePhase;
 Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
-
-const QRgb kWhite = 0xffffffff;
 
 // One game on a fake world.
 struct Fixture {
@@ -43,7 +43,7 @@ struct Fixture {
     GameVars &v() { return game.vars; }
 
     // The colour a masked sprite gives over `below`.
-    static QRgb masked(const QImage &pic, int sx, int sy, int halfWidth, QRgb below) {
+    static QRgb masked(const Surface &pic, int sx, int sy, int halfWidth, QRgb below) {
         return (below & pic.pixel(sx + halfWidth, sy)) | pic.pixel(sx, sy);
     }
 
@@ -233,11 +233,11 @@ void TestGame::newGameAndIdleTicks() {
     // The game is made with its surfaces: the tank layer is pure white until the
     // first tank, the back buffers are the play area's size.
     Fixture f(m_art);
-    const QImage &layer = f.game.tankLayer();
+    const QImage layer = imageOf(f.game.tankLayer()); // a view: the layer as it is now
     QCOMPARE(layer.size(), QSize(128, 64));
     QCOMPARE(layer.format(), QImage::Format_RGB32);
     QCOMPARE(firstDifference(layer, layer.rect(), [](int, int) { return kWhite; }), QString());
-    QCOMPARE(f.game.backBuffer().size(), QSize(kWidth, kHeight));
+    QCOMPARE(imageOf(f.game.backBuffer()).size(), QSize(kWidth, kHeight));
 
     // Idle: however many ticks, the play area keeps what it had.
     f.tick(50);
@@ -246,7 +246,7 @@ void TestGame::newGameAndIdleTicks() {
         firstDifference(f.frame(), f.frame().rect(), [](int, int) { return FakeWorld::kMarker; }),
         QString());
     // ...and the layer is kept, untouched.
-    QCOMPARE(&f.game.tankLayer(), &layer);
+    QCOMPARE(imageOf(f.game.tankLayer()).constBits(), layer.constBits());
     QCOMPARE(firstDifference(layer, layer.rect(), [](int, int) { return kWhite; }), QString());
 }
 
@@ -444,7 +444,7 @@ void TestGame::zones() {
     f.v().ShellSpeed = 4;
     f.v().ExplosionFrame = explosionBefore;
     f.v().Ammo = 3;
-    const QImage before = f.game.tankLayer().copy();
+    const QImage before = imageCopyOf(f.game.tankLayer());
 
     f.tick();
     QCOMPARE(int(f.v().ShellY), 0);
@@ -453,7 +453,7 @@ void TestGame::zones() {
     QCOMPARE(f.v().Ammo, kill ? 8 : 3);
 
     const QRect holeRect(column, kHoleRow, 2, 2);
-    const QImage &layer = f.game.tankLayer();
+    const QImage layer = imageOf(f.game.tankLayer());
     if (hole) {
         // Every hole lands on the hull, and is pure black.
         QCOMPARE(firstDifference(before, holeRect,
@@ -618,7 +618,7 @@ void TestGame::startDuringExplosion() {
     QCOMPARE(f.v().Kills, 0);
     QCOMPARE(f.v().TankCount, 1);
     QCOMPARE(firstDifference(
-                 f.game.tankLayer(), f.game.tankLayer().rect(),
+                 imageOf(f.game.tankLayer()), QRect(0, 0, kTankLayerWidth, kTankLayerHeight),
                  [&](int x, int y) { return y < 32 ? kBlack : m_art.tank.pixel(x, y - 32); }),
              QString());
 }
@@ -739,7 +739,7 @@ void TestGame::tankClipping() {
     f.startRunning();
     f.v().TankX = tankX;
     f.tick();
-    const QImage &layer = f.game.tankLayer();
+    const QImage layer = imageOf(f.game.tankLayer());
     int shown = 0;
     QCOMPARE(firstDifference(f.frame(), QRect(0, kTankRow, kWidth, 64),
                              [&](int x, int y) {
@@ -841,7 +841,7 @@ void TestGame::wholeFramesAndTheirChanges() {
                 f.world.aim = what.mid(3).toInt();
         }
         const GameVars before = f.v();
-        const QImage layer = f.game.tankLayer().copy();
+        const QImage layer = imageCopyOf(f.game.tankLayer());
         const int repaints = f.world.repaints;
         f.tick();
         if (f.world.repaints == repaints)
@@ -863,7 +863,7 @@ void TestGame::wholeFramesAndTheirChanges() {
                                                      : f.world.previous.pixel(x, y);
                                       }),
                  at);
-        for (const QRect &r : f.world.change.changed)
+        for (const Rect &r : f.world.change.changed)
             changedPixels += qint64(r.width()) * r.height();
         ++frames;
     }
@@ -890,10 +890,10 @@ void TestGame::failedTickKeepsTheFrameShown() {
     const int repaints = world.repaints;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, game.tick()); // it strikes the hull
     QCOMPARE(world.repaints, repaints);
-    QCOMPARE(*world.given, shown);
+    QCOMPARE(imageCopyOf(*world.given), shown);
 
     const GameVars before = game.vars;
-    const QImage layer = game.tankLayer().copy();
+    const QImage layer = imageCopyOf(game.tankLayer());
     game.tick();
     QCOMPARE(world.repaints, repaints + 1);
     const QImage expected = plainFrame(m_art, before, layer, world.aim, game.vars);
@@ -920,7 +920,7 @@ void TestGame::artAheadOnlyWithMemoryToSpare() {
         const bool ahead = loadGameArtAhead();
         const GameArt art = takeGameArt();
         const bool whole =
-            art.title.size() == QSize(524, 254) && !art.tank.isNull() && !art.explosion.isNull();
+            art.title.size() == Size{524, 254} && !art.tank.isNull() && !art.explosion.isNull();
         return (ahead ? 1 : 0) | (whole ? 2 : 0);
     });
     QCOMPARE(outcome, memoryShortNow ? 2 : 3); // -1: the child crashed; 254: it threw

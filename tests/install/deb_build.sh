@@ -43,7 +43,7 @@ COMMENT=$(desktop_key "$SOURCE/data/org.morvane.Morvane.desktop" Comment)
 [ "$(field Section)" = games ] || fail "section $(field Section), not games"
 DEPENDS=$(field Depends)
 note "Depends: $DEPENDS"
-for needed in libqt6widgets6 libopenal1 libsndfile1 fonts-liberation2; do
+for needed in libqt6widgets6 libopenal1 fonts-liberation2; do
     grep -q "\b$needed\b" <<<"$DEPENDS" || fail "the package does not depend on $needed"
 done
 COPYRIGHT_FORMAT=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/morvane/copyright |

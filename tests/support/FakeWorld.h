@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Game.h"
+#include "QtSurface.h"
 #include "Scene.h"
 
 #include <QImage>
@@ -21,16 +22,16 @@ public:
 
     int aimPosition() const override { return aim; }
     void enableFire() override { fireEnabled = true; }
-    void presentFrame(const QImage &frame, const FrameChange &frameChange) override {
-        previous = std::exchange(area, frame.copy());
+    void presentFrame(const Surface &frame, const FrameChange &frameChange) override {
+        previous = std::exchange(area, imageCopyOf(frame));
         // The scroll, as a window would do it: what leaves the rectangle is dropped.
-        const QRect &r = frameChange.scrolled;
+        const QRect r = qRect(frameChange.scrolled);
+        const QPoint by = qPoint(frameChange.by);
         const QImage before = previous.copy();
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (r.contains(x - frameChange.by.x(), y - frameChange.by.y()))
-                    previous.setPixel(x, y,
-                                      before.pixel(x - frameChange.by.x(), y - frameChange.by.y()));
+                if (r.contains(x - by.x(), y - by.y()))
+                    previous.setPixel(x, y, before.pixel(x - by.x(), y - by.y()));
         given = &frame;
         change = frameChange;
         ++repaints;
@@ -49,11 +50,11 @@ public:
     // The pixels `change` says are new.
     QRegion changedRegion() const {
         QRegion region;
-        for (const QRect &r : change.changed)
-            region += r;
+        for (const Rect &r : change.changed)
+            region += qRect(r);
         return region;
     }
-    const QImage *given = nullptr; // the latest frame itself, which a window paints from
+    const Surface *given = nullptr; // the latest frame itself, which a window paints from
     int repaints = 0;
 };
 

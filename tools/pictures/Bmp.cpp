@@ -55,7 +55,8 @@ void putFileHeader(QByteArray &out, int fileBytes, int pixelOffset) {
     put32(out, pixelOffset);
 }
 
-// Packs the rows bottom-up at 4 or 8 bits per pixel, each padded to 4 bytes.
+// Packs the rows bottom-up at 1, 4 or 8 bits per pixel, each padded to 4 bytes,
+// the leftmost pixel in the high bits.
 void putIndexedRows(QByteArray &out, const IndexedImage &image, int bitsPerPixel) {
     const int stride = rowStride(image.width, bitsPerPixel);
     for (int y = image.height - 1; y >= 0; --y) {
@@ -64,6 +65,8 @@ void putIndexedRows(QByteArray &out, const IndexedImage &image, int bitsPerPixel
             const int index = image.at(x, y);
             if (bitsPerPixel == 8) {
                 row[x] = char(index);
+            } else if (bitsPerPixel == 1) {
+                row[x / 8] = char(row[x / 8] | ((index & 1) << (7 - x % 8)));
             } else {
                 const int shift = (x % 2 == 0) ? 4 : 0;
                 row[x / 2] = char(row[x / 2] | ((index & 0x0F) << shift));
@@ -76,8 +79,8 @@ void putIndexedRows(QByteArray &out, const IndexedImage &image, int bitsPerPixel
 } // namespace
 
 QByteArray writeIndexedBmp(const IndexedImage &image, int bitsPerPixel, int paletteSize) {
-    if (bitsPerPixel != 4 && bitsPerPixel != 8)
-        throw std::invalid_argument("only 4 and 8 bits per pixel are written");
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
+        throw std::invalid_argument("only 1, 4 and 8 bits per pixel are written");
     if (image.palette.size() > paletteSize)
         throw std::invalid_argument("palette larger than the file's palette");
     for (std::uint8_t index : image.pixels) {

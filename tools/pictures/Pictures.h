@@ -28,6 +28,8 @@ IndexedImage makeTank();
 IndexedImage makeExplosion(const IndexedImage &tank);
 IndexedImage makeGround();
 QImage makeTitle(const IndexedImage &tank);
+// The head-up digits drawn by the head-up font (assets/HudGlyphs.h).
+IndexedImage makeHudGlyphs();
 
 struct Icon {
     IndexedImage image;

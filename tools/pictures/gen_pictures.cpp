@@ -59,6 +59,7 @@ int main(int argc, char **argv) {
         save(pictures + "/flash.bmp", writeIndexedBmp(makeFlash(), 8, 256));
         save(pictures + "/tank.bmp", writeIndexedBmp(tank, 4, 16));
         save(pictures + "/explosion.bmp", writeIndexedBmp(makeExplosion(tank), 8, 256));
+        save(pictures + "/hudglyphs.bmp", writeIndexedBmp(makeHudGlyphs(), 1, 2));
         const Icon icon = makeIcon();
         save(assets.filePath("icon.ico"), writeIcon4(icon.image, icon.transparent));
         if (argc == 3)

@@ -1,5 +1,7 @@
 #include "tst_pictures.h"
 
+#include "CoreQt.h"
+#include "Icon.h"
 #include "PictureChecks.h"
 
 #include <QBuffer>
@@ -18,7 +20,7 @@ using namespace pictures;
 
 namespace {
 
-QByteArray resourceBytes(const QString &path) {
+QByteArray fileBytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -44,7 +46,10 @@ const QList<QRgb> kVgaPalette{
 } // namespace
 
 void TestPictures::initTestCase() {
-    m_pictures = loadPictureSet();
+    // Read by Qt in their stored formats, to check those; the game's own decoder
+    // must give the same pixels (storedFormat).
+    for (int i = 0; i < kPictureCount; ++i)
+        m_pictures[size_t(i)] = QImage::fromData(embeddedBytes(kPictureTable[size_t(i)].path), "BMP");
 }
 
 void TestPictures::storedFormat_data() {
@@ -63,6 +68,8 @@ void TestPictures::storedFormat_data() {
     QTest::newRow("tank") << int(Tank) << "tank.bmp" << 128 << 32 << 4 << 16 << 2166;
     QTest::newRow("explosion") << int(Explosion) << "explosion.bmp" << 128 << 350 << 8 << 256
                                << 45878;
+    QTest::newRow("head-up digits") << int(HudGlyphs) << "hudglyphs.bmp" << 240 << 40 << 1 << 2
+                                    << 1342;
 }
 
 void TestPictures::storedFormat() {
@@ -77,7 +84,7 @@ void TestPictures::storedFormat() {
     // The table the game reads agrees with the layout.
     const PictureEntry &entry = kPictureTable[index];
     QCOMPARE(QString(entry.fileName), fileName);
-    QCOMPARE(QString(entry.resource), ":/pictures/" + fileName);
+    QCOMPARE(QString(entry.path), "pictures/" + fileName);
     QCOMPARE(entry.width, width);
     QCOMPARE(entry.height, height);
     QCOMPARE(entry.bitsPerPixel, bitsPerPixel);
@@ -85,7 +92,7 @@ void TestPictures::storedFormat() {
     QCOMPARE(entry.storedBytes, storedBytes);
 
     // The embedded file: an uncompressed, bottom-up bitmap with a BITMAPINFOHEADER.
-    const QByteArray raw = resourceBytes(entry.resource);
+    const QByteArray raw = embeddedBytes(entry.path);
     QCOMPARE(raw.size(), storedBytes);
     QCOMPARE(raw.left(2), QByteArray("BM"));
     QCOMPARE(u32(raw, 2), quint32(storedBytes));
@@ -104,17 +111,20 @@ void TestPictures::storedFormat() {
     QCOMPARE(pixelOffset + stride * height, storedBytes);
 
     // The committed file is the one embedded.
-    QCOMPARE(resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/pictures/") + fileName), raw);
+    QCOMPARE(fileBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/pictures/") + fileName), raw);
 
     // Decoded, it keeps its stored kind: palette pictures stay indexed.
     const QImage &image = picture(PictureId(index));
     QCOMPARE(image.size(), QSize(width, height));
     if (paletteSize > 0) {
-        QCOMPARE(image.format(), QImage::Format_Indexed8);
+        QCOMPARE(image.format(), bitsPerPixel == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
         QCOMPARE(image.colorCount(), paletteSize);
     } else {
         QCOMPARE(image.format(), QImage::Format_RGB32);
     }
+    // The game's own decoder gives exactly the pixels Qt's reader gives.
+    QCOMPARE(imageCopyOf(decodePicture(bytesOf(raw), entry)),
+             image.convertToFormat(QImage::Format_RGB32));
 }
 
 // The title: lettering on a white ground at the left, a painted scene at the right.
@@ -156,7 +166,7 @@ void TestPictures::titleLayout() {
 }
 
 void TestPictures::iconFile() {
-    const QByteArray raw = resourceBytes(":/icon.ico");
+    const QByteArray raw = embeddedBytes(kIconPath);
     QVERIFY(raw.size() >= 22 + 40);
     QCOMPARE(u16(raw, 0), quint16(0));
     QCOMPARE(u16(raw, 2), quint16(1)); // an icon, not a cursor
@@ -206,7 +216,7 @@ void TestPictures::iconPicture() {
     QVERIFY(!icon.isNull());
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
 
-    QByteArray raw = resourceBytes(":/icon.ico");
+    QByteArray raw = embeddedBytes(kIconPath);
     QBuffer buffer(&raw);
     QImageReader reader(&buffer, "ico");
     const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
@@ -368,14 +378,15 @@ void TestPictures::regenerationIsByteExact() {
                       "assets/pictures/flash.bmp",
                       "assets/pictures/tank.bmp",
                       "assets/pictures/explosion.bmp",
+                      "assets/pictures/hudglyphs.bmp",
                       "assets/icon.ico",
                       "icons/scalable/apps/org.morvane.Morvane.svg"};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         files << QStringLiteral("icons/%1x%1/apps/org.morvane.Morvane.png").arg(size);
     for (const QString &name : files) {
-        const QByteArray made = resourceBytes(dir.filePath(name));
+        const QByteArray made = fileBytes(dir.filePath(name));
         const QString source = name.startsWith("icons/") ? "/data/" + name : "/" + name;
-        const QByteArray committed = resourceBytes(QStringLiteral(MORVANE_SOURCE_DIR) + source);
+        const QByteArray committed = fileBytes(QStringLiteral(MORVANE_SOURCE_DIR) + source);
         QVERIFY2(!made.isEmpty(), qPrintable(name + " was not written"));
         QVERIFY2(!committed.isEmpty(), qPrintable(source + " is not committed"));
         if (made != committed && name.endsWith(".png")) {

@@ -2,7 +2,9 @@
 
 #include "PictureSet.h"
 
+#include <QImage>
 #include <QObject>
+#include <array>
 
 using enum morvane::PictureId;
 
@@ -68,5 +70,5 @@ private slots:
 private:
     const QImage &picture(morvane::PictureId id) const { return m_pictures[size_t(id)]; }
 
-    morvane::PictureSet m_pictures;
+    std::array<QImage, morvane::kPictureCount> m_pictures; // in their stored formats
 };

@@ -1,6 +1,7 @@
 // The sound set as the game receives it: every figure here is measured from the
-// bytes that loadSoundSet() decodes from the embedded resources.
+// bytes that loadSoundSet() decodes from the embedded files.
 
+#include "CoreQt.h"
 #include "SoundSet.h"
 
 #include <QFile>
@@ -18,6 +19,13 @@ using namespace morvane;
 
 namespace {
 
+// A decoded sound with its samples as Qt holds bytes.
+struct Decoded {
+    const char *name;
+    int sampleRate;
+    QByteArray samples;
+};
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSilentDb = -std::numeric_limits<double>::infinity();
 
@@ -25,7 +33,7 @@ double sampleValue(char byte) {
     return (static_cast<uint8_t>(byte) - 128) / 128.0;
 }
 
-int toIndex(const Sound &sound, double ms) {
+int toIndex(const Decoded &sound, double ms) {
     return std::clamp(int(std::lround(ms * sound.sampleRate / 1000.0)), 0,
                       int(sound.samples.size()));
 }
@@ -55,7 +63,7 @@ double rmsDb(const QByteArray &samples, int from, int to) {
 }
 
 // Levels of the consecutive 10 ms windows, in dBFS.
-std::vector<double> windowLevels(const Sound &sound) {
+std::vector<double> windowLevels(const Decoded &sound) {
     const int width = sound.sampleRate / 100;
     std::vector<double> levels;
     for (int start = 0; start + width <= sound.samples.size(); start += width)
@@ -90,7 +98,7 @@ void fft(std::vector<std::complex<double>> &a) {
 
 // Magnitude-weighted mean frequency of the spectrum of samples [from, to), zero-padded to a
 // power of two; the DC bin carries no pitch and is left out.
-double spectralCentre(const Sound &sound, int from, int to) {
+double spectralCentre(const Decoded &sound, int from, int to) {
     size_t n = 1;
     while (n < size_t(to - from))
         n <<= 1;
@@ -116,7 +124,7 @@ struct PitchFrame {
 // Pitch of the 40 ms frame at start by normalised autocorrelation over 80 to 1000 Hz. The
 // shortest lag that comes within 10% of the best one wins, so that a period-doubled or
 // formant-heavy frame is not read an octave low.
-PitchFrame framePitch(const Sound &sound, int start) {
+PitchFrame framePitch(const Decoded &sound, int start) {
     const int length = sound.sampleRate * 40 / 1000;
     const int minLag = sound.sampleRate / 1000;
     const int maxLag = sound.sampleRate / 80;
@@ -145,9 +153,14 @@ PitchFrame framePitch(const Sound &sound, int start) {
     return {sound.sampleRate / (lag + shift), r[lag]};
 }
 
-const Sound &soundSet(int index) {
-    static const SoundSet set = loadSoundSet();
-    return set[index];
+const Decoded &soundSet(int index) {
+    static const std::vector<Decoded> set = [] {
+        std::vector<Decoded> decoded;
+        for (const Sound &sound : loadSoundSet())
+            decoded.push_back({sound.name, sound.sampleRate, qBytes(sound.samples)});
+        return decoded;
+    }();
+    return set[size_t(index)];
 }
 
 QByteArray readFile(const QString &path) {
@@ -209,12 +222,12 @@ void TestSoundSet::format() {
     QFETCH(QString, name);
     QFETCH(int, rate);
     QFETCH(int, count);
-    const Sound &sound = soundSet(index);
+    const Decoded &sound = soundSet(index);
     QCOMPARE(QString::fromUtf8(sound.name), name);
     QCOMPARE(sound.sampleRate, rate);
     QCOMPARE(sound.samples.size(), count);
 
-    const QByteArray file = readFile(QString::fromUtf8(kSoundTable[index].resource));
+    const QByteArray file = embeddedBytes(kSoundTable[index].path);
     QCOMPARE(file.size(), 44 + count);
     QCOMPARE(file.left(4), QByteArray("RIFF"));
     QCOMPARE(le32(file, 4), quint32(36 + count));
@@ -257,7 +270,7 @@ void TestSoundSet::level() {
     QFETCH(int, minPeak);
     QFETCH(int, maxPeak);
     QFETCH(double, expectedRmsDb);
-    const Sound &sound = soundSet(index);
+    const Decoded &sound = soundSet(index);
     const int measuredOnset = onset(sound.samples);
     QVERIFY2(std::abs(measuredOnset - expectedOnset) <= onsetSlack,
              qPrintable(QStringLiteral("onset %1").arg(measuredOnset)));
@@ -300,7 +313,7 @@ void TestSoundSet::loudness() {
     QFETCH(double, toMs);
     QFETCH(double, minShare);
     QFETCH(double, maxShare);
-    const Sound &sound = soundSet(index);
+    const Decoded &sound = soundSet(index);
     const std::vector<double> levels = windowLevels(sound);
     const double loudest = *std::max_element(levels.begin(), levels.end());
     int windows = 0;
@@ -356,7 +369,7 @@ void TestSoundSet::spanLevel() {
     QFETCH(Reference, reference);
     QFETCH(double, minDb);
     QFETCH(double, maxDb);
-    const Sound &sound = soundSet(index);
+    const Decoded &sound = soundSet(index);
     double level = rmsDb(sound.samples, toIndex(sound, fromMs), toIndex(sound, toMs));
     if (reference == Reference::Loudest) {
         const std::vector<double> levels = windowLevels(sound);
@@ -398,7 +411,7 @@ void TestSoundSet::spectralCentre() {
     QFETCH(double, fromMs);
     QFETCH(double, toMs);
     QFETCH(double, expectedHz);
-    const Sound &sound = soundSet(index);
+    const Decoded &sound = soundSet(index);
     const double centre = ::spectralCentre(sound, toIndex(sound, fromMs), toIndex(sound, toMs));
     QVERIFY2(std::abs(centre - expectedHz) <= 0.1 * expectedHz,
              qPrintable(QStringLiteral("%1 Hz").arg(centre, 0, 'f', 0)));
@@ -426,7 +439,7 @@ void TestSoundSet::pitch() {
     QFETCH(double, lowHz);
     QFETCH(double, highHz);
     QFETCH(double, minSpreadHz);
-    const Sound &sound = soundSet(index);
+    const Decoded &sound = soundSet(index);
     const int hop = sound.sampleRate / 50;
     // A frame reads 40 ms plus the longest lag (12.5 ms) and one sample more.
     const int last = std::min(toIndex(sound, toMs) - sound.sampleRate * 40 / 1000,

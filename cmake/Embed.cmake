@@ -1,0 +1,27 @@
+# cmake -DSOURCE_DIR=... -DOUTPUT=... "-DFILES=a;b" -P Embed.cmake (from MorvaneCore.cmake)
+# Writes OUTPUT, a C++ source that holds each file under SOURCE_DIR as a byte
+# array and embeddedFile() (Embedded.h), which finds one by its path.
+set(body "// Made by assets/Embed.cmake from the files under assets/; do not edit.\n")
+string(APPEND body "#include \"Embedded.h\"\n\n#include <array>\n#include <cstdint>\n\n")
+string(APPEND body "namespace morvane {\nnamespace {\n\n")
+set(entries "")
+set(index 0)
+foreach(file IN LISTS FILES)
+  file(READ "${SOURCE_DIR}/${file}" hex HEX)
+  file(SIZE "${SOURCE_DIR}/${file}" size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # Lines of a readable length.
+  string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "// ${file}\nconst std::uint8_t file${index}[${size}] = {\n${bytes}\n};\n\n")
+  string(APPEND entries "    {\"${file}\", Bytes(file${index}, ${size})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "struct Entry {\n    std::string_view path;\n    Bytes bytes;\n};\n\n")
+string(APPEND body "const std::array<Entry, ${index}> files{{\n${entries}}};\n\n} // namespace\n\n")
+string(APPEND body "Bytes embeddedFile(std::string_view path) {\n")
+string(APPEND body "    for (const Entry &entry : files)\n        if (entry.path == path)\n")
+string(APPEND body "            return entry.bytes;\n    return {};\n}\n\n} // namespace morvane\n")
+# Rewritten only when it changes, so that nothing is built again for nothing.
+file(WRITE "${OUTPUT}.new" "${body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
