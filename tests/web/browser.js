@@ -66,7 +66,18 @@ async function openPage(browser, address, { query = '', context = {}, before } =
   if (before)
     await before(page);
   await page.goto(address + query);
-  await page.waitForFunction(() => window.morvaneState !== 'loading', null, { timeout: 30000 });
+  // Asked through the DevTools protocol itself: playwright's own evaluation counts
+  // as a user's gesture, and one while the page loads would let its sound start
+  // before any click.
+  const session = await ctx.newCDPSession(page);
+  for (let waited = 0; ; waited += 20) {
+    const { result } = await session.send('Runtime.evaluate', { expression: 'window.morvaneState' });
+    if (result.value !== undefined && result.value !== 'loading')
+      break;
+    check(waited < 30000, 'the page is still loading after 30 s');
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  await session.detach();
   return page;
 }
 
