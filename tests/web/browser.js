@@ -62,6 +62,15 @@ async function openPage(browser, address, { query = '', context = {}, before } =
   const ctx = await browser.newContext({ viewport: { width: 640, height: 420 }, ...context });
   const page = await ctx.newPage();
   page.thrown = [];
+  // Pixels leave the page as base64: an array of numbers that size takes seconds.
+  await page.addInitScript(() => {
+    window.morvaneTestBase64 = (bytes) => {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+  });
   page.on('pageerror', (error) => page.thrown.push(error.message));
   if (before)
     await before(page);
@@ -92,8 +101,8 @@ async function canvasPixels(page) {
   return Buffer.from(await page.evaluate(() => {
     const canvas = document.getElementById('play');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return Array.from(data);
-  }));
+    return window.morvaneTestBase64(data);
+  }), 'base64');
 }
 
 // A PNG's pixels, RGBA, decoded by the browser; `width` says its width.
@@ -106,9 +115,9 @@ async function pngPixels(page, file) {
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    return [image.width, Array.from(context.getImageData(0, 0, image.width, image.height).data)];
+    return [image.width, window.morvaneTestBase64(context.getImageData(0, 0, image.width, image.height).data)];
   }, url);
-  const pixels = Buffer.from(data);
+  const pixels = Buffer.from(data, 'base64');
   pixels.width = width;
   return pixels;
 }
