@@ -146,12 +146,17 @@
 
   // ---- The game ---------------------------------------------------------------
 
+  // The frame shown, as the core keeps it: the canvas's own RGBA, in place.
+  function shownPicture(core) {
+    const width = core._mvWidth(), height = core._mvHeight();
+    return new ImageData(
+      new Uint8ClampedArray(core.HEAPU8.buffer, core._mvShown(), width * height * 4), width, height);
+  }
+
   function run(core, sounds) {
     const canvas = $('play');
     const context2d = canvas.getContext('2d', { alpha: false });
-    const width = core._mvWidth(), height = core._mvHeight();
-    const shown = new ImageData(
-      new Uint8ClampedArray(core.HEAPU8.buffer, core._mvShown(), width * height * 4), width, height);
+    const shown = shownPicture(core);
     const start = $('start'), fire = $('fire'), aim = $('aim'), announcer = $('announcer');
     const box = $('box');
 
@@ -343,7 +348,6 @@
     sounds.context.addEventListener('statechange', noteSound);
     noteSound();
 
-    context2d.putImageData(shown, 0, 0);
     $('window').hidden = false;
     fitCanvas(canvas);
     addEventListener('resize', () => fitCanvas(canvas));
@@ -432,6 +436,11 @@
       const kind = core.UTF8ToString(core._mvErrorKind());
       return fail(kind in texts ? own(kind) : own('other', core.UTF8ToString(core._mvError())));
     }
+    // The title picture shows while the sounds are made; the controls work after.
+    const canvas = $('play');
+    canvas.getContext('2d', { alpha: false }).putImageData(shownPicture(core), 0, 0);
+    $('window').hidden = false;
+    fitCanvas(canvas);
 
     let sounds;
     try {
