@@ -113,6 +113,16 @@ function processes(pid) {
     } catch { return false; }
   });
 }
+// The browser process launched with `marker` on its command line.
+function browserPid(marker) {
+  for (const d of fs.readdirSync('/proc').filter((e) => /^\d+$/.test(e)))
+    try {
+      const args = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').split('\0');
+      if (args.includes(marker) && !args.some((a) => a.startsWith('--type=')))
+        return Number(d);
+    } catch { /* gone */ }
+  throw new Error('the browser process was not found');
+}
 function usage(pids) {
   let ticks = 0, switches = 0;
   for (const p of pids)
@@ -131,14 +141,16 @@ function usage(pids) {
 
 async function stretch(url, play) {
   // A browser of its own, so that its processes are the page's.
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium' });
+  const marker = `--morvane-bench=${process.pid}-${Date.now()}`;
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: [marker] });
   try {
     const page = await browser.newPage();
     await page.goto(url);
     if (play)
       await play.setUp(page);
-    await page.waitForTimeout(2000);
-    const pids = processes(browser.process().pid);
+    // Past the page's start: the compiler's later tiers, the first collections.
+    await page.waitForTimeout(5000);
+    const pids = processes(browserPid(marker));
     const before = usage(pids);
     const started = Date.now();
     const end = started + seconds * 1000;

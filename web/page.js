@@ -221,12 +221,13 @@
 
     // What a screen reader says of its own accord: the counts as they change,
     // the aim as it moves.
-    let describedCounts = null;
-    const vars = new Int32Array(10);
+    const describedCounts = new Int32Array([-1, -1, -1]);
+    let describedTexts = null;
+    // The variables, read in place: the module's memory never grows.
     const varsAt = core._malloc(4 * 10);
+    const vars = core.HEAP32.subarray(varsAt >> 2, (varsAt >> 2) + 10);
     function readVars() {
       core._mvVars(varsAt);
-      vars.set(core.HEAP32.subarray(varsAt >> 2, (varsAt >> 2) + 10));
       return vars;
     }
     function say(text) {
@@ -234,13 +235,18 @@
       announcer.textContent = '';
       announcer.textContent = text;
     }
-    function describeCounts() {
-      if (readVars()[0] === kIdle)
+    function describeCounts(v) {
+      if (v[0] === kIdle)
         return;
+      // Most ticks change no count: that is known without making the texts.
+      if (v[6] === describedCounts[0] && v[7] === describedCounts[1] && v[8] === describedCounts[2])
+        return;
+      describedCounts.set(v.subarray(6, 9));
+      // The same digits as the head-up line shows; a count may change and its text not.
       const hud = core.UTF8ToString(core._mvHudTexts());
-      if (hud === describedCounts)
+      if (hud === describedTexts)
         return;
-      describedCounts = hud;
+      describedTexts = hud;
       const [ammo, tanks, kills] = hud.split(' ');
       const described = `Munições ${ammo}, tanques ${tanks}, destruídos ${kills}`;
       canvas.setAttribute('aria-description', described);
@@ -249,8 +255,9 @@
 
     function tick() {
       handler(true, () => core._mvTick());
-      describeCounts();
-      return readVars()[0] === kIdle;
+      const v = readVars();
+      describeCounts(v);
+      return v[0] === kIdle;
     }
 
     function setAim(position) {
