@@ -1,5 +1,5 @@
 // What the page does when it cannot play: no WebAssembly, no Web Audio, the .wasm
-// refused by the server or damaged: one clear line naming what is missing, in the
+// or the script refused by the server, the .wasm damaged: one clear line naming what is missing, in the
 // browser's language, nothing thrown, nothing of the game started (no controls
 // shown, no sound context made, no timer). And an error inside a tick: a box
 // captioned "Morvane" with the message, the game held while it is open and going
@@ -78,6 +78,17 @@ t.runCases({
                         /^Morvane cannot start: the file morvane\.wasm did not load \(HTTP 403\)/);
     } finally {
       refused.delete('/morvane.wasm');
+    }
+  },
+  async 'the script refused by the server'({ browser, address }) {
+    refused.add('/morvane.js');
+    try {
+      await failingPage(browser, address, 'the script refused',
+                        /^Morvane cannot start: the file morvane\.js did not load\. Reload the page\.$/);
+      await failingPage(browser, address, 'the script refused, in Portuguese',
+                        /^O Morvane não consegue começar: o ficheiro morvane\.js não carregou/, { locale: 'pt-PT' });
+    } finally {
+      refused.delete('/morvane.js');
     }
   },
   async 'the .wasm damaged'({ browser, address }) {
