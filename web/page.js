@@ -56,7 +56,10 @@
 
   // One buffer a sound, made once from the core's decoding; a sound started again
   // restarts, different sounds overlap. Heard only while the page is seen and
-  // focused, as the desktop's sounds only while its window is active.
+  // focused, as the desktop's sounds only while its window is active. While
+  // nothing plays the context rests (suspended): a running context has the
+  // browser render silence all the time, and one resumed for a sound is heard no
+  // later than one that ran all along.
   class Sounds {
     constructor(AudioContextClass, buffers) {
       this.context = new AudioContextClass({ latencyHint: 'interactive' });
@@ -64,18 +67,39 @@
       this.gain.connect(this.context.destination);
       this.buffers = buffers;
       this.playing = buffers.map(() => null);
-      this.asked = false; // a gesture has asked the context to run
+      this.allowed = this.context.state === 'running'; // the browser lets it run
+      this.onAllowed = () => {};
       this.requests = []; // what the game asked for, for the replay driver
+      if (this.allowed)
+        this.rest();
+    }
+
+    // A gesture: the browser now lets the context run, once it has run once.
+    unlock() {
+      if (this.allowed)
+        return;
+      this.context.resume().then(() => {
+        this.allowed = this.context.state === 'running';
+        if (this.allowed) {
+          this.onAllowed();
+          this.rest();
+        }
+      }, () => {});
+    }
+
+    rest() {
+      if (this.playing.every((source) => !source) && this.context.state === 'running')
+        this.context.suspend();
     }
 
     play(id) {
       if (replay)
         this.requests.push(id);
-      const context = this.context;
       // Before the first gesture the browser holds the context: a sound asked for
       // then would only burst out at the first click.
-      if (context.state !== 'running' && !this.asked)
+      if (!this.allowed)
         return;
+      const context = this.context;
       const old = this.playing[id];
       if (old) {
         old.onended = null;
@@ -86,8 +110,11 @@
       source.onended = () => {
         if (this.playing[id] === source)
           this.playing[id] = null;
+        this.rest();
       };
       this.playing[id] = source;
+      if (context.state !== 'running')
+        context.resume();
       source.start();
     }
 
@@ -343,16 +370,12 @@
     // The browser lets sound start only after a gesture; until then the page says so.
     const note = $('note');
     const noteSound = () => {
-      note.textContent = sounds.context.state === 'running' ? '' : own('soundWaits');
+      note.textContent = sounds.allowed ? '' : own('soundWaits');
     };
-    const gesture = () => {
-      sounds.asked = true;
-      if (sounds.context.state !== 'running')
-        sounds.context.resume().then(noteSound, noteSound);
-    };
+    sounds.onAllowed = noteSound;
+    const gesture = () => sounds.unlock();
     for (const type of ['pointerdown', 'keydown'])
       document.addEventListener(type, gesture, { capture: true });
-    sounds.context.addEventListener('statechange', noteSound);
     noteSound();
 
     $('window').hidden = false;

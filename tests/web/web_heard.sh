@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page heard: Chromium plays into the test's own sound server's null sink, and
-# the recording holds the shot where it was fired and the hit and the explosion
-# where the shell struck, found as e2e_mix finds them; nothing of the shots fired
+# the recording holds the shot where it was fired, whole from its first sample
+# though it woke the resting context, and the hit and the explosion where the
+# shell struck, found as e2e_mix finds them; nothing of the shots fired
 # while the page was hidden or not focused.
 # usage: web_heard.sh BUILD_DIR WEB_DIR SOURCE_DIR
 BUILD=$1 WEB=$2 SOURCE=$3
@@ -26,6 +27,8 @@ SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$(calc "$FIRE - 0.1")" "$(c
 note "shot: $SHOT"
 correlation_is "$SHOT" ">" 0.9 || fail "shot not heard"
 AT=$(found_time "$SHOT")
+# From its first sample, though the sound woke the resting context.
+whole_from_its_start "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$AT" 0.93 "shot"
 EXPLODE=$("$FIND" --remove="$SOUNDS/tiro1.wav@$AT" "$WORK/sink.wav" "$SOUNDS/explode.wav" \
     "$(calc "$STRIKE - 0.1")" "$(calc "$STRIKE + 0.5")")
 note "explosion: $EXPLODE"

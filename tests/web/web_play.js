@@ -163,7 +163,9 @@ t.runCases({
           window.heard.push(`stop ${name(this)}`);
           return stop.apply(this, args);
         };
+        // Said to run, never run.
         AudioContext.prototype.resume = () => Promise.resolve();
+        Object.defineProperty(BaseAudioContext.prototype, 'state', { get: () => 'running' });
         const Real = window.AudioContext;
         window.AudioContext = class extends Real {
           constructor(options) {
