@@ -1,8 +1,10 @@
 #include "PictureSet.h"
 
 #include "Error.h"
+#include "Inflate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -17,8 +19,25 @@ namespace {
                 "The " + std::string(entry.name) + " picture (" + entry.fileName + ") " + what);
 }
 
-[[noreturn]] void unreadable(const PictureEntry &entry) {
-    fail(ErrorCause::DamagedPicture, entry, "is not a readable BMP file.");
+[[noreturn]] void unreadable(const PictureEntry &entry, const char *format = "BMP") {
+    fail(ErrorCause::DamagedPicture, entry, std::string("is not a readable ") + format + " file.");
+}
+
+[[noreturn]] void wrongSize(const PictureEntry &entry, std::int64_t width, std::int64_t height) {
+    fail(ErrorCause::DamagedPicture, entry,
+         "is " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels; the game needs " + std::to_string(entry.width) + " x " +
+             std::to_string(entry.height) + ".");
+}
+
+Surface pixelsFor(const PictureEntry &entry) {
+    try {
+        return Surface(entry.width, entry.height);
+    } catch (const std::bad_alloc &) {
+        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
+                                                 std::string(entry.name) + " picture (" +
+                                                 entry.fileName + ").");
+    }
 }
 
 // Little-endian fields, widened to 64 bits; the caller has checked that they are there.
@@ -145,25 +164,13 @@ bool readLayout(Bytes bmp, Layout &out) {
     return true;
 }
 
-} // namespace
-
-Surface decodePicture(Bytes bmp, const PictureEntry &entry) {
+Surface decodeBmp(Bytes bmp, const PictureEntry &entry) {
     Layout layout;
     if (!readLayout(bmp, layout))
         unreadable(entry);
     if (layout.width != entry.width || layout.height != entry.height)
-        fail(ErrorCause::DamagedPicture, entry,
-             "is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
-                 " pixels; the game needs " + std::to_string(entry.width) + " x " +
-                 std::to_string(entry.height) + ".");
-    Surface picture;
-    try {
-        picture = Surface(entry.width, entry.height);
-    } catch (const std::bad_alloc &) {
-        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
-                                                 std::string(entry.name) + " picture (" +
-                                                 entry.fileName + ").");
-    }
+        wrongSize(entry, layout.width, layout.height);
+    Surface picture = pixelsFor(entry);
     const int bits = int(layout.bitsPerPixel);
     const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
     for (int y = 0; y < entry.height; ++y) {
@@ -192,6 +199,141 @@ Surface decodePicture(Bytes bmp, const PictureEntry &entry) {
         }
     }
     return picture;
+}
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t big32(Bytes b, std::size_t at) {
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+           std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+std::uint32_t crc32(Bytes bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xffffffffu;
+    for (const std::uint8_t byte : bytes)
+        c = table[(c ^ byte) & 0xffu] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+int paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Reverses the row filters of 8-bit RGB rows, each a filter byte then the row, in place.
+bool unfilterRgb(std::vector<std::uint8_t> &raw, int width, int height) {
+    constexpr int kPixelBytes = 3;
+    const std::size_t rowBytes = std::size_t(width) * kPixelBytes;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *row = raw.data() + std::size_t(y) * (rowBytes + 1);
+        const std::uint8_t *above = y > 0 ? row - (rowBytes + 1) + 1 : nullptr;
+        const int filter = row[0];
+        if (filter > 4)
+            return false;
+        std::uint8_t *p = row + 1;
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= kPixelBytes ? p[i - kPixelBytes] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = above && i >= kPixelBytes ? above[i - kPixelBytes] : 0;
+            const int predicted = filter == 1   ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                  : filter == 4 ? paeth(a, b, c)
+                                                : 0;
+            p[i] = std::uint8_t(p[i] + predicted);
+        }
+    }
+    return true;
+}
+
+// A PNG file of 8-bit RGB pixels, not interlaced, as the generator writes the
+// title: its chunks (every one's checksum checked, IHDR first, the IDAT chunks
+// in one run, IEND last; other critical chunks refused, ancillary ones and a
+// suggested palette passed over), its pixels inflated by our own inflate.
+Surface decodePng(Bytes png, const PictureEntry &entry) {
+    constexpr const char *kPng = "PNG";
+    std::size_t at = sizeof kPngSignature;
+    std::vector<std::uint8_t> stream;
+    bool header = false, inData = false, dataDone = false, ended = false;
+    std::int64_t width = 0, height = 0;
+    while (!ended) {
+        if (png.size() - at < 12)
+            unreadable(entry, kPng);
+        const std::uint32_t length = big32(png, at);
+        if (length > png.size() - at - 12)
+            unreadable(entry, kPng);
+        const Bytes typed = png.subspan(at + 4, 4 + std::size_t(length));
+        const Bytes data = typed.subspan(4);
+        if (crc32(typed) != big32(png, at + 8 + length))
+            unreadable(entry, kPng);
+        const std::string type(reinterpret_cast<const char *>(typed.data()), 4);
+        at += 12 + std::size_t(length);
+        if (!header) {
+            if (type != "IHDR" || length != 13)
+                unreadable(entry, kPng);
+            header = true;
+            width = big32(data, 0);
+            height = big32(data, 4);
+            // 8 bits a channel, RGB, deflate, adaptive filtering, not interlaced.
+            if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff ||
+                data[8] != 8 || data[9] != 2 || data[10] != 0 || data[11] != 0 || data[12] != 0)
+                unreadable(entry, kPng);
+            if (width != entry.width || height != entry.height)
+                wrongSize(entry, width, height);
+        } else if (type == "IDAT") {
+            if (dataDone)
+                unreadable(entry, kPng);
+            inData = true;
+            stream.insert(stream.end(), data.begin(), data.end());
+        } else {
+            dataDone = inData;
+            if (type == "IEND")
+                ended = true;
+            else if (type == "PLTE" ? inData : (typed[0] & 0x20u) == 0)
+                unreadable(entry, kPng); // a critical chunk we do not know, or out of place
+        }
+    }
+    if (!inData)
+        unreadable(entry, kPng);
+    std::vector<std::uint8_t> raw;
+    const std::size_t rawBytes = std::size_t(height) * (std::size_t(width) * 3 + 1);
+    if (!inflateZlib(stream, rawBytes, raw) || !unfilterRgb(raw, int(width), int(height)))
+        unreadable(entry, kPng);
+    Surface picture = pixelsFor(entry);
+    for (int y = 0; y < entry.height; ++y) {
+        const std::uint8_t *p =
+            raw.data() + std::size_t(y) * (std::size_t(entry.width) * 3 + 1) + 1;
+        std::uint32_t *out = picture.row(y);
+        for (int x = 0; x < entry.width; ++x, p += 3)
+            out[x] = 0xff000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    }
+    return picture;
+}
+
+} // namespace
+
+Surface decodePicture(Bytes bytes, const PictureEntry &entry) {
+    try {
+        if (bytes.size() >= sizeof kPngSignature &&
+            std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+            return decodePng(bytes, entry);
+        return decodeBmp(bytes, entry);
+    } catch (const std::bad_alloc &) {
+        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
+                                                 std::string(entry.name) + " picture (" +
+                                                 entry.fileName + ").");
+    }
 }
 
 PictureSet loadPictureSet(PictureFiles files) {

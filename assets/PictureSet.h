@@ -11,11 +11,13 @@ namespace morvane {
 // The pictures as decoded, 0xffRRGGBB a pixel, indexed by PictureId.
 using PictureSet = std::array<Surface, kPictureCount>;
 
-// Decodes one uncompressed BMP (1, 4, 8, 24 or 32 bits a pixel) held in memory.
-// Throws Error (a damaged picture) when it does not decode, has pixels past its
-// palette or not the entry's size, and Error (out of memory) when its pixels
+// Decodes one picture held in memory: an uncompressed BMP (1, 4, 8, 24 or 32 bits
+// a pixel), or a PNG of 8-bit RGB (the title's form: with its row filters it is
+// an eighth smaller than its BMP gzipped, as a web page is sent), inflated by our
+// own code. Throws Error (a damaged picture) when it does not decode, has pixels past
+// its palette or not the entry's size, and Error (out of memory) when its pixels
 // cannot be had; each names the entry.
-Surface decodePicture(Bytes bmp, const PictureEntry &entry);
+Surface decodePicture(Bytes file, const PictureEntry &entry);
 
 // Where the pictures' files come from: the embedded copies, unless a test says.
 using PictureFiles = Bytes (*)(const PictureEntry &entry);

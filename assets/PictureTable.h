@@ -21,7 +21,7 @@ enum class PictureId { Title, Ground, Cannon, Flash, Tank, Explosion, HudGlyphs 
 inline constexpr int kPictureCount = 7;
 
 inline constexpr std::array<PictureEntry, kPictureCount> kPictureTable{{
-    {"title", "pictures/title.bmp", "title.bmp", 524, 254, 24, 0, 399342},
+    {"title", "pictures/title.png", "title.png", 524, 254, 24, 0, 133610},
     {"ground", "pictures/ground.bmp", "ground.bmp", 131, 100, 8, 256, 14278},
     {"cannon", "pictures/cannon.bmp", "cannon.bmp", 48, 32, 8, 256, 2614},
     {"flash", "pictures/flash.bmp", "flash.bmp", 20, 13, 8, 256, 1338},

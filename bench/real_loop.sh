@@ -59,8 +59,8 @@ mkfifo "$WORK/clicks"
 PIDS+=($!)
 exec {CLICKS}>"$WORK/clicks"
 click() { echo "$1 $2" >&"$CLICKS"; }
-TITLE_BMP=$SOURCE/assets/pictures/title.bmp
-crop_rgb "$TITLE_BMP" 524x254+0+0 >"$WORK/title.rgb"
+TITLE_PICTURE=$SOURCE/assets/pictures/title.png
+crop_rgb "$TITLE_PICTURE" 524x254+0+0 >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
 LOG=$WORK/programs.log
 : >"$SAMPLES"
@@ -138,7 +138,7 @@ note "start-up: $LAUNCHES launches each of ${STARTERS[*]}, interleaved, settled 
 start_once() {
     case $1 in
     bare) launch bare --expect "$WORK/title.rgb" --area 0,0,524,254 --settle "$SETTLE_MS" \
-        -- "$BUILD/bench/bare_window" --picture "$TITLE_BMP" ;;
+        -- "$BUILD/bench/bare_window" --picture "$TITLE_PICTURE" ;;
     morvane) launch_scenario title --settle "$SETTLE_MS" ;;
     *) launch_scenario "$1" --settle "$SETTLE_MS" ;;
     esac

@@ -54,7 +54,7 @@ start_desktop
 XSERVER=$XVFB_PID
 start_pulse
 SOUNDSERVER=$PULSE_PID
-crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.png" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
 SAMPLES=$WORK/samples
 LOG=$WORK/programs.log
 : >"$SAMPLES"
@@ -80,7 +80,7 @@ launch_openal_window() { launch_counted openal_window -- "$BUILD/bench/baseline_
 # The start-up baseline: the bare window showing the title picture.
 launch_picture() {
     launch_counted baseline --expect "$WORK/title.rgb" --area 0,0,524,254 $SETTLE \
-        -- "$BUILD/bench/bare_window" --picture "$SOURCE/assets/pictures/title.bmp"
+        -- "$BUILD/bench/bare_window" --picture "$SOURCE/assets/pictures/title.png"
 }
 SETTLE=
 

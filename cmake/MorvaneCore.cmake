@@ -14,7 +14,7 @@ set(MORVANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set(MORVANE_EMBEDDED_FILES
   sounds/tiro1.wav sounds/acerta.wav sounds/grito.wav
   sounds/wookie.wav sounds/vazio.wav sounds/explode.wav
-  pictures/title.bmp pictures/ground.bmp pictures/cannon.bmp
+  pictures/title.png pictures/ground.bmp pictures/cannon.bmp
   pictures/flash.bmp pictures/tank.bmp pictures/explosion.bmp
   pictures/hudglyphs.bmp
   icon.ico
@@ -24,6 +24,7 @@ set(MORVANE_ASSETS_SOURCES
   Surface.h Error.h Embedded.h
   PictureTable.h SoundTable.h HudGlyphs.h
   SoundSet.h SoundSet.cpp
+  Inflate.h Inflate.cpp
   PictureSet.h PictureSet.cpp
 )
 list(TRANSFORM MORVANE_ASSETS_SOURCES PREPEND ${MORVANE_ROOT}/assets/)

@@ -12,9 +12,11 @@
 #include "PictureSet.h"
 #include "SoundSet.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTest>
 #include <QtEndian>
 
@@ -170,6 +172,8 @@ private slots:
     void setPictureRefused_data();
     void setPictureRefused();
     void pictureRefusedMemory();
+    void craftedPng_data();
+    void craftedPng();
     void craftedSound_data();
     void craftedSound();
     void soundsCutAnywhere_data();
@@ -441,6 +445,247 @@ void TestDecoders::pictureRefusedMemory() {
         return Decoded;
     });
     QCOMPARE(outcome, int(Memory)); // -1: the child ended by a signal
+}
+
+// ---- PNG pictures ----
+
+namespace {
+
+void putBig32(QByteArray &out, quint32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char(value >> shift));
+}
+
+quint32 crcOf(const QByteArray &typed) {
+    quint32 c = 0xffffffffu;
+    for (const char byte : typed) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data, bool badCrc = false) {
+    QByteArray out;
+    putBig32(out, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    out.append(typed);
+    putBig32(out, crcOf(typed) ^ (badCrc ? 1u : 0u));
+    return out;
+}
+
+// Every chunk's checksum made right again, as far as the chunks can be walked:
+// so that a change reaches what lies past the checksums.
+QByteArray withChecksumsMended(QByteArray png) {
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > png.size() - at - 12)
+            break;
+        qToBigEndian<quint32>(crcOf(png.mid(at + 4, 4 + length)), png.data() + at + 8 + length);
+        at += 12 + length;
+    }
+    return png;
+}
+
+// A zlib stream of one deflate block in the fixed codes, every byte a literal.
+QByteArray fixedCodes(const QByteArray &raw) {
+    QByteArray out("\x78\x01", 2);
+    quint32 buffer = 0;
+    int held = 0;
+    const auto put = [&](quint32 bits, int count) { // LSB first
+        buffer |= bits << held;
+        held += count;
+        while (held >= 8) {
+            out.append(char(buffer & 0xff));
+            buffer >>= 8;
+            held -= 8;
+        }
+    };
+    const auto code = [&](quint32 value, int length) { // Huffman codes go MSB first
+        for (int i = length - 1; i >= 0; --i)
+            put((value >> i) & 1u, 1);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
+    for (const char byte : raw) {
+        const quint32 v = quint8(byte);
+        if (v < 144)
+            code(0x30 + v, 8);
+        else
+            code(0x190 + v - 144, 9);
+    }
+    code(0, 7); // the end of the block
+    if (held > 0)
+        put(0, 8 - held);
+    quint32 a = 1, b = 0;
+    for (const char byte : raw) {
+        a = (a + quint8(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBig32(out, b << 16 | a);
+    return out;
+}
+
+// The fields of a PNG file of the reference picture; each case changes a few.
+struct PngFields {
+    qint64 width = -1, height = -1; // default: the picture's
+    quint8 depth = 8, colourType = 2, compression = 0, filterMethod = 0, interlace = 0;
+    int filter = -1;       // every row's filter; -1: each row its own, 0 to 4 in turn
+    int level = 9;         // zlib's level (0 stores); -1: one block of fixed codes, literals only
+    int extraRowBytes = 0; // bytes added to (or, negative, taken off) the raw rows
+    bool badAdler = false;
+    bool dictionary = false;  // the zlib header's preset dictionary flag set
+    bool badCrc = false;      // IHDR's checksum wrong
+    int idatPieces = 1;       // the stream split over this many IDAT chunks
+    QByteArray between = {};  // a whole chunk put between IHDR and the data
+    QByteArray amidData = {}; // a whole chunk put between the first two IDAT chunks
+    bool iend = true;
+    QByteArray trailing = {}; // after IEND
+};
+
+QByteArray pngFile(const PngFields &f, const QImage &picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray raw, above(rgb.width() * 3, '\0');
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QByteArray row(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+        const int filter = f.filter >= 0 ? f.filter : y % 5;
+        raw.append(char(filter));
+        for (int i = 0; i < row.size(); ++i) {
+            const int a = i >= 3 ? quint8(row[i - 3]) : 0, b = quint8(above[i]),
+                      c = i >= 3 ? quint8(above[i - 3]) : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                      pc = std::abs(p - c);
+            const int predicted = filter == 1   ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                  : filter == 4 ? (pa <= pb && pa <= pc ? a
+                                                   : pb <= pc           ? b
+                                                                        : c)
+                                                : 0;
+            raw.append(char(quint8(row[i]) - predicted));
+        }
+        above = row;
+    }
+    if (f.extraRowBytes > 0)
+        raw.append(QByteArray(f.extraRowBytes, '\0'));
+    else
+        raw.chop(-f.extraRowBytes);
+    QByteArray zlib = f.level < 0 ? fixedCodes(raw) : qCompress(raw, f.level).mid(4);
+    if (f.dictionary) {
+        zlib[1] = char(quint8(zlib[1]) | 0x20);
+        zlib[1] =
+            char(quint8(zlib[1]) + (31 - (quint8(zlib[0]) * 256 + quint8(zlib[1])) % 31) % 31);
+    }
+    if (f.badAdler)
+        zlib[zlib.size() - 1] = char(zlib[zlib.size() - 1] ^ 1);
+
+    QByteArray header;
+    putBig32(header, quint32(f.width >= 0 ? f.width : picture.width()));
+    putBig32(header, quint32(f.height >= 0 ? f.height : picture.height()));
+    header.append(char(f.depth)).append(char(f.colourType)).append(char(f.compression));
+    header.append(char(f.filterMethod)).append(char(f.interlace));
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    out.append(pngChunk("IHDR", header, f.badCrc));
+    out.append(f.between);
+    const qsizetype piece = (zlib.size() + f.idatPieces - 1) / f.idatPieces;
+    for (int i = 0; i < f.idatPieces; ++i) {
+        out.append(pngChunk("IDAT", zlib.mid(i * piece, piece)));
+        if (i == 0)
+            out.append(f.amidData);
+    }
+    if (f.iend)
+        out.append(pngChunk("IEND", {}));
+    return out + f.trailing;
+}
+
+} // namespace
+
+void TestDecoders::craftedPng_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QImage>("expected"); // null: the file must be refused
+    QTest::addColumn<QString>("complaint");
+    const QString unreadable = QStringLiteral("not a readable PNG file");
+    const QImage p = referencePicture(24);
+    const auto valid = [&](const char *name, const QByteArray &bytes) {
+        QTest::newRow(name) << bytes << p << QString();
+    };
+    const auto refused = [](const char *name, const QByteArray &bytes, const QString &complaint) {
+        QTest::newRow(name) << bytes << QImage() << complaint;
+    };
+
+    // Written by another encoder (Qt's own, through libpng), at its extremes.
+    for (const int quality : {0, 50, 100}) {
+        QByteArray written;
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(quality); // 100: no compression, stored blocks
+        QVERIFY(writer.write(p));
+        QTest::addRow("Qt's PNG at quality %d", quality) << written << p << QString();
+    }
+    valid("each filter in turn, dynamic codes", pngFile({}, p));
+    for (int filter = 0; filter <= 4; ++filter)
+        QTest::addRow("filter %d on every row", filter)
+            << pngFile({.filter = filter}, p) << p << QString();
+    valid("stored blocks", pngFile({.level = 0}, p));
+    valid("fixed codes", pngFile({.level = -1}, p));
+    valid("the data in five chunks", pngFile({.idatPieces = 5}, p));
+    valid("a text chunk before the data", pngFile({.between = pngChunk("tEXt", "a\0b")}, p));
+    valid("a suggested palette", pngFile({.between = pngChunk("PLTE", QByteArray(6, 'p'))}, p));
+
+    refused("wrong size", pngFile({.width = 21}, p), "is 21 x 13 pixels");
+    refused("width 0", pngFile({.width = 0}, p), unreadable);
+    refused("width 2^31", pngFile({.width = 0x80000000}, p), unreadable);
+    refused("height 2^32 - 1", pngFile({.height = 0xffffffff}, p), unreadable);
+    refused("16 bits a channel", pngFile({.depth = 16}, p), unreadable);
+    refused("RGBA", pngFile({.colourType = 6}, p), unreadable);
+    refused("palette colours", pngFile({.colourType = 3}, p), unreadable);
+    refused("interlaced", pngFile({.interlace = 1}, p), unreadable);
+    refused("unknown compression", pngFile({.compression = 1}, p), unreadable);
+    refused("unknown filter method", pngFile({.filterMethod = 1}, p), unreadable);
+    refused("filter 5", pngFile({.filter = 5}, p), unreadable);
+    refused("IHDR's checksum wrong", pngFile({.badCrc = true}, p), unreadable);
+    refused("one row byte more", pngFile({.extraRowBytes = 1}, p), unreadable);
+    refused("one row byte less", pngFile({.extraRowBytes = -1}, p), unreadable);
+    refused("zlib's checksum wrong", pngFile({.badAdler = true}, p), unreadable);
+    refused("a preset dictionary", pngFile({.dictionary = true}, p), unreadable);
+    refused("no IEND", pngFile({.iend = false}, p), unreadable);
+    refused("an unknown critical chunk", pngFile({.between = pngChunk("ABCD", "x")}, p),
+            unreadable);
+    refused("a second IHDR", pngFile({.between = pngChunk("IHDR", QByteArray(13, '\0'))}, p),
+            unreadable);
+    refused("the data in two runs",
+            pngFile({.idatPieces = 2, .amidData = pngChunk("tEXt", "a\0b")}, p), unreadable);
+    refused("a palette amid the data",
+            pngFile({.idatPieces = 2, .amidData = pngChunk("PLTE", QByteArray(6, 'p'))}, p),
+            unreadable);
+    refused("a chunk claiming 2^32 - 1 bytes",
+            pngFile({.between = QByteArray("\xff\xff\xff\xfftEXt", 8)}, p), unreadable);
+    refused("no data", pngFile({}, p).left(8 + 25) + pngChunk("IEND", {}), unreadable);
+    refused("signature only", QByteArray("\x89PNG\r\n\x1a\n", 8), unreadable);
+    valid("bytes after IEND", pngFile({.trailing = "after"}, p));
+    const QByteArray whole = pngFile({}, p);
+    for (const qsizetype cut : {9, 20, 33, 40, 60})
+        QTest::addRow("cut to %d of %d bytes", int(cut), int(whole.size()))
+            << whole.left(cut) << QImage() << unreadable;
+}
+
+void TestDecoders::craftedPng() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QImage, expected);
+    QFETCH(QString, complaint);
+    const PictureEntry &entry = kPictureTable[size_t(PictureId::Flash)];
+    try {
+        const Surface image = decodePicture(bytesOf(bytes), entry);
+        QVERIFY2(!expected.isNull(), "a bad picture was accepted");
+        QCOMPARE(imageCopyOf(image), expected.convertToFormat(QImage::Format_RGB32));
+    } catch (const Error &e) {
+        QVERIFY2(expected.isNull(), qPrintable(messageOf(e)));
+        QCOMPARE(kindOf(e), QStringLiteral("PictureError"));
+        QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
+        QVERIFY2(messageOf(e).contains(QLatin1String(entry.name)), qPrintable(messageOf(e)));
+    }
 }
 
 // ---- Sounds ----
@@ -787,6 +1032,9 @@ void TestDecoders::mutatedFiles_data() {
     QTest::newRow("crafted 124-byte header")
         << bmpFile({.headerSize = 124, .bitsPerPixel = 32, .compression = 3}, referencePicture(24))
         << true << flash;
+    QTest::newRow("crafted PNG picture") << pngFile({}, referencePicture(24)) << true << flash;
+    QTest::newRow("crafted PNG picture, stored blocks")
+        << pngFile({.level = 0}, referencePicture(24)) << true << flash;
     QTest::newRow("crafted sound") << wavFile({}) << false << -1;
     QTest::newRow("crafted extensible sound") << wavFile({.extensible = true}) << false << -1;
 }
@@ -835,6 +1083,10 @@ void TestDecoders::mutatedFiles() {
                 break;
             }
         }
+        // Half the changes to a PNG file get their checksums made right, or none
+        // would reach the inflate and the row filters.
+        if (mutant.startsWith("\x89PNG") && random() % 2)
+            mutant = withChecksumsMended(mutant);
         try {
             if (picture) {
                 const PictureEntry &e = kPictureTable[size_t(entry)];

@@ -70,7 +70,7 @@ if [ "$CW" -lt $((531 * SCALE)) ] || [ "$CH" -lt $((326 * SCALE)) ]; then
     VH=$((VH < CH - PLAY_Y * SCALE - BAND ? VH : CH - PLAY_Y * SCALE - BAND))
 fi
 VIEW="${VW}x$VH+$((CX + PLAY_X * SCALE))+$((CY + PLAY_Y * SCALE))"
-convert "$SOURCE/assets/pictures/title.bmp" -sample "$((SCALE * 100))%" "$WORK/title.png"
+convert "$SOURCE/assets/pictures/title.png" -sample "$((SCALE * 100))%" "$WORK/title.png"
 crop_rgb "$WORK/title.png" "${VW}x$VH+0+0" >"$WORK/title.rgb"
 shows_title() {
     screenshot "$WORK/screen.png"

@@ -16,7 +16,7 @@ note "client $CX,$CY ${CW}x$CH, frame $FL $FR $FT $FB, outer $OUTER"
 [ "$OUTER" = "200 108 544 375" ] || fail "window at $OUTER, not 200 108 544 375"
 
 # The play area shows the title picture, pixel for pixel, also after many ticks.
-crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.png" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
 for shot in 1 2; do
     screenshot "$WORK/screen$shot.png"
     crop_rgb "$WORK/screen$shot.png" "$AREA" >"$WORK/area.rgb"

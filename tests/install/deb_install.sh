@@ -113,7 +113,7 @@ WM_CLASS=$(xprop -id "$WIN" WM_CLASS)
 [[ $WM_CLASS == *", \"$CLASS\"" ]] || fail "$WM_CLASS, not the StartupWMClass $CLASS"
 # The main window, not an error box: once the window manager has activated it
 # (the game then places it again), its play area shows the title picture.
-crop_rgb "$SOURCE/assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
+crop_rgb "$SOURCE/assets/pictures/title.png" "${PLAY_W}x$PLAY_H+0+0" >"$WORK/title.rgb"
 title_shown() {
     window_active "$WIN" || return 1
     read -r CX CY CW CH < <(client_geometry "$WIN")

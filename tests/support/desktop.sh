@@ -593,7 +593,7 @@ launch_game() {
         fail "no window titled Morvane"
     fi
     [ -n "${TITLE_DIGEST:-}" ] ||
-        TITLE_DIGEST=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.bmp" \
+        TITLE_DIGEST=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.png" \
             "${PLAY_W}x$PLAY_H+0+0" | md5sum | cut -d' ' -f1)
     local i last= now
     for ((i = 0; i < 200; i++)); do
@@ -796,7 +796,7 @@ launch_short_of_memory() {
         return 0
     fi
     # The main window: it shows the title picture once placed and drawn.
-    title=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.bmp" "${PLAY_W}x$PLAY_H+0+0" |
+    title=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.png" "${PLAY_W}x$PLAY_H+0+0" |
         md5sum | cut -d' ' -f1)
     for ((i = 0; i < 50; i++)); do
         short_running || break

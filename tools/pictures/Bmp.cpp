@@ -97,26 +97,6 @@ QByteArray writeIndexedBmp(const IndexedImage &image, int bitsPerPixel, int pale
     return out;
 }
 
-QByteArray writeTrueColourBmp(const QImage &image) {
-    const int stride = rowStride(image.width(), 24);
-    const int imageBytes = stride * image.height();
-    const int pixelOffset = 14 + 40;
-    QByteArray out;
-    putFileHeader(out, pixelOffset + imageBytes, pixelOffset);
-    putInfoHeader(out, image.width(), image.height(), 24, imageBytes, 0);
-    for (int y = image.height() - 1; y >= 0; --y) {
-        QByteArray row(stride, '\0');
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            row[3 * x] = char(qBlue(c));
-            row[3 * x + 1] = char(qGreen(c));
-            row[3 * x + 2] = char(qRed(c));
-        }
-        out.append(row);
-    }
-    return out;
-}
-
 QByteArray writeIcon4(const IndexedImage &image, const std::vector<bool> &transparent) {
     const int xorBytes = rowStride(image.width, 4) * image.height;
     const int andStride = rowStride(image.width, 1);

@@ -30,9 +30,6 @@ struct IndexedImage {
 // palette of paletteSize entries (unused entries are written black).
 QByteArray writeIndexedBmp(const IndexedImage &image, int bitsPerPixel, int paletteSize);
 
-// An uncompressed, bottom-up 24-bit Windows bitmap.
-QByteArray writeTrueColourBmp(const QImage &image);
-
 // A Windows icon file holding one 4-bit image with its AND mask; a set mask bit
 // marks a transparent pixel.
 QByteArray writeIcon4(const IndexedImage &image, const std::vector<bool> &transparent);

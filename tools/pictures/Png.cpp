@@ -53,8 +53,8 @@ int paeth(int a, int b, int c) {
 
 // Row bytes after filter `type` (0 none, 1 sub, 2 up, 3 average, 4 Paeth), with
 // `previous` the unfiltered row above (all zero for the first row).
-QByteArray filtered(const QByteArray &row, const QByteArray &previous, int type) {
-    constexpr int kBytesPerPixel = 4;
+QByteArray filtered(const QByteArray &row, const QByteArray &previous, int type,
+                    int kBytesPerPixel) {
     QByteArray out(row.size() + 1, '\0');
     out[0] = char(type);
     for (qsizetype i = 0; i < row.size(); ++i) {
@@ -86,11 +86,11 @@ QByteArray filtered(const QByteArray &row, const QByteArray &previous, int type)
 
 // The usual heuristic: the filter whose output, read as signed bytes, has the
 // smallest sum of magnitudes.
-QByteArray bestFiltered(const QByteArray &row, const QByteArray &previous) {
+QByteArray bestFiltered(const QByteArray &row, const QByteArray &previous, int bytesPerPixel) {
     QByteArray best;
     long bestCost = -1;
     for (int type = 0; type <= 4; ++type) {
-        QByteArray candidate = filtered(row, previous, type);
+        QByteArray candidate = filtered(row, previous, type, bytesPerPixel);
         long cost = 0;
         for (qsizetype i = 1; i < candidate.size(); ++i)
             cost += std::abs(int(std::int8_t(candidate[i])));
@@ -104,17 +104,20 @@ QByteArray bestFiltered(const QByteArray &row, const QByteArray &previous) {
 
 } // namespace
 
-QByteArray writePng(const QImage &source) {
+QByteArray writePng(const QImage &source, PngChannels channels) {
     if (source.isNull())
         throw std::invalid_argument("no picture to write as PNG");
-    const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
-    const int rowBytes = image.width() * 4;
+    const bool alpha = channels == PngChannels::Rgba;
+    const QImage image =
+        source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int bytesPerPixel = alpha ? 4 : 3;
+    const int rowBytes = image.width() * bytesPerPixel;
 
     QByteArray raw;
     QByteArray previous(rowBytes, '\0');
     for (int y = 0; y < image.height(); ++y) {
         const QByteArray row(reinterpret_cast<const char *>(image.constScanLine(y)), rowBytes);
-        raw.append(bestFiltered(row, previous));
+        raw.append(bestFiltered(row, previous, bytesPerPixel));
         previous = row;
     }
     // qCompress gives a zlib stream, which is what IDAT holds, after a 4-byte
@@ -124,11 +127,11 @@ QByteArray writePng(const QImage &source) {
     QByteArray header;
     putBig32(header, std::uint32_t(image.width()));
     putBig32(header, std::uint32_t(image.height()));
-    header.append(char(8)); // bits per channel
-    header.append(char(6)); // RGBA
-    header.append(char(0)); // deflate
-    header.append(char(0)); // adaptive filtering
-    header.append(char(0)); // not interlaced
+    header.append(char(8));             // bits per channel
+    header.append(char(alpha ? 6 : 2)); // RGBA or RGB
+    header.append(char(0));             // deflate
+    header.append(char(0));             // adaptive filtering
+    header.append(char(0));             // not interlaced
 
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
     putChunk(out, "IHDR", header);

@@ -1,6 +1,7 @@
 // Writes the game's pictures and its icon under the assets folder given on the
 // command line: pictures/*.bmp and icon.ico. Given a second folder, writes the
 // icon theme's pictures there too, named by the application id.
+#include "PictureTable.h"
 #include "Pictures.h"
 #include "Png.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -51,17 +53,30 @@ int main(int argc, char **argv) {
         const QDir assets(QString::fromLocal8Bit(argv[1]));
         if (!assets.mkpath("pictures"))
             throw std::runtime_error("cannot make the pictures folder");
-        const QString pictures = assets.filePath("pictures");
+        // Each picture where the picture table puts it, in the form it gives.
+        using morvane::PictureId;
+        const auto write = [&](PictureId id, const QByteArray &bytes) {
+            save(assets.filePath(QLatin1String(morvane::kPictureTable[size_t(id)].path)), bytes);
+        };
+        const auto indexed = [&](PictureId id, const IndexedImage &image) {
+            const morvane::PictureEntry &entry = morvane::kPictureTable[size_t(id)];
+            if (image.width != entry.width || image.height != entry.height)
+                throw std::runtime_error(std::string("the ") + entry.name +
+                                         " picture is not the table's size");
+            write(id, writeIndexedBmp(image, entry.bitsPerPixel, entry.paletteSize));
+        };
         const IndexedImage tank = makeTank();
-        save(pictures + "/title.bmp", writeTrueColourBmp(makeTitle(tank)));
-        save(pictures + "/ground.bmp", writeIndexedBmp(makeGround(), 8, 256));
-        save(pictures + "/cannon.bmp", writeIndexedBmp(makeCannon(), 8, 256));
-        save(pictures + "/flash.bmp", writeIndexedBmp(makeFlash(), 8, 256));
-        save(pictures + "/tank.bmp", writeIndexedBmp(tank, 4, 16));
-        save(pictures + "/explosion.bmp", writeIndexedBmp(makeExplosion(tank), 8, 256));
-        save(pictures + "/hudglyphs.bmp", writeIndexedBmp(makeHudGlyphs(), 1, 2));
+        // The title, many-coloured, is the one picture PNG's row filters pay for.
+        write(PictureId::Title, writePng(makeTitle(tank), PngChannels::Rgb));
+        indexed(PictureId::Ground, makeGround());
+        indexed(PictureId::Cannon, makeCannon());
+        indexed(PictureId::Flash, makeFlash());
+        indexed(PictureId::Tank, tank);
+        indexed(PictureId::Explosion, makeExplosion(tank));
+        indexed(PictureId::HudGlyphs, makeHudGlyphs());
         const Icon icon = makeIcon();
-        save(assets.filePath("icon.ico"), writeIcon4(icon.image, icon.transparent));
+        save(assets.filePath(QLatin1String(morvane::kIconPath)),
+             writeIcon4(icon.image, icon.transparent));
         if (argc == 3)
             saveThemeIcons(QDir(QString::fromLocal8Bit(argv[2])));
     } catch (const std::exception &e) {

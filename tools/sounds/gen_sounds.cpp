@@ -2,6 +2,8 @@
 // folder given on the command line. Every random choice comes from fixed seeds,
 // so a regeneration reproduces the committed files byte for byte.
 
+#include "SoundTable.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -596,19 +598,10 @@ bool writeWav(const std::filesystem::path &path, uint32_t rate, const Pcm &sampl
     return bool(file);
 }
 
-struct Output {
-    const char *fileName;
-    uint32_t rate;
-    size_t count;
-    Pcm (*make)();
-};
-
-constexpr std::array<Output, 6> kOutputs{{{"tiro1.wav", 11025, 8083, makeTiro1},
-                                          {"acerta.wav", 10000, 3862, makeAcerta},
-                                          {"grito.wav", 11025, 10641, makeGrito},
-                                          {"wookie.wav", 11025, 11904, makeWookie},
-                                          {"vazio.wav", 11025, 3450, makeVazio},
-                                          {"explode.wav", 11025, 25338, makeExplode}}};
+// Each sound's maker, in the sound table's order; the table (assets/SoundTable.h)
+// gives its file, rate and length.
+constexpr std::array<Pcm (*)(), morvane::kSoundCount> kMakers{makeTiro1,  makeAcerta, makeGrito,
+                                                              makeWookie, makeVazio,  makeExplode};
 
 } // namespace
 
@@ -621,16 +614,17 @@ int main(int argc, char **argv) {
     // A folder that cannot be made shows up as a write failure below.
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    for (const Output &out : kOutputs) {
-        const Pcm samples = out.make();
-        if (samples.size() != out.count) {
-            std::fprintf(stderr, "gen_sounds: %s came out with %zu samples, not %zu\n",
-                         out.fileName, samples.size(), out.count);
+    for (size_t i = 0; i < kMakers.size(); ++i) {
+        const morvane::SoundEntry &entry = morvane::kSoundTable[i];
+        const Pcm samples = kMakers[i]();
+        if (samples.size() != size_t(entry.sampleCount)) {
+            std::fprintf(stderr, "gen_sounds: %s came out with %zu samples, not %d\n",
+                         entry.fileName, samples.size(), entry.sampleCount);
             return 1;
         }
-        if (!writeWav(folder / out.fileName, out.rate, samples)) {
+        if (!writeWav(folder / entry.fileName, uint32_t(entry.sampleRate), samples)) {
             std::fprintf(stderr, "gen_sounds: cannot write %s\n",
-                         (folder / out.fileName).string().c_str());
+                         (folder / entry.fileName).string().c_str());
             return 1;
         }
     }

@@ -49,7 +49,7 @@ void TestPictures::initTestCase() {
     // Read by Qt in their stored formats, to check those; the game's own decoder
     // must give the same pixels (storedFormat).
     for (int i = 0; i < kPictureCount; ++i)
-        m_pictures[size_t(i)] = QImage::fromData(embeddedBytes(kPictureTable[size_t(i)].path), "BMP");
+        m_pictures[size_t(i)] = QImage::fromData(embeddedBytes(kPictureTable[size_t(i)].path));
 }
 
 void TestPictures::storedFormat_data() {
@@ -61,7 +61,7 @@ void TestPictures::storedFormat_data() {
     QTest::addColumn<int>("paletteSize");
     QTest::addColumn<int>("storedBytes");
 
-    QTest::newRow("title") << int(Title) << "title.bmp" << 524 << 254 << 24 << 0 << 399342;
+    QTest::newRow("title") << int(Title) << "title.png" << 524 << 254 << 24 << 0 << 133610;
     QTest::newRow("ground") << int(Ground) << "ground.bmp" << 131 << 100 << 8 << 256 << 14278;
     QTest::newRow("cannon") << int(Cannon) << "cannon.bmp" << 48 << 32 << 8 << 256 << 2614;
     QTest::newRow("flash") << int(Flash) << "flash.bmp" << 20 << 13 << 8 << 256 << 1338;
@@ -91,24 +91,40 @@ void TestPictures::storedFormat() {
     QCOMPARE(entry.paletteSize, paletteSize);
     QCOMPARE(entry.storedBytes, storedBytes);
 
-    // The embedded file: an uncompressed, bottom-up bitmap with a BITMAPINFOHEADER.
     const QByteArray raw = embeddedBytes(entry.path);
     QCOMPARE(raw.size(), storedBytes);
-    QCOMPARE(raw.left(2), QByteArray("BM"));
-    QCOMPARE(u32(raw, 2), quint32(storedBytes));
-    QCOMPARE(u32(raw, 14), 40u);
-    QCOMPARE(i32(raw, 18), width);
-    QCOMPARE(i32(raw, 22), height); // positive: rows stored bottom-up
-    QCOMPARE(u16(raw, 26), quint16(1));
-    QCOMPARE(int(u16(raw, 28)), bitsPerPixel);
-    QCOMPARE(u32(raw, 30), 0u);
-    const quint32 coloursUsed = u32(raw, 46);
-    QVERIFY(coloursUsed == quint32(paletteSize) ||
-            (coloursUsed == 0 && paletteSize == (bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0)));
-    const int pixelOffset = int(u32(raw, 10));
-    QCOMPARE((pixelOffset - 14 - 40) / 4, paletteSize);
-    const int stride = ((width * bitsPerPixel + 31) / 32) * 4;
-    QCOMPARE(pixelOffset + stride * height, storedBytes);
+    if (fileName.endsWith(".png")) {
+        // The title: 8-bit RGB, not interlaced, in IHDR, IDAT and IEND alone.
+        QCOMPARE(raw.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        QStringList chunks;
+        for (qsizetype at = 8; at + 12 <= raw.size();) {
+            const qsizetype length = qFromBigEndian<quint32>(raw.constData() + at);
+            chunks << QString::fromLatin1(raw.mid(at + 4, 4));
+            at += 12 + length;
+        }
+        QCOMPARE(chunks, QStringList({"IHDR", "IDAT", "IEND"}));
+        QCOMPARE(qFromBigEndian<quint32>(raw.constData() + 16), quint32(width));
+        QCOMPARE(qFromBigEndian<quint32>(raw.constData() + 20), quint32(height));
+        QCOMPARE(raw.mid(24, 5), QByteArray("\x08\x02\x00\x00\x00", 5));
+        QCOMPARE(bitsPerPixel, 24);
+    } else {
+        // An uncompressed, bottom-up bitmap with a BITMAPINFOHEADER.
+        QCOMPARE(raw.left(2), QByteArray("BM"));
+        QCOMPARE(u32(raw, 2), quint32(storedBytes));
+        QCOMPARE(u32(raw, 14), 40u);
+        QCOMPARE(i32(raw, 18), width);
+        QCOMPARE(i32(raw, 22), height); // positive: rows stored bottom-up
+        QCOMPARE(u16(raw, 26), quint16(1));
+        QCOMPARE(int(u16(raw, 28)), bitsPerPixel);
+        QCOMPARE(u32(raw, 30), 0u);
+        const quint32 coloursUsed = u32(raw, 46);
+        QVERIFY(coloursUsed == quint32(paletteSize) ||
+                (coloursUsed == 0 && paletteSize == (bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0)));
+        const int pixelOffset = int(u32(raw, 10));
+        QCOMPARE((pixelOffset - 14 - 40) / 4, paletteSize);
+        const int stride = ((width * bitsPerPixel + 31) / 32) * 4;
+        QCOMPARE(pixelOffset + stride * height, storedBytes);
+    }
 
     // The committed file is the one embedded.
     QCOMPARE(fileBytes(QStringLiteral(MORVANE_SOURCE_DIR "/assets/pictures/") + fileName), raw);
@@ -372,7 +388,7 @@ void TestPictures::regenerationIsByteExact() {
     QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
 
     // Each file the generator writes, under the folder it lives in in the source tree.
-    QStringList files{"assets/pictures/title.bmp",
+    QStringList files{"assets/pictures/title.png",
                       "assets/pictures/ground.bmp",
                       "assets/pictures/cannon.bmp",
                       "assets/pictures/flash.bmp",
