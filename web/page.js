@@ -190,6 +190,7 @@
     // The core's copy of the frame is whole even when putting it on the canvas
     // failed half way: the next frame then goes on whole.
     let canvasBehind = false;
+    let rectsView = null;
     core.onPresent = (rects, count) => {
       if (canvasBehind) {
         canvasBehind = true;
@@ -197,7 +198,10 @@
         canvasBehind = false;
         return;
       }
-      const r = core.HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count);
+      // The list lies at one place for good: it is viewed once.
+      if (!rectsView || rectsView.byteOffset !== rects)
+        rectsView = core.HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * 40);
+      const r = rectsView;
       canvasBehind = true;
       for (let i = 0; i < count; ++i)
         context2d.putImageData(shown, 0, 0, r[4 * i], r[4 * i + 1], r[4 * i + 2], r[4 * i + 3]);
