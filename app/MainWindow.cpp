@@ -1,104 +1,39 @@
 #include "MainWindow.h"
 
-#include "Ahead.h"
-#include "ArtAhead.h"
-#include "Announcer.h"
+#include "Accessibility.h"
 #include "Error.h"
-#include "Hud.h"
+#include "Fonts.h"
 #include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "MemoryShort.h"
+#include "Placement.h"
 #include "QtSurface.h"
-#include "SoundOutput.h"
-#include "X11Frames.h"
+#include "TickClock.h"
+#include "WindowBorder.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <algorithm>
-#include <dlfcn.h>
 #include <utility>
 
 namespace morvane {
 
-namespace {
+MainWindow::MainWindow(SoundFactory makeSound) : MainWindow(StartedAhead(std::move(makeSound)), 0) {}
 
-QFont windowFont(const QString &face, bool bold) {
-    QFont font(face);
-    font.setPixelSize(11);
-    font.setBold(bold);
-    return font;
-}
+MainWindow::MainWindow(StartedAhead &&ahead, int) : MainWindow(ahead) {}
 
-// Reads the font database and looks up the window's faces, which the first paint
-// needs (the head-up line is drawn from the game's own glyphs).
-void lookUpFonts() {
-    for (const QFont &font : {windowFont(QStringLiteral("DejaVu Sans"), false),
-                              windowFont(QStringLiteral("DejaVu Sans"), true),
-                              windowFont(QStringLiteral("Liberation Sans"), true)})
-        QFontMetrics(font).height();
-}
-
-// To assistive technology a plain widget is a "client" area, which says nothing of
-// what it shows: the play area is an animation, and the main window a window.
-QAccessibleInterface *accessibleByRole(const QString &className, QObject *object) {
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    auto *widget = static_cast<QWidget *>(object);
-    if (className == QLatin1String(PlayArea::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Animation);
-    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    return nullptr;
-}
-
-// The screen the window opens on: the one that holds its home place, or else
-// the primary one.
-QScreen *homeScreen() {
-    QScreen *screen = QGuiApplication::screenAt(MainWindow::kHomePlace);
-    return screen ? screen : QGuiApplication::primaryScreen();
-}
-
-// The outer frame the window takes on `screen`.
-QRect placedFrame(const QScreen *screen) {
-    const QRect home(MainWindow::kHomePlace, MainWindow::kHomeOuterSize);
-    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), home) : home;
-}
-
-} // namespace
-
-MainWindow::SoundFactory MainWindow::defaultSound() {
-    return [](const SoundSet &set) { return std::make_unique<SoundOutput>(set); };
-}
-
-MainWindow::MainWindow(SoundFactory makeSound)
-    : m_errors([this](const QString &m) { showErrorBox(m); }) {
-    // The sounds are decoded and the output made on another thread while the window
-    // is built: making the output waits on its own thread's start, about a
-    // millisecond the window's building covers.
-    Ahead outputAhead([this, makeSound = std::move(makeSound)] {
-        m_sounds = loadSoundSet();
-        return makeSound(m_sounds);
-    });
-    // The fonts are looked up on another thread while the window is built: they
-    // take longer to find than the rest of the window takes to build. Not while
-    // memory is short (see Ahead): then before the window is shown.
-    if (!memoryShort(kStartupPeakBytes))
-        m_fontsAhead = std::jthread(lookUpFonts);
-    static const bool rolesInstalled = (QAccessible::installFactory(accessibleByRole), true);
-    Q_UNUSED(rolesInstalled);
-    // The native window, not mapped yet: the window manager is asked now what frame
+MainWindow::MainWindow(StartedAhead &ahead)
+    : m_errors([this](const QString &m) { showErrorBox(m); }), m_fonts(ahead.handOverFonts()) {
+    // To assistive technology the play area is an animation, the window a window.
+    giveAccessibleRole(PlayArea::staticMetaObject, QAccessible::Animation);
+    giveAccessibleRole(staticMetaObject, QAccessible::Window);
+    // The native window, not mapped yet: the window manager is asked now what border
     // it will give it, and answers while the rest of the window is made. Showing
     // the window waits for that answer, so it is asked first of all.
-    winId();
-    m_frameExtents = std::make_unique<FrameExtentsAhead>(windowHandle());
+    const auto native = uint32_t(winId());
+    m_border.emplace([native](std::stop_token stop) { return askWindowBorder(native, stop); });
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Morvane"));
     // The window holds the focus: a screen reader reads its description (the
@@ -127,10 +62,6 @@ MainWindow::MainWindow(SoundFactory makeSound)
     m_client->setAutoFillBackground(true);
     m_scroll->setWidget(m_client);
 
-    // The pictures are decoded on another thread while the controls are made, if
-    // start-up has not set them going already.
-    loadGameArtAhead();
-
     playPanel = new QFrame(m_client);
     playPanel->setObjectName(QStringLiteral("playPanel"));
     playPanel->setGeometry(5, 5, 526, 256);
@@ -144,7 +75,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     playArea = new PlayArea(playPanel, QRect(1, 1, 524, 254));
     playArea->setObjectName(QStringLiteral("playArea"));
     playArea->setCursor(Qt::CrossCursor);
-    // Its description carries the head-up counts once a game runs (describeHeadUpCounts).
+    // Its description carries the head-up counts once a game runs (m_counts).
     playArea->setAccessibleName(QStringLiteral("Área de jogo"));
 
     startButton = new KeptLookButton(QStringLiteral("Iniciar"), m_client);
@@ -156,22 +87,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     connect(startButton, &QPushButton::clicked, this, &MainWindow::start);
 
     // Counting starts now; ticks reach the game once the event loop runs.
-    tickTimer = new QTimer(this);
-    tickTimer->setObjectName(QStringLiteral("tickTimer"));
-    tickTimer->setTimerType(Qt::PreciseTimer);
-    tickTimer->setInterval(kTickMs);
-    connect(tickTimer, &QTimer::timeout, this, [this] {
-        tick();
-        restWhileIdle();
-    });
-    tickTimer->start();
-    m_sinceTimerStart.start();
-    m_resumeTimer.setSingleShot(true);
-    m_resumeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
-        tickTimer->start();
-        tick();
-    });
+    m_clock = new TickClock(
+        this, [this] { tick(); },
+        [this] { return m_game && m_game->vars.GameState == GamePhase::Idle; });
 
     aimBar = new QScrollBar(Qt::Horizontal, m_client);
     aimBar->setObjectName(QStringLiteral("aimBar"));
@@ -185,6 +103,7 @@ MainWindow::MainWindow(SoundFactory makeSound)
     aimBar->setAccessibleDescription(
         QStringLiteral("Move o canhão para a esquerda e para a direita"));
     m_announcer = new Announcer(this);
+    m_counts.emplace(playArea, m_announcer);
     connect(aimBar, &QScrollBar::valueChanged, this, [this](int aim) {
         m_announcer->say(QStringLiteral("Mira %1").arg(aim));
     });
@@ -203,7 +122,9 @@ MainWindow::MainWindow(SoundFactory makeSound)
     new KeyControls(this, aimBar, startButton, fireButton);
 
     // Last of all, the sound output; its errors are the window's.
-    m_soundOutput = outputAhead.take();
+    StartedAhead::Sounds sounds = ahead.takeSounds();
+    m_sounds = std::move(sounds.set);
+    m_soundOutput = std::move(sounds.output);
     SoundPlayer *output = m_soundOutput.get();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [output](Qt::ApplicationState state) {
@@ -213,6 +134,10 @@ MainWindow::MainWindow(SoundFactory makeSound)
 
     GameWindow &port = *this;
     m_game = std::make_unique<Game>(port, *m_soundOutput, std::move(art));
+
+    // Set before the window is shown, which maps it with its icon.
+    ahead.setIcon();
+    ahead.takeBus(); // long done: the window's making waited for the bus
 }
 
 MainWindow::~MainWindow() {
@@ -220,45 +145,19 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::endNow() {
-    tickTimer->stop();
-    m_resumeTimer.stop();
+    m_clock->stop();
     playArea->keepFrameCopy(); // the frame on screen lives in the game's buffers
     m_game.reset();
     m_soundOutput.reset(); // before the sounds it plays
 }
 
-QRect MainWindow::placeOnScreen(const QRect &available, const QRect &home) {
-    if (available.isEmpty())
-        return home;
-    // One direction at a time: the span [pos, pos + length) moved the least distance
-    // that puts it inside [start, start + room), shortened to the room if longer.
-    const auto fit = [](int pos, int length, int start, int room) {
-        length = std::min(length, room);
-        return std::pair{std::clamp(pos, start, start + room - length), length};
-    };
-    const auto [x, width] = fit(home.x(), home.width(), available.x(), available.width());
-    const auto [y, height] = fit(home.y(), home.height(), available.y(), available.height());
-    return QRect(x, y, width, height);
-}
-
 void MainWindow::showAtHomePlace() {
-    // The window is mapped once, at its final size: its frame is asked of the
-    // window manager before that. Where the answer cannot be had ahead, the window
-    // is placed as if it had no frame, and its outer frame made exact once it has
-    // one (fitOuterSize).
-    const QRect outer = placedFrame(homeScreen());
-    QMargins frame;
-    if (const std::optional<QMargins> ahead = m_frameExtents->answer(200)) {
-        const qreal ratio = windowHandle()->devicePixelRatio();
-        frame = QMargins(qRound(ahead->left() / ratio), qRound(ahead->top() / ratio),
-                         qRound(ahead->right() / ratio), qRound(ahead->bottom() / ratio));
-    }
-    resize(outer.size().shrunkBy(frame));
-    move(outer.topLeft());
-    if (m_fontsAhead.joinable())
-        m_fontsAhead.join();
-    else
-        lookUpFonts();
+    // The window is mapped once, at its final size: its border is asked of the
+    // window manager before that.
+    const std::optional<std::optional<QMargins>> border =
+        m_border->take(std::chrono::milliseconds(200));
+    placeAtHome(this, border ? *border : std::nullopt);
+    m_fonts.take();
     // What the running game maps from here on (its first paints, a game's first
     // frames and head-up texts) must be there to be had: refused it, a library
     // crashes or a paint fails, so without it the game ends here, as a start-up
@@ -274,23 +173,10 @@ void MainWindow::showAtHomePlace() {
     m_client->grab();
 }
 
-void MainWindow::fitOuterSize() {
-    const QWindow *window = windowHandle();
-    const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QRect outer = placedFrame(window && window->screen() ? window->screen() : homeScreen());
-    const QSize client = outer.size().shrunkBy(frame);
-    if (size() != client)
-        resize(client);
-    if (frameGeometry().topLeft() != outer.topLeft())
-        move(outer.topLeft());
-}
-
 bool MainWindow::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate && !m_sized) {
-        m_sized = true;
-        fitOuterSize();
-    }
+    if (event->type() == QEvent::WindowActivate)
+        m_homeFit.fitOnceActive(this);
     return handled;
 }
 
@@ -298,53 +184,14 @@ void MainWindow::start() {
     if (!m_game)
         return;
     m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
-    if (m_resting && m_game->vars.GameState != GamePhase::Idle) {
-        // The next tick comes when it would have come had the timer never rested.
-        m_resting = false;
-        const qint64 tickNs = qint64(kTickMs) * 1000000;
-        const qint64 untilNs = tickNs - m_sinceTimerStart.nsecsElapsed() % tickNs;
-        m_resumeTimer.start(int((untilNs + 999999) / 1000000));
-    }
-}
-
-// A tick on the title screen changes nothing, and only "Iniciar" leaves it: the
-// timer rests there rather than wake the program 16 times a second for nothing.
-// Only the timer's own ticks rest it, so a timer stopped from outside stays so.
-void MainWindow::restWhileIdle() {
-    if (m_game && m_game->vars.GameState == GamePhase::Idle) {
-        tickTimer->stop();
-        m_resting = true;
-    }
+    m_clock->resume();
 }
 
 void MainWindow::tick() {
     if (!m_game)
         return;
     m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
-    describeHeadUpCounts();
-}
-
-void MainWindow::describeHeadUpCounts() {
-    const GameVars &vars = m_game->vars;
-    if (vars.GameState == GamePhase::Idle)
-        return; // the title picture shows no counts
-    // Most ticks change no count: that is known without making the texts.
-    const std::array<int32_t, 3> counts = hudCounts(vars);
-    if (counts == m_describedCounts)
-        return;
-    m_describedCounts = counts;
-    // The same digits as the head-up line shows; a count may change and its text not.
-    const std::array<std::string, 3> made = hudTexts(vars);
-    const std::array<QString, 3> texts = {QString::fromStdString(made[0]),
-                                          QString::fromStdString(made[1]),
-                                          QString::fromStdString(made[2])};
-    if (texts == m_describedTexts)
-        return;
-    m_describedTexts = texts;
-    const QString described =
-        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]);
-    playArea->setAccessibleDescription(described);
-    m_announcer->say(described);
+    m_counts->update(m_game->vars);
 }
 
 void MainWindow::fire() {
@@ -374,14 +221,6 @@ void MainWindow::presentFrame(const Surface &frame, const FrameChange &change) {
         *image = imageOf(frame);
     }
     playArea->showFrame(*image, change);
-}
-
-void startFontconfigAhead() {
-    // Through the library Qt has loaded already, so the game does not link it.
-    void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
-    using Init = int (*)();
-    if (auto init = fontconfig ? reinterpret_cast<Init>(dlsym(fontconfig, "FcInit")) : nullptr)
-        std::thread([init] { init(); }).detach();
 }
 
 void MainWindow::showErrorBox(const QString &message) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <system_error>
 
 namespace morvane {
 
@@ -14,39 +15,18 @@ struct StartupProblem {
 
 StartupProblem describeStartupError(const std::exception &error);
 
+// Lines written where nothing may be allocated on the way (memory short, the
+// display gone), so as they stand.
+inline constexpr char kMemorySummary[] = "There is not enough memory to start Morvane. Close "
+                                         "other programs, then start Morvane again.";
+inline constexpr char kStoppedSummary[] = "Morvane stopped because of an unexpected error.";
+inline constexpr char kLostDisplayLine[] = "morvane: the connection to the display was lost";
+
+// A thread or a mapping refused: the system has no memory to give.
+bool isMemoryError(const std::system_error &error);
+
 // The one line the program writes on standard error before it gives up.
 QString startupErrorLine(const StartupProblem &problem);
-// Writes that line, before the error box opens.
-void writeStartupErrorLine(const StartupProblem &problem);
-// Makes the lines that libraries write on standard error go out whole, so that
-// each of ours starts a line. Call it first thing.
-void keepStderrLinesWhole();
-
-// Where memory runs short beyond what start-up can catch (a thread of Qt's that
-// cannot start, leaving Qt waiting for it for ever; an exception on a thread that
-// is not ours), the program ends at once, with exit code 1 and one line on
-// standard error that names memory (none when the start-up line just written
-// named it already). Nothing is allocated on the way.
-[[noreturn]] void endShortOfMemory(const char *what);
-
-// Makes every exception that no one catches end the program that way (or, when
-// it is no lack of memory, with one line naming it). Call it first thing.
-void endUncaughtExceptionsCleanly();
-
-// While start-up runs, a crash inside a library at a moment when memory is short
-// (OpenAL Soft, for one, dereferences what libpulse could not allocate) ends the
-// program as endShortOfMemory does, on whichever thread it comes; any other crash
-// stays a crash. The second call puts the crash signals back once the window is
-// shown.
-void endCrashesShortOfMemoryCleanly();
-void stopEndingCrashesCleanly();
-
-// Whether a message of Qt's, given as it is written, says that a thread could not
-// start that Qt then waits for: its reader of the display's events, its D-Bus
-// connection's, or one of its thread pool's (Qt 6.4 loses the work it was given,
-// and its painting waits for that work for ever).
-bool isFatalThreadFailure(const QString &message);
-
 // The one line for a display that could not be opened, from Qt's first complaint
 // (`reason`); when Qt found no platform plugin for the display, it says what to
 // install.

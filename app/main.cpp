@@ -1,20 +1,15 @@
 // Morvane: start-up. The program takes no command line of its own beyond --help and
 // --version, and stores nothing.
 
-#include "Ahead.h"
-#include "Error.h"
-#include "ArtAhead.h"
+#include "Ending.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
-#include "MemoryShort.h"
 #include "OpenAlConfig.h"
 #include "OwnTexts.h"
-#include "Icon.h"
-#include "SoundOutput.h"
+#include "Startup.h"
 #include "StartupError.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPixmapCache>
 #include <QThreadPool>
@@ -24,81 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <latch>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kAppId[] = "org.morvane.Morvane";
-
-// Until the application object exists, Qt's own complaints about a missing display
-// are collected, and a fatal one ends the program with one clear line and exit
-// code 1 instead of an abort.
-QString startupMessages;
-
-void startupMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    if (morvane::isFatalThreadFailure(message))
-        morvane::endShortOfMemory(qPrintable(message));
-    if (type != QtFatalMsg) {
-        startupMessages += message + QLatin1Char('\n');
-        return;
-    }
-    QString reason = startupMessages.section(QLatin1Char('\n'), 0, 0);
-    if (reason.isEmpty())
-        reason = message.section(QLatin1Char('\n'), 0, 0);
-    // Refused the memory for the display plugin and its libraries (about 10 MiB),
-    // Qt says only that it could not load the plugin.
-    if (morvane::memoryShort(morvane::kStartupPeakBytes))
-        morvane::endShortOfMemory(qPrintable(reason));
-    std::fprintf(stderr, "%s\n", qPrintable(morvane::displayErrorLine(reason)));
-    std::fflush(stderr);
-    _exit(1);
-}
-
-// When the display goes away, Qt (through xcb) or Xlib ends the program at once,
-// each with messages of its own. Either way the sound output is released first and
-// the player reads one line of ours.
-QtMessageHandler qtHandler = nullptr;
-morvane::MainWindow *runningWindow = nullptr;
-
-[[noreturn]] void endForLostDisplay() {
-    std::fprintf(stderr, "morvane: the connection to the display was lost\n");
-    std::fflush(stderr);
-    std::fflush(stdout);
-    if (runningWindow)
-        runningWindow->endNow();
-    _exit(1);
-}
-
-void runningMessageHandler(QtMsgType type, const QMessageLogContext &context,
-                           const QString &message) {
-    if (message.contains(QLatin1String("X11 connection broke")))
-        endForLostDisplay();
-    if (morvane::isFatalThreadFailure(message))
-        morvane::endShortOfMemory(qPrintable(message));
-    qtHandler(type, context, message);
-}
-
-int xlibIoError(void *) {
-    endForLostDisplay();
-}
-
-// Qt's X11 backend also talks through Xlib, whose own handler would print its
-// complaint and exit first. It is replaced through the library Qt has already
-// loaded, so the game does not link Xlib itself.
-void watchXlibForLostDisplay() {
-    void *xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib)
-        return; // not on X11
-    using IoErrorHandler = int (*)(void *);
-    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler")))
-        set(xlibIoError);
-}
 
 bool displayNamed() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -225,35 +155,23 @@ int main(int argc, char *argv[]) {
     }
 
     sendFramesOverTheSocket();
-    // The sound output starts opening now, on a thread of its own, while Qt and
-    // the window are set up: it is the slowest step of start-up. Fontconfig reads
-    // its configuration ahead too, but not while memory is short, where one
-    // thread more can be what leaves it without memory, and refused memory it
-    // crashes.
+    // The sound libraries' settings, before the sound output starts opening.
     morvane::quietSoundLibraries();
     morvane::applyOpenAlDefaults();
-    morvane::SoundOutput::openDefaultAhead();
-    if (!morvane::memoryShort(morvane::kStartupPeakBytes))
-        morvane::startFontconfigAhead();
-    qInstallMessageHandler(startupMessageHandler);
-    QApplication app(argc, argv); // takes Qt's own options; the rest is ignored
-    const int poolThreads = keepQtThreadPool();
-    // The pictures and the icon are decoded while the rest starts (the first
-    // picture a process decodes also sets up Qt's image plugins, most of a
-    // millisecond): not before the application object exists, whose making resets
-    // the image plugins' loader that decoding reads; and not while memory is short
-    // (Ahead), where they are decoded when needed.
-    morvane::Ahead iconAhead(morvane::decodeIcon);
-    // Qt's accessibility bridge is made by the window's first accessible change,
-    // and connects to the session bus then, on this thread: the bus is connected
-    // ahead, while the rest starts.
-    morvane::Ahead busAhead([] { return QDBusConnection::sessionBus().isConnected(); });
-    morvane::loadGameArtAhead();
-    // Qt's own handler, which the second call returns once the first put it back,
-    // prints what Qt says from here on.
-    qInstallMessageHandler(nullptr);
-    qtHandler = qInstallMessageHandler(runningMessageHandler);
-    watchXlibForLostDisplay();
+    // Every job of start-up starts here, each on a thread of its own while Qt and
+    // the window are set up, and the window takes them; not while memory is
+    // short (Ahead), where one thread more can be what leaves a library without
+    // memory, and each is done when the window takes it.
+    std::optional<QApplication> app;
+    int poolThreads = 0;
+    morvane::StartedAhead ahead(
+        [&] {
+            morvane::handleStartupMessages();
+            app.emplace(argc, argv); // takes Qt's own options; the rest is ignored
+            poolThreads = keepQtThreadPool();
+        },
+        morvane::StartedAhead::defaultSound());
+    morvane::handleRunningMessages();
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     // The window's class (X11) and app id (Wayland) then match the launcher entry.
@@ -264,37 +182,30 @@ int main(int argc, char *argv[]) {
     QPixmapCache::setCacheLimit(0);
 
     std::unique_ptr<morvane::MainWindow> window;
-    // The icon is taken once the window is built, which its decoding has had the
-    // time for, and set before the window is shown, which maps it with its icon.
-    // The error box of a start that failed has it too, where it decodes.
-    const auto setIcon = [&] { QApplication::setWindowIcon(morvane::iconOf(iconAhead.take())); };
+    // The error box of a start that failed has the icon too, where it decodes.
     const auto setIconForTheBox = [&] {
-        if (window)
-            return;
         try {
-            setIcon();
+            ahead.setIcon();
         } catch (...) {
         }
     };
     try {
-        window = std::make_unique<morvane::MainWindow>();
-        setIcon();
-        busAhead.take(); // long done: the window's making waited for the bus
-        runningWindow = window.get();
+        window = std::make_unique<morvane::MainWindow>(ahead);
+        morvane::releaseOnLostDisplay([&window] { window->endNow(); });
         fillQtThreadPool(poolThreads);
         window->showAtHomePlace();
     } catch (const std::exception &error) {
-        runningWindow = nullptr;
+        morvane::releaseOnLostDisplay({});
         setIconForTheBox();
         return failAtStartup(error);
     } catch (...) {
-        runningWindow = nullptr;
+        morvane::releaseOnLostDisplay({});
         setIconForTheBox();
         return failAtStartup(std::runtime_error("unknown error"));
     }
     morvane::stopEndingCrashesCleanly();
-    const int code = app.exec();
-    runningWindow = nullptr;
+    const int code = app->exec();
+    morvane::releaseOnLostDisplay({});
     window.reset();
     return code;
 }

@@ -1,6 +1,6 @@
 # Launching a program through first_frame on the benchmarks' desktop, and stopping
 # it. Sourced by run_desktop_benchmarks.sh and real_loop.sh after
-# tests/support/desktop.sh, with BUILD and LOG set.
+# testbed/desktop.sh, with BUILD and LOG set.
 
 field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p"; }
 

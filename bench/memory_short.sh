@@ -2,7 +2,7 @@
 # How the game ends when memory is short: it is launched again and again under an
 # address-space limit (ulimit -v) on a display and a PulseAudio of its own, and
 # each launch is followed to its end (launch_short_of_memory in
-# tests/support/desktop.sh: a main window that comes up is played and closed) and
+# testbed/desktop.sh: a main window that comes up is played and closed) and
 # sorted by how it ended. Sound ends: box+1, line+1 (memory named, exit 1, through
 # the box or one line), late+1 (the same once the main window was up), played (the
 # main window played and closed with 0). Faults: glued, box-other, dead-box, hang,
@@ -18,7 +18,7 @@ LAUNCHES=${2:-20}
 shift $(($# < 2 ? $# : 2))
 LIMITS=("$@")
 [ ${#LIMITS[@]} -gt 0 ] || LIMITS=(130 150 200 300 400 500 550 600 650 700)
-. "$(dirname "$0")/../tests/support/desktop.sh"
+. "$(dirname "$0")/../testbed/desktop.sh"
 set +e
 
 start_desktop

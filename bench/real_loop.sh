@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game as it really runs: the real window on its 60 ms timer, on a desktop of
-# its own (Xvfb -displayfd, openbox, a PulseAudio null sink; tests/support/desktop.sh),
+# its own (Xvfb -displayfd, openbox, a PulseAudio null sink; testbed/desktop.sh),
 # set against baselines measured in the same run, in interleaved rounds:
 #   - start-up to the settled first frame (first_frame --settle): launch to the last
 #     drawing into the window or change of its size, once it shows its first picture;
@@ -33,7 +33,7 @@ if [ "${1:-}" = --before ]; then
     shift 2
 fi
 BUILD=$(cd "${1:-$HERE/../build}" && pwd)
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 
 ROUNDS=${ROUNDS:-3}
 SECONDS_EACH=${LOOP_SECONDS:-60}

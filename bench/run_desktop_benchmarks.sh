@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Figures of the real game on a desktop of its own: Xvfb on a display it picks itself
 # (-displayfd), openbox, and a PulseAudio null sink in a private runtime directory
-# (tests/support/desktop.sh), so it runs beside other displays on a shared machine.
+# (testbed/desktop.sh), so it runs beside other displays on a shared machine.
 # Everything started here is stopped by its pid. Each figure is set against a
 # baseline measured in the same run, in interleaved rounds:
 #   - start-up: launch to the settled first frame, seen as X Damage events and
@@ -27,7 +27,7 @@
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-$HERE/../build}" && pwd)
 SOURCE=$HERE/..
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 
 ROUNDS=${ROUNDS:-3}
 LAUNCHES=${LAUNCHES:-10}
@@ -38,7 +38,7 @@ DESK_CPUS=${DESK_CPUS-0,1}
 LOAD_CPUS=${LOAD_CPUS:-2,3}
 
 # Morvane's window: the play area within the client area, "x,y,width,height". The
-# buttons are clicked by click_start and click_fire (tests/support/desktop.sh).
+# buttons are clicked by click_start and click_fire (testbed/desktop.sh).
 PLAY_AREA=$PLAY_X,$PLAY_Y,$PLAY_W,$PLAY_H
 
 for tool in morvane bench/first_frame bench/tick_period bench/baseline_window bench/bare_window \

@@ -15,7 +15,7 @@ SEED=${2:-$(($(date +%s) % 32768))}
 BUILD=${3:-$HERE/../build}
 [[ $DURATION =~ ^[0-9]+$ && $SEED =~ ^[0-9]+$ ]] || { echo "$USAGE" >&2; exit 2; }
 [ -x "$BUILD/morvane" ] || { echo "no $BUILD/morvane: build it first" >&2; exit 2; }
-. "$HERE/../tests/support/desktop.sh"
+. "$HERE/../testbed/desktop.sh"
 export LC_ALL=C # a dot in $EPOCHREALTIME and in awk's numbers
 RANDOM=$SEED
 

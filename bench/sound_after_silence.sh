@@ -5,7 +5,7 @@
 # for the whole run, as in the game) and paplay (a fresh stream each shot). Each
 # is looked for in two recordings at once: the sink's monitor recorded by parecord
 # (what e2e_mix recorded until now) and a second null sink fed from that monitor by
-# module-loopback (start_heard_recording in tests/support/desktop.sh, what e2e_mix
+# module-loopback (start_heard_recording in testbed/desktop.sh, what e2e_mix
 # records now). A shot is cut when its first 40 ms are not found above 0.93 within
 # 1 ms of where the whole shot is (as whole_from_its_start checks).
 # Any recording of a sink keeps PulseAudio from suspending it: with --pipe both
@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 BUILD=$(cd "$BUILD" && pwd)
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 SHOT=$SOURCE/assets/sounds/tiro1.wav
 
 if [ "$LOAD" = 1 ]; then

@@ -10,7 +10,7 @@
 # fails it (non-zero exit code).
 # usage: bench/sound_freeze.sh [BUILD_DIR]   (default: build)
 BUILD=$(cd "${1:-build}" && pwd)
-. "$(dirname "$0")/../tests/support/desktop.sh"
+. "$(dirname "$0")/../testbed/desktop.sh"
 WATCH=40  # seconds watched after the click: more than a client's 30 s wait on a hung server
 LIMIT=120 # seconds watched at most, while the play area stands still
 

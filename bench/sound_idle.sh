@@ -16,7 +16,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 BUILD=$(cd "$BUILD" && pwd)
-. "$(dirname "$0")/../tests/support/desktop.sh"
+. "$(dirname "$0")/../testbed/desktop.sh"
 
 # Context switches and CPU ticks (1/100 s) of every thread of the server's processes.
 server_counts() {

@@ -2,7 +2,7 @@
 # play() to sound in the output, on a sound server of its own (null sink): the
 # distribution of bench/latency's variants, shots interleaved, with the underruns
 # the server logs (PulseAudio), optionally while two busy processes load two cores.
-# MORVANE_SOUND_SERVER chooses the server (tests/support/desktop.sh: pulse,
+# MORVANE_SOUND_SERVER chooses the server (testbed/desktop.sh: pulse,
 # pulse-suspend, pipewire); --quantum N forces PipeWire's graph cycle to N frames.
 # usage: bench/sound_latency.sh [--build DIR] [--load] [--pin CPU,CPU] [--quantum N]
 #                               [latency's options and variants]
@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 BUILD=$(cd "$BUILD" && pwd)
-. "$(dirname "$0")/../tests/support/desktop.sh"
+. "$(dirname "$0")/../testbed/desktop.sh"
 
 start_pulse
 UNDERRUNS=()

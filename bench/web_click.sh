@@ -5,7 +5,7 @@
 # each context's base and output latency.
 # usage: bench/web_click.sh [CLICKS]   (20 of each; needs build/ and build-web/)
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh" || exit 1
 CLICKS=${1:-20}
 mkdir -p "$WORK/minimal"
 cp "$SOURCE/assets/sounds/tiro1.wav" "$WORK/minimal/"

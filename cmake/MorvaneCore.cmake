@@ -1,7 +1,8 @@
 # The game's core: game/ and the decoders and tables of assets/, with the embedded
 # pictures and sounds. Plain C++20 with no Qt and no platform header, so that
 # every front end (the Qt desktop, the browser, Windows) builds the same one.
-# include() this, then call morvane_add_core(): it makes three static libraries,
+# include() this, then call morvane_add_core(): it makes the error every loader
+# throws (morvane_error, base/Error.h, a header only) and three static libraries,
 #   morvane_embedded  every file under assets/ the program carries, as byte arrays
 #                     (Embedded.h), written by a CMake script at build time
 #   morvane_assets    the tables, the surface, the picture and sound decoders
@@ -21,7 +22,7 @@ set(MORVANE_EMBEDDED_FILES
 )
 
 set(MORVANE_ASSETS_SOURCES
-  Surface.h Error.h Embedded.h
+  Surface.h Embedded.h
   PictureTable.h SoundTable.h HudGlyphs.h
   SoundSet.h SoundSet.cpp
   Inflate.h Inflate.cpp
@@ -52,9 +53,12 @@ function(morvane_add_core)
   add_library(morvane_embedded STATIC ${assets}/Embedded.h ${embedded_cpp})
   target_include_directories(morvane_embedded PUBLIC ${assets})
 
+  add_library(morvane_error INTERFACE ${MORVANE_ROOT}/base/Error.h)
+  target_include_directories(morvane_error INTERFACE ${MORVANE_ROOT}/base)
+
   add_library(morvane_assets STATIC ${MORVANE_ASSETS_SOURCES})
   target_include_directories(morvane_assets PUBLIC ${assets})
-  target_link_libraries(morvane_assets PUBLIC morvane_embedded)
+  target_link_libraries(morvane_assets PUBLIC morvane_embedded morvane_error)
 
   add_library(morvane_game STATIC ${MORVANE_GAME_SOURCES})
   target_include_directories(morvane_game PUBLIC ${MORVANE_ROOT}/game)

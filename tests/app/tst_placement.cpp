@@ -4,6 +4,7 @@
 // program started again with --show-window.
 
 #include "MainWindow.h"
+#include "Placement.h"
 #include "RecordingPlayer.h"
 #include "WindowControls.h"
 
@@ -19,7 +20,7 @@ using namespace morvane;
 
 namespace {
 
-const QRect kHome(MainWindow::kHomePlace, MainWindow::kHomeOuterSize); // 200, 108, 544 x 375
+const QRect kHome(kHomePlace, kHomeOuterSize); // 200, 108, 544 x 375
 
 QString rectText(const QRect &r) {
     return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -84,7 +85,7 @@ void TestPlacement::placeOnScreen_data() {
 void TestPlacement::placeOnScreen() {
     QFETCH(QRect, available);
     QFETCH(QRect, placed);
-    const QRect got = MainWindow::placeOnScreen(available, kHome);
+    const QRect got = morvane::placeOnScreen(available, kHome);
     QCOMPARE(got, placed);
     QVERIFY(available.contains(got));
 }

@@ -92,6 +92,14 @@ QImage grabbed(Window &w) {
     return rgb(w.controls.playArea->grab().toImage());
 }
 
+// A window just shown reaches the screen when the window manager and the server
+// are done with it: under load the picture came later than the activation (seen 1
+// run in 40 on two busy CPUs: the place held another frame's title bar and the
+// picture lower down).
+bool shownWhole(Window &w) {
+    return w.activated && QTest::qWaitFor([&] { return onScreen(w) == grabbed(w); }, 20000);
+}
+
 } // namespace
 
 class TestPlayArea : public QObject {
@@ -123,6 +131,7 @@ void TestPlayArea::titleInEvenBlocks() {
     Window w;
     const QImage expected =
         expectedPixels(imageOf(w.window.game().art().title), m_ratio, w.controls.playArea->size());
+    QVERIFY(shownWhole(w));
     for (int i = 0; i < 5; ++i)
         w.window.tick(); // idle ticks leave the title up
     QCOMPARE(grabbed(w), expected);
@@ -135,6 +144,7 @@ void TestPlayArea::everyFrameReachesTheScreen() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(controls.startButton, Qt::LeftButton);
     window.tick(); // set-up
     struct Shot {
@@ -164,6 +174,7 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(controls.startButton, Qt::LeftButton);
     for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
         window.tick();
@@ -193,6 +204,7 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
+    QVERIFY(shownWhole(w));
     QTest::mouseClick(controls.startButton, Qt::LeftButton);
     for (int i = 0; i <= 80; ++i) // the tank well in and moving
         window.tick();
@@ -204,10 +216,14 @@ void TestPlayArea::uncoveredShowsTheLastFrame() {
         QRect(controls.playArea->mapToGlobal(QPoint(0, 0)), controls.playArea->size()));
     cover.show();
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
-    QTest::qWait(100);
+    // On X the cover is seen in the window's place; offscreen, windows hold their
+    // own pixels and nothing covers another.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QVERIFY(QTest::qWaitFor([&] { return onScreen(w) != expected; }, 20000));
     cover.hide();
-    QTest::qWait(300); // the uncovered window repainted
-    QCOMPARE(onScreen(w), expected);
+    // The uncovered place is painted again when the server says so; an older frame
+    // there would never match.
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(w), expected, 20000);
 }
 
 int main(int argc, char *argv[]) {

@@ -3,6 +3,7 @@
 // where the box cannot come: an exception on a thread not ours, a thread of Qt's
 // that cannot start.
 
+#include "Ending.h"
 #include "Error.h"
 #include "ForkedChild.h"
 #include "StartupError.h"

@@ -3,7 +3,7 @@
 # no sound server; any other argument is ignored and the game starts as usual.
 # usage: e2e_command_line.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 # Neither a display nor a sound server can be reached from here.
 NOWHERE=(-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PULSE_SERVER="unix:$WORK/none")

@@ -4,7 +4,7 @@
 # shot, with the game active again, is heard.
 # usage: e2e_focus.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 
 start_desktop

@@ -4,7 +4,7 @@
 # heard (shot, then hit) and leaves a hole; the tank crosses and the next one comes.
 # usage: e2e_game.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 # What the frames must show, from the replay tool on the same machine and fonts.
 printf 'start\ntick 2\nframe %s\ntick 330\nframe %s\n' "$WORK/first.png" "$WORK/second.png" |

@@ -6,7 +6,7 @@
 # opens. The server goes on (SIGCONT): a later shot is heard.
 # usage: e2e_hung_server.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 STRETCH=1.0 # seconds of screenshots ...
 MOVES=3     # ... that must show at least this many different pictures

@@ -4,7 +4,7 @@
 # after OK it ends with exit code 1, without waiting for the server either.
 # usage: e2e_hung_startup.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 BOUND=5 # the sound output's start-up wait, in seconds
 
 start_desktop

@@ -6,7 +6,7 @@
 # window keeps the focus throughout, and the aim bar shows the aim.
 # usage: e2e_keys.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 # What the frames must show, from the replay tool on the same machine and fonts:
 # the ground with the cannon at each aim, and the head-up line before and after

@@ -3,7 +3,7 @@
 # sound output released (OpenAL reports no device left open), exit code 1.
 # usage: e2e_lost_display.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 start_desktop
 start_pulse

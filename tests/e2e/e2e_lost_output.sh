@@ -5,7 +5,7 @@
 # shot is heard again.
 # usage: e2e_lost_output.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 SHOT="$SOURCE/assets/sounds/tiro1.wav"
 
 start_desktop

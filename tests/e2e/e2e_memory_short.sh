@@ -8,7 +8,7 @@
 # window that comes up and then gives up, or a line of ours glued to another's.
 # usage: e2e_memory_short.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 # AddressSanitizer reserves terabytes of address space for its shadow memory at
 # start: under a limit of a few hundred megabytes the program cannot even begin.

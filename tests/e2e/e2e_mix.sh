@@ -11,7 +11,7 @@
 # that the sink played whole.
 # usage: e2e_mix.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 SOUNDS=$SOURCE/assets/sounds
 start_pulse
 start_heard_recording "$WORK/sink.wav"

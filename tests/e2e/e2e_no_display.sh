@@ -3,7 +3,7 @@
 # without aborting or dumping core.
 # usage: e2e_no_display.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 check() {
     local what=$1; shift

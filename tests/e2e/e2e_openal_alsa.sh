@@ -5,7 +5,7 @@
 # asked for while another plays comes where it was asked, behind the device's queue.
 # usage: e2e_openal_alsa.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 SOUNDS=$SOURCE/assets/sounds
 start_pulse
 start_recording "$WORK/sink.wav"

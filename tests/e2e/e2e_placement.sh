@@ -9,7 +9,7 @@
 # usage: e2e_placement.sh BUILD_DIR SCREEN SCALE "X Y WIDTH HEIGHT" SOURCE_DIR
 #   e.g. e2e_placement.sh build 800x600 2 "0 0 800 600" .
 BUILD=$1 SCREEN=$2 SCALE=$3 EXPECTED=$4 SOURCE=$5
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 # The window manager's frame: the client's ancestor that is a child of the root.
 frame_of() {

@@ -6,7 +6,7 @@
 # name and its value is the aim.
 # usage: e2e_screen_reader.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 ATSPI="$SUPPORT_DIR/atspi.py"
 
 # Orca starts speech-dispatcher on its own, which forks away from it: the

@@ -4,7 +4,7 @@
 # on a machine with a sound card, which the game would open.
 # usage: e2e_startup_error.sh BUILD_DIR
 BUILD=$1
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 if [ -e /dev/snd ] && ls /dev/snd | grep -q pcm; then
     echo "SKIP: this machine has a sound card; the no-device start cannot be staged here."

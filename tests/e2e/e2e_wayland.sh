@@ -9,7 +9,7 @@
 # sends, ends it at once by that signal.
 # usage: e2e_wayland.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 ATSPI="$SUPPORT_DIR/atspi.py"
 
 # What the play area must show, from the replay tool.

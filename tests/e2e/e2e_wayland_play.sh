@@ -7,7 +7,7 @@
 # the cannon; Space fires: "014 01 00". SIGTERM ends it at once by that signal.
 # usage: e2e_wayland_play.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 printf 'frame %s\naim 500\nstart\ntick 2\nframe %s\nfire\ntick\nframe %s\n' \
     "$WORK/title.png" "$WORK/started.png" "$WORK/fired.png" | "$BUILD/morvane-replay" >/dev/null

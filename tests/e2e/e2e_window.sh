@@ -3,7 +3,7 @@
 # the title picture, "DISPARAR" disabled until "Iniciar", the shot heard, exit 0.
 # usage: e2e_window.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$(dirname "$0")/../support/desktop.sh"
+. "$(dirname "$0")/../../testbed/desktop.sh"
 
 start_desktop
 start_pulse

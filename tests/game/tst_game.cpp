@@ -1,7 +1,7 @@
 // The game driven tick by tick against plain surfaces: state, sounds asked for,
 // and what each frame shows, pixel by pixel.
 
-#include "ArtAhead.h"
+#include "Startup.h"
 #include "FakeWorld.h"
 #include "ForkedChild.h"
 #include "Game.h"

@@ -10,7 +10,7 @@
 # and the browser tests' node_modules (npm ci).
 # usage: deb_build.sh SOURCE_DIR OUT_DIR
 SOURCE=$1 OUT=$2
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
 rm -rf "$OUT"

@@ -11,7 +11,7 @@
 # between runs; the system made from them is new every time.
 # usage: deb_install.sh DEB_DIR CACHE_DIR SOURCE_DIR
 DEBS=$(realpath -m "$1") CACHE=$(realpath -m "$2") SOURCE=$3
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
 MIRROR=${MORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}

@@ -6,7 +6,7 @@
 #   games: a Release build of its own with MORVANE_GAMES_LAYOUT, program in games/
 # usage: install_tree.sh bin|games BUILD_DIR SOURCE_DIR
 LAYOUT=$1 BUILD=$2 SOURCE=$3
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
 case $LAYOUT in

@@ -7,7 +7,7 @@
 # window is mapped, and closing it ends the program with exit code 0.
 # usage: launcher_e2e.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh"
 . "$SOURCE/tests/install/check_tree.sh"
 
 PREFIX=$WORK/prefix

@@ -4,7 +4,7 @@
 # process behind, one that forked away from the script included.
 # usage: desktop_cleanup.sh
 set -uo pipefail
-SUPPORT_DIR=$(cd "$(dirname "$0")" && pwd)
+TESTBED_DIR=$(cd "$(dirname "$0")/../../testbed" && pwd)
 OUT=$(mktemp -d /tmp/morvane-cleanup.XXXXXX)
 trap 'status=$?; rm -rf "$OUT"; exit "$status"' EXIT
 failed=0
@@ -13,7 +13,7 @@ failed=0
 # a session of its own), and then ends as ENDING says.
 script() {
     cat <<SCRIPT
-. "$SUPPORT_DIR/desktop.sh"
+. "$TESTBED_DIR/desktop.sh"
 echo "\$WORK"
 sleep 300 & PIDS+=(\$!)
 setsid sh -c 'sleep 301 & exit 0' </dev/null >/dev/null 2>&1

@@ -2,10 +2,10 @@
 // titled "Morvane", of the main window's size, that never draws a picture and
 // never changes. Every end-to-end test that starts the game must fail against it.
 // With --placed it also takes the game's own place and outer size on the screen
-// (MainWindow::placeOnScreen), so that only what it shows gives it away: every
+// (morvane::placeOnScreen), so that only what it shows gives it away: every
 // placement test must fail against that too.
 
-#include "MainWindow.h"
+#include "Placement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,12 +19,9 @@ namespace {
 
 // The frame the game takes on the screen, in device-independent pixels.
 QRect homeFrame() {
-    using morvane::MainWindow;
-    const QRect home(MainWindow::kHomePlace, MainWindow::kHomeOuterSize);
-    const QScreen *screen = QGuiApplication::screenAt(MainWindow::kHomePlace);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? MainWindow::placeOnScreen(screen->availableGeometry(), home) : home;
+    const QRect home(morvane::kHomePlace, morvane::kHomeOuterSize);
+    const QScreen *screen = morvane::homeScreen();
+    return screen ? morvane::placeOnScreen(screen->availableGeometry(), home) : home;
 }
 
 // Once the window manager has framed it (its first activation), the window's

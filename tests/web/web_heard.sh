@@ -6,7 +6,7 @@
 # while the page was hidden or not focused.
 # usage: web_heard.sh BUILD_DIR WEB_DIR SOURCE_DIR
 BUILD=$1 WEB=$2 SOURCE=$3
-. "$SOURCE/tests/support/desktop.sh"
+. "$SOURCE/testbed/desktop.sh" || exit 1
 SOUNDS=$SOURCE/assets/sounds
 start_pulse
 start_heard_recording "$WORK/sink.wav"

@@ -7,7 +7,7 @@
 # standard error) anywhere in the tests' output. Arguments go on to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. tools/packages.sh
+. scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake --preset asan
 cmake --build --preset asan

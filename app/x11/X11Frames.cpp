@@ -1,39 +1,15 @@
 #include "X11Frames.h"
 
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QThread>
+#include "Xcb.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <xcb/xcb.h>
 
 namespace morvane {
 
+using namespace xcb;
+
 namespace {
-
-template <class Reply> struct Freed {
-    Reply *reply;
-    ~Freed() { std::free(reply); }
-    Reply *operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
-
-xcb_connection_t *applicationConnection() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
-
-xcb_intern_atom_cookie_t askAtom(xcb_connection_t *c, const char *name) {
-    return xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
-}
-
-xcb_atom_t atom(xcb_connection_t *c, xcb_intern_atom_cookie_t asked) {
-    Freed<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(c, asked, nullptr)};
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // Whether pixels of `depth` on `visual` are 32-bit words 0x00RRGGBB in memory order
 // of this machine (little-endian), as QImage::Format_RGB32 holds them.
@@ -163,66 +139,6 @@ uint32_t *X11Frames::scratch(size_t count) {
     if (m_scratch.size() < count)
         m_scratch.resize(count);
     return m_scratch.data();
-}
-
-FrameExtentsAhead::FrameExtentsAhead(QWindow *window) {
-    xcb_connection_t *c = applicationConnection();
-    if (!c || !window)
-        return;
-    const auto id = xcb_window_t(window->winId());
-    // Asked together, then answered: two waits for the server, not five, on the
-    // way to showing the window.
-    const xcb_get_geometry_cookie_t askedGeometry = xcb_get_geometry(c, id);
-    const xcb_intern_atom_cookie_t askedRequest = askAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_intern_atom_cookie_t askedSupported = askAtom(c, "_NET_SUPPORTED");
-    const xcb_intern_atom_cookie_t askedExtents = askAtom(c, "_NET_FRAME_EXTENTS");
-    Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, askedGeometry, nullptr)};
-    const xcb_atom_t request = atom(c, askedRequest);
-    const xcb_atom_t supported = atom(c, askedSupported);
-    const xcb_atom_t extents = atom(c, askedExtents);
-    if (!geometry)
-        return;
-    const xcb_window_t root = geometry->root;
-    Freed<xcb_get_property_reply_t> offered{xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr)};
-    if (!offered || offered->format != 32)
-        return;
-    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(offered.reply));
-    const int count = xcb_get_property_value_length(offered.reply) / 4;
-    if (std::find(atoms, atoms + count, request) == atoms + count)
-        return;
-    xcb_client_message_event_t ask{};
-    ask.response_type = XCB_CLIENT_MESSAGE;
-    ask.format = 32;
-    ask.window = id;
-    ask.type = request;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&ask));
-    xcb_flush(c);
-    m_connection = c;
-    m_window = id;
-    m_extents = extents;
-}
-
-std::optional<QMargins> FrameExtentsAhead::answer(int timeoutMs) const {
-    xcb_connection_t *c = m_connection;
-    if (!c)
-        return std::nullopt;
-    // The window manager answers by setting the property on the window.
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        Freed<xcb_get_property_reply_t> r{xcb_get_property_reply(
-            c, xcb_get_property(c, 0, m_window, m_extents, XCB_ATOM_CARDINAL, 0, 4), nullptr)};
-        if (r && r->format == 32 && xcb_get_property_value_length(r.reply) == 16) {
-            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.reply));
-            // left, right, top, bottom
-            return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-        }
-        QThread::usleep(100);
-    } while (waited.elapsed() < timeoutMs);
-    return std::nullopt;
 }
 
 } // namespace morvane

@@ -5,8 +5,10 @@
 
 set -euo pipefail
 
-SUPPORT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-FIND="$SUPPORT_DIR/findsound.py" # finds a game sound in a recording
+TESTBED_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The tests' own helpers (tankx.py, atspi.py, startup_watch.py).
+SUPPORT_DIR=$(cd "$TESTBED_DIR/../tests/support" && pwd)
+FIND="$TESTBED_DIR/findsound.py" # finds a game sound in a recording
 WORK=$(mktemp -d /tmp/morvane-e2e.XXXXXX)
 PIDS=()
 # Every process this test starts, and every one those start (a daemon that forks
@@ -14,7 +16,7 @@ PIDS=()
 # carries this in its environment, so that the clean-up finds them all.
 export MORVANE_TEST_WORK="$WORK"
 
-# In the sanitizer build (tools/sanitize.sh) any report from a program this test
+# In the sanitizer build (scripts/sanitize.sh) any report from a program this test
 # starts fails the test, even one from a process whose exit code the test never
 # sees: AddressSanitizer and LeakSanitizer write theirs into a folder of the test's
 # own; UndefinedBehaviorSanitizer writes only to standard error, which the tests
@@ -168,14 +170,18 @@ start_desktop() {
 # and the window stayed open (seen 1 close in 4 with openbox's debug log on, and
 # under load without). So a key goes first, one openbox binds to nothing, and a
 # request after it that openbox logs, which it reads only once it has taken its
-# bindings again.
+# bindings again. openbox names itself on the root window a little before it listens
+# there, so both can come too early and be lost (seen 3 starts in 616 on two busy
+# CPUs, openbox idle and never answering): they are sent again until it answers.
 settle_keyboard() {
-    xdotool key shift || fail "xdotool could not send a key"
-    xdotool set_desktop 0 || fail "xdotool could not reach the window manager"
-    wait_for 10 grep -q '_NET_CURRENT_DESKTOP' "$WORK/openbox.log" || {
-        tail -n 20 "$WORK/openbox.log" >&2
-        fail "openbox did not answer after the first key"
-    }
+    local try
+    for try in $(seq 15); do
+        xdotool key shift || fail "xdotool could not send a key"
+        xdotool set_desktop 0 || fail "xdotool could not reach the window manager"
+        wait_for 2 grep -q '_NET_CURRENT_DESKTOP' "$WORK/openbox.log" && return 0
+    done
+    tail -n 20 "$WORK/openbox.log" >&2
+    fail "openbox did not answer after the first key"
 }
 
 window_manager_up() {
@@ -593,7 +599,7 @@ launch_game() {
         fail "no window titled Morvane"
     fi
     [ -n "${TITLE_DIGEST:-}" ] ||
-        TITLE_DIGEST=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.png" \
+        TITLE_DIGEST=$(crop_rgb "$TESTBED_DIR/../assets/pictures/title.png" \
             "${PLAY_W}x$PLAY_H+0+0" | md5sum | cut -d' ' -f1)
     local i last= now
     for ((i = 0; i < 200; i++)); do
@@ -629,7 +635,7 @@ active_window() {
 close_game() {
     # Bounded, so that a stalled window manager or a game that does not end
     # fails with its cause rather than at the test's time-out.
-    "$SUPPORT_DIR/close_watch.py" "$WIN" >"$WORK/close.log" 2>&1 &
+    "$TESTBED_DIR/close_watch.py" "$WIN" >"$WORK/close.log" 2>&1 &
     local watch=$!
     PIDS+=($watch)
     # (grep's status 2, no file yet, would end wait_for's wait.)
@@ -796,7 +802,7 @@ launch_short_of_memory() {
         return 0
     fi
     # The main window: it shows the title picture once placed and drawn.
-    title=$(crop_rgb "$SUPPORT_DIR/../../assets/pictures/title.png" "${PLAY_W}x$PLAY_H+0+0" |
+    title=$(crop_rgb "$TESTBED_DIR/../assets/pictures/title.png" "${PLAY_W}x$PLAY_H+0+0" |
         md5sum | cut -d' ' -f1)
     for ((i = 0; i < 50; i++)); do
         short_running || break

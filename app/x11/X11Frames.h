@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QWindow>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -57,23 +54,6 @@ private:
     bool m_usable = false, m_holds = false;
     size_t m_maxRequestBytes = 0;
     std::vector<uint32_t> m_scratch, m_packed;
-};
-
-// On X11, the frame the window manager will put around a window that is not
-// mapped yet, asked of it ahead (_NET_REQUEST_FRAME_EXTENTS) so that the window
-// is mapped at its final size. Asked at once, the answer read later, so that the
-// window manager works on it meanwhile.
-class FrameExtentsAhead {
-public:
-    // Asks about `window` (made native here if it is not yet).
-    explicit FrameExtentsAhead(QWindow *window);
-    // In the window's device pixels. Nothing when not on X11, when the window
-    // manager does not offer that, or gives no answer within `timeoutMs`.
-    std::optional<QMargins> answer(int timeoutMs) const;
-
-private:
-    xcb_connection_t *m_connection = nullptr; // null when nothing was asked
-    uint32_t m_window = 0, m_extents = 0;
 };
 
 } // namespace morvane
