@@ -2,6 +2,7 @@
 
 #include "GameVars.h"
 #include "Hud.h"
+#include "OwnTexts.h"
 
 #include <QAccessibleWidget>
 
@@ -81,8 +82,10 @@ void CountsDescription::update(const GameVars &vars) {
     if (texts == m_texts)
         return;
     m_texts = texts;
-    const QString described =
-        QStringLiteral("Munições %1, tanques %2, destruídos %3").arg(texts[0], texts[1], texts[2]);
+    // Made once: a text to translate is looked up by its whole wording.
+    static const QString said =
+        ownText(QT_TRANSLATE_NOOP("Morvane", "Shells %1, tanks %2, destroyed %3"));
+    const QString described = said.arg(texts[0], texts[1], texts[2]);
     m_playArea->setAccessibleDescription(described);
     m_announcer->say(described);
 }

@@ -1,8 +1,10 @@
 #include "Ending.h"
 
 #include "MemoryShort.h"
+#include "OwnTexts.h"
 #include "StartupError.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -21,6 +23,27 @@
 namespace morvane {
 
 namespace {
+
+// The texts of the last resorts, which may allocate nothing, in the locale's
+// language once translateLastResorts has run (in English before).
+template <size_t N> struct LastResortText {
+    explicit constexpr LastResortText(const char *source) : text{} {
+        for (size_t i = 0; source[i] && i + 1 < N; ++i)
+            text[i] = source[i];
+    }
+    char text[N];
+};
+constinit LastResortText<400> memorySummary{kMemorySummary};
+constinit LastResortText<200> stoppedSummary{kStoppedSummary};
+constinit LastResortText<100> unknownError{kUnknownError};
+constinit LastResortText<200> lostDisplay{kLostDisplayLine};
+
+template <size_t N> void translateInto(LastResortText<N> &into, const char *source) {
+    const QByteArray text = ownText(source).toUtf8();
+    if (size_t(text.size()) >= N)
+        return; // a translation too long for its room: the English stays
+    std::memcpy(into.text, text.constData(), size_t(text.size()) + 1);
+}
 
 // Set once a start-up line naming memory is out: the box it comes with may itself
 // run out of memory, and the player reads one line, not two.
@@ -50,14 +73,14 @@ void writeLine(const char *summary, const char *what) {
     } catch (const std::system_error &error) {
         if (isMemoryError(error))
             endShortOfMemory(error.what());
-        writeLine(kStoppedSummary, error.what());
+        writeLine(stoppedSummary.text, error.what());
         _exit(1);
     } catch (const std::exception &error) {
-        writeLine(kStoppedSummary, error.what());
+        writeLine(stoppedSummary.text, error.what());
         _exit(1);
     } catch (...) {
     }
-    writeLine(kStoppedSummary, "unknown error");
+    writeLine(stoppedSummary.text, unknownError.text);
     _exit(1);
 }
 
@@ -92,7 +115,7 @@ QtMessageHandler qtHandler = nullptr;
 std::function<void()> releaseFirst;
 
 [[noreturn]] void endForLostDisplay() {
-    std::fprintf(stderr, "%s\n", kLostDisplayLine);
+    std::fprintf(stderr, "%s\n", lostDisplay.text);
     std::fflush(stderr);
     std::fflush(stdout);
     if (releaseFirst)
@@ -131,7 +154,7 @@ void watchXlibForLostDisplay() {
 void writeStartupErrorLine(const StartupProblem &problem) {
     const QByteArray line = startupErrorLine(problem).toLocal8Bit() + '\n';
     (void)!::write(STDERR_FILENO, line.constData(), size_t(line.size()));
-    if (problem.summary == QLatin1String(kMemorySummary))
+    if (problem.namesMemory)
         memoryLineWritten.store(true);
 }
 
@@ -145,9 +168,16 @@ void keepStderrLinesWhole() {
     std::setvbuf(stderr, buffer, _IOLBF, sizeof buffer);
 }
 
+void translateLastResorts() {
+    translateInto(memorySummary, kMemorySummary);
+    translateInto(stoppedSummary, kStoppedSummary);
+    translateInto(unknownError, kUnknownError);
+    translateInto(lostDisplay, kLostDisplayLine);
+}
+
 void endShortOfMemory(const char *what) {
     if (!memoryLineWritten.load())
-        writeLine(kMemorySummary, what);
+        writeLine(memorySummary.text, what);
     _exit(1);
 }
 

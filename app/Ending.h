@@ -13,6 +13,12 @@ namespace morvane {
 // each of ours starts a line. Call it first thing.
 void keepStderrLinesWhole();
 
+// Translates, while it can allocate, the lines the last resorts below write
+// (endShortOfMemory, an uncaught exception, the lost display), which cannot. Call
+// it first thing after keepStderrLinesWhole; until then they are written in
+// English.
+void translateLastResorts();
+
 struct StartupProblem;
 // Writes the one line (startupErrorLine) before the error box opens.
 void writeStartupErrorLine(const StartupProblem &problem);
@@ -49,7 +55,7 @@ void handleStartupMessages();
 
 // From then on what Qt says goes to Qt's own handler, but when the display goes
 // away, Qt (through xcb) or Xlib ends the program at once, each with messages of
-// its own: then it ends with one line of ours (kLostDisplayLine), after what
+// its own: then it ends with one line of ours (kLostDisplayLine, translated), after what
 // releaseOnLostDisplay names. Call it once the application object exists.
 void handleRunningMessages();
 // What is released before that end (the running window's sound output); an

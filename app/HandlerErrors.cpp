@@ -1,29 +1,26 @@
 #include "HandlerErrors.h"
 
+#include "StartupError.h"
+
 #include <exception>
 
 namespace morvane {
 
-void HandlerErrors::run(Handler handler, const std::function<void()> &body) {
-    if (handler == Handler::Tick && m_boxOpen)
+void HandlerErrors::run(const std::function<void()> &handler) {
+    if (m_boxOpen)
         return;
     try {
-        body();
-        if (handler == Handler::Tick)
-            m_lastTickError.clear();
+        handler();
     } catch (const std::exception &error) {
-        report(handler, QString::fromUtf8(error.what()));
+        show(QString::fromUtf8(error.what()));
     } catch (...) {
-        report(handler, QStringLiteral("unknown error"));
+        show(unknownErrorText());
     }
+    if (const std::optional<Error> error = m_takeSoundError())
+        show(QString::fromStdString(error->message()));
 }
 
-void HandlerErrors::report(Handler handler, const QString &message) {
-    if (handler == Handler::Tick) {
-        if (message == m_lastTickError)
-            return;
-        m_lastTickError = message;
-    }
+void HandlerErrors::show(const QString &message) {
     m_boxOpen = true;
     m_showBox(message);
     m_boxOpen = false;

@@ -1,34 +1,36 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace morvane {
 
-// Runs the window's handlers and reports what they throw in an error box, the
-// game going on afterwards. Qt itself is built without exceptions, so they are
-// caught here, at the handler, rather than let through Qt's event dispatch.
-//
-// Ticks are held while a box is open, so a fault can never open a stack of
-// boxes. A tick that fails again with the very error the player just dismissed
-// opens no new box until a tick has run cleanly: a fault that repeats every tick
-// is shown once, not every 60 ms.
+// Runs the window's handlers and shows in an error box what went wrong in one:
+// what it threw, then what the sound port met since (the port never throws into
+// the game, so a refused sound costs no hit). Qt itself is built without
+// exceptions, so they are caught here, at the handler, rather than let through
+// Qt's event dispatch. Handlers that come while a box is open (the tick timer's)
+// are held, so boxes never stack.
 class HandlerErrors {
 public:
-    enum class Handler { Start, Fire, Tick };
     using ShowBox = std::function<void(const QString &message)>;
+    using TakeSoundError = std::function<std::optional<Error>()>;
 
-    explicit HandlerErrors(ShowBox showBox) : m_showBox(std::move(showBox)) {}
+    HandlerErrors(ShowBox showBox, TakeSoundError takeSoundError)
+        : m_showBox(std::move(showBox)), m_takeSoundError(std::move(takeSoundError)) {}
 
-    void run(Handler handler, const std::function<void()> &body);
+    void run(const std::function<void()> &handler);
     bool boxOpen() const { return m_boxOpen; }
 
 private:
-    void report(Handler handler, const QString &message);
+    void show(const QString &message);
 
     ShowBox m_showBox;
+    TakeSoundError m_takeSoundError;
     bool m_boxOpen = false;
-    QString m_lastTickError;
 };
 
 } // namespace morvane

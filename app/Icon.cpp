@@ -2,6 +2,7 @@
 
 #include "Embedded.h"
 #include "Error.h"
+#include "OwnTexts.h"
 #include "PictureTable.h"
 
 #include <QBuffer>
@@ -28,7 +29,9 @@ QList<QImage> decodeIcon() {
     }
     if (pictures.isEmpty())
         throw Error(ErrorCause::DamagedPicture,
-                    "The program's icon (icon.ico) is missing or unreadable.");
+                    ownText(QT_TRANSLATE_NOOP("Morvane", "The program's icon (icon.ico) is missing "
+                                                         "or unreadable."))
+                        .toStdString());
     return pictures;
 }
 

@@ -6,6 +6,7 @@
 #include "KeptLookButton.h"
 #include "KeyControls.h"
 #include "MemoryShort.h"
+#include "OwnTexts.h"
 #include "Placement.h"
 #include "QtSurface.h"
 #include "TickClock.h"
@@ -25,7 +26,9 @@ MainWindow::MainWindow(SoundFactory makeSound) : MainWindow(StartedAhead(std::mo
 MainWindow::MainWindow(StartedAhead &&ahead, int) : MainWindow(ahead) {}
 
 MainWindow::MainWindow(StartedAhead &ahead)
-    : m_errors([this](const QString &m) { showErrorBox(m); }), m_fonts(ahead.handOverFonts()) {
+    : m_errors([this](const QString &m) { showErrorBox(m); },
+               [this] { return m_soundOutput ? m_soundOutput->takeError() : std::nullopt; }),
+      m_fonts(ahead.handOverFonts()) {
     // To assistive technology the play area is an animation, the window a window.
     giveAccessibleRole(PlayArea::staticMetaObject, QAccessible::Animation);
     giveAccessibleRole(staticMetaObject, QAccessible::Window);
@@ -39,9 +42,9 @@ MainWindow::MainWindow(StartedAhead &ahead)
     // The window holds the focus: a screen reader reads its description (the
     // keys) when it is activated, and what changes in a game is announced
     // (m_announcer).
-    setAccessibleDescription(QStringLiteral(
-        "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, "
-        "Espaço dispara, F2 ou Ctrl+N começa um jogo novo"));
+    setAccessibleDescription(ownText(QT_TRANSLATE_NOOP(
+        "Morvane", "Keys: Left and Right move the cannon, Home and End take it to either "
+                   "end, Space fires, F2 or Ctrl+N starts a new game")));
     setFont(windowFont(QStringLiteral("DejaVu Sans"), false));
 
     // The controls sit on a client widget in a scroll area, so that a window made
@@ -76,14 +79,15 @@ MainWindow::MainWindow(StartedAhead &ahead)
     playArea->setObjectName(QStringLiteral("playArea"));
     playArea->setCursor(Qt::CrossCursor);
     // Its description carries the head-up counts once a game runs (m_counts).
-    playArea->setAccessibleName(QStringLiteral("Área de jogo"));
+    playArea->setAccessibleName(ownText(QT_TRANSLATE_NOOP("Morvane", "Play area")));
 
     startButton = new KeptLookButton(QStringLiteral("Iniciar"), m_client);
     startButton->setObjectName(QStringLiteral("startButton"));
     startButton->setGeometry(15, 270, 76, 25);
     startButton->setFont(windowFont(QStringLiteral("DejaVu Sans"), true));
     startButton->setFocusPolicy(Qt::NoFocus);
-    startButton->setAccessibleDescription(QStringLiteral("Começa um jogo novo"));
+    startButton->setAccessibleDescription(
+        ownText(QT_TRANSLATE_NOOP("Morvane", "Starts a new game")));
     connect(startButton, &QPushButton::clicked, this, &MainWindow::start);
 
     // Counting starts now; ticks reach the game once the event loop runs.
@@ -99,14 +103,15 @@ MainWindow::MainWindow(StartedAhead &ahead)
     aimBar->setSingleStep(10);
     aimBar->setPageStep(10);
     aimBar->setFocusPolicy(Qt::NoFocus);
-    aimBar->setAccessibleName(QStringLiteral("Mira"));
+    aimBar->setAccessibleName(ownText(QT_TRANSLATE_NOOP("Morvane", "Aim")));
     aimBar->setAccessibleDescription(
-        QStringLiteral("Move o canhão para a esquerda e para a direita"));
+        ownText(QT_TRANSLATE_NOOP("Morvane", "Moves the cannon to the left and to the right")));
     m_announcer = new Announcer(this);
     m_counts.emplace(playArea, m_announcer);
-    connect(aimBar, &QScrollBar::valueChanged, this, [this](int aim) {
-        m_announcer->say(QStringLiteral("Mira %1").arg(aim));
-    });
+    connect(aimBar, &QScrollBar::valueChanged, this,
+            [this, said = ownText(QT_TRANSLATE_NOOP("Morvane", "Aim %1"))](int aim) {
+                m_announcer->say(said.arg(aim));
+            });
 
     GameArt art = takeGameArt();
     playArea->showPicture(imageOf(art.title));
@@ -117,7 +122,8 @@ MainWindow::MainWindow(StartedAhead &ahead)
     fireButton->setFont(windowFont(QStringLiteral("Liberation Sans"), true));
     fireButton->setFocusPolicy(Qt::NoFocus);
     fireButton->setEnabled(false);
-    fireButton->setAccessibleDescription(QStringLiteral("Dispara um tiro do canhão"));
+    fireButton->setAccessibleDescription(
+        ownText(QT_TRANSLATE_NOOP("Morvane", "Fires a shell from the cannon")));
     connect(fireButton, &QPushButton::clicked, this, &MainWindow::fire);
     new KeyControls(this, aimBar, startButton, fireButton);
 
@@ -125,7 +131,7 @@ MainWindow::MainWindow(StartedAhead &ahead)
     StartedAhead::Sounds sounds = ahead.takeSounds();
     m_sounds = std::move(sounds.set);
     m_soundOutput = std::move(sounds.output);
-    SoundPlayer *output = m_soundOutput.get();
+    SoundPort *output = m_soundOutput.get();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [output](Qt::ApplicationState state) {
                 output->setAudible(state == Qt::ApplicationActive);
@@ -164,7 +170,9 @@ void MainWindow::showAtHomePlace() {
     // that failed.
     if (memoryShort(kRunningBytes))
         throw Error(ErrorCause::OutOfMemory,
-                    "not enough memory left to run the game once started");
+                    ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory left to run the "
+                                                         "game once started"))
+                        .toStdString());
     show();
     activateWindow();
     // While the window manager maps the window (milliseconds), the slow part of the
@@ -183,21 +191,21 @@ bool MainWindow::event(QEvent *event) {
 void MainWindow::start() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Start, [this] { m_game->start(); });
+    m_errors.run([this] { m_game->start(); });
     m_clock->resume();
 }
 
 void MainWindow::tick() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Tick, [this] { m_game->tick(); });
+    m_errors.run([this] { m_game->tick(); });
     m_counts->update(m_game->vars);
 }
 
 void MainWindow::fire() {
     if (!m_game)
         return;
-    m_errors.run(HandlerErrors::Handler::Fire, [this] { m_game->fire(); });
+    m_errors.run([this] { m_game->fire(); });
 }
 
 int MainWindow::aimPosition() const {

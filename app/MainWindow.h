@@ -6,6 +6,7 @@
 #include "HandlerErrors.h"
 #include "Placement.h"
 #include "PlayArea.h"
+#include "SoundPort.h"
 #include "SoundSet.h"
 #include "Startup.h"
 #include "TickClock.h"
@@ -46,7 +47,8 @@ public:
     // shown, when too little memory is left for the running game (kRunningBytes).
     void showAtHomePlace();
 
-    // The game's handlers, each guarded by the application's error box.
+    // The game's handlers, each guarded by the application's error box, which
+    // also shows what the sound port met meanwhile.
     void start();
     void tick();
     void fire();
@@ -86,7 +88,7 @@ private:
     Announcer *m_announcer = nullptr;
     QWidget *m_client = nullptr;
     std::unique_ptr<SoundSet> m_sounds;
-    std::unique_ptr<SoundPlayer> m_soundOutput;
+    std::unique_ptr<SoundPort> m_soundOutput;
     std::unique_ptr<Game> m_game;
     std::array<QImage, 2> m_frameImages; // the game's buffers as Qt sees them
     int m_nextFrameImage = 0;

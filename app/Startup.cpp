@@ -2,7 +2,7 @@
 
 #include "Fonts.h"
 #include "Icon.h"
-#include "SoundOutput.h"
+#include "ThreadedSoundPort.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -38,12 +38,13 @@ GameArt takeGameArt() {
 }
 
 StartedAhead::SoundFactory StartedAhead::defaultSound() {
-    return [](const SoundSet &set) { return std::make_unique<SoundOutput>(set); };
+    return [](const SoundSet &set) { return std::make_unique<ThreadedSoundPort>(set); };
 }
 
 StartedAhead::StartedAhead(const std::function<void()> &makeApplication, SoundFactory makeSound) {
-    // The slowest step of start-up; the sound output opens on its own thread.
-    SoundOutput::openDefaultAhead();
+    // The slowest step of start-up; the system's outputs are walked on a thread
+    // of their own, which a hung sound server may hold past start-up.
+    ThreadedSoundPort::openDefaultAhead();
     m_fontconfig.emplace(initFontconfig);
     makeApplication();
     m_icon.emplace(decodeIcon);

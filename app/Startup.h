@@ -2,7 +2,7 @@
 
 #include "Ahead.h"
 #include "GameArt.h"
-#include "SoundPlayer.h"
+#include "SoundPort.h"
 #include "SoundSet.h"
 
 #include <QIcon>
@@ -31,9 +31,9 @@ GameArt takeGameArt();
 // soon as it has a native window to ask about.
 class StartedAhead {
 public:
-    // Makes the sound output for the decoded sound set; throws Error when none opens.
-    using SoundFactory = std::function<std::unique_ptr<SoundPlayer>(const SoundSet &)>;
-    // The output that plays the system's sound (SoundOutput).
+    // Makes the sound port for the decoded sound set; throws Error when none opens.
+    using SoundFactory = std::function<std::unique_ptr<SoundPort>(const SoundSet &)>;
+    // The port that plays on the system's outputs (ThreadedSoundPort).
     static SoundFactory defaultSound();
 
     // The program's start-up. The sound output's connection to the system's output
@@ -51,7 +51,7 @@ public:
     // The decoded sounds, and the output made for them, which plays from them.
     struct Sounds {
         std::unique_ptr<SoundSet> set;
-        std::unique_ptr<SoundPlayer> output;
+        std::unique_ptr<SoundPort> output;
     };
     // Waits for them; throws Error as loading the sounds or making the output does.
     Sounds takeSounds();

@@ -33,7 +33,7 @@ QString adviceFor(ErrorCause cause) {
         return ownText(
             QT_TRANSLATE_NOOP("Morvane", "A sound inside Morvane is damaged. Reinstall Morvane."));
     case ErrorCause::OutOfMemory:
-        return QString::fromLatin1(kMemorySummary);
+        return ownText(kMemorySummary);
     case ErrorCause::Other:
         break;
     }
@@ -50,13 +50,25 @@ bool isMemoryError(const std::system_error &error) {
 
 StartupProblem describeStartupError(const std::exception &error) {
     if (const auto *own = dynamic_cast<const Error *>(&error))
-        return {adviceFor(own->cause()), QStringLiteral("%1: %2").arg(QLatin1String(own->kind()),
-                                                                       QString::fromUtf8(own->what()))};
+        return {adviceFor(own->cause()),
+                QStringLiteral("%1: %2").arg(ownText(own->kind()),
+                                             QString::fromStdString(own->message())),
+                own->cause() == ErrorCause::OutOfMemory};
     const auto *refused = dynamic_cast<const std::system_error *>(&error);
     if (dynamic_cast<const std::bad_alloc *>(&error) || (refused && isMemoryError(*refused)))
-        return {QString::fromLatin1(kMemorySummary),
-                QStringLiteral("out of memory (%1)").arg(QString::fromUtf8(error.what()))};
-    return {adviceFor(ErrorCause::Other), QString::fromUtf8(error.what())};
+        return {ownText(kMemorySummary),
+                ownText(QT_TRANSLATE_NOOP("Morvane", "out of memory (%1)"))
+                    .arg(QString::fromUtf8(error.what())),
+                true};
+    return {adviceFor(ErrorCause::Other), QString::fromUtf8(error.what()), false};
+}
+
+QString unknownErrorText() {
+    return ownText(kUnknownError);
+}
+
+QString lostDisplayLine() {
+    return ownText(kLostDisplayLine);
 }
 
 QString startupErrorLine(const StartupProblem &problem) {

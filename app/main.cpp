@@ -4,10 +4,10 @@
 #include "Ending.h"
 #include "LibraryNoise.h"
 #include "MainWindow.h"
-#include "OpenAlConfig.h"
 #include "OwnTexts.h"
 #include "Startup.h"
 #include "StartupError.h"
+#include "openal/OpenAlConfig.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -139,6 +139,7 @@ int main(int argc, char *argv[]) {
     morvane::keepStderrLinesWhole();
     morvane::endUncaughtExceptionsCleanly();
     morvane::endCrashesShortOfMemoryCleanly();
+    morvane::translateLastResorts();
     // A write to a display or sound server that has gone away fails, and is handled
     // as that loss, instead of ending the game with no word on the signal it raises.
     std::signal(SIGPIPE, SIG_IGN);
@@ -201,7 +202,7 @@ int main(int argc, char *argv[]) {
     } catch (...) {
         morvane::releaseOnLostDisplay({});
         setIconForTheBox();
-        return failAtStartup(std::runtime_error("unknown error"));
+        return failAtStartup(std::runtime_error(morvane::unknownErrorText().toStdString()));
     }
     morvane::stopEndingCrashesCleanly();
     const int code = app->exec();

@@ -14,29 +14,34 @@ namespace morvane {
 
 namespace {
 
-[[noreturn]] void fail(ErrorCause cause, const PictureEntry &entry, const std::string &what) {
-    throw Error(cause,
-                "The " + std::string(entry.name) + " picture (" + entry.fileName + ") " + what);
-}
-
 [[noreturn]] void unreadable(const PictureEntry &entry, const char *format = "BMP") {
-    fail(ErrorCause::DamagedPicture, entry, std::string("is not a readable ") + format + " file.");
+    throw Error(ErrorCause::DamagedPicture,
+                ownTextOf(QT_TRANSLATE_NOOP("Morvane", "The %1 picture (%2) is not a readable %3 "
+                                                       "file."),
+                          {entry.name, entry.fileName, format}));
 }
 
 [[noreturn]] void wrongSize(const PictureEntry &entry, std::int64_t width, std::int64_t height) {
-    fail(ErrorCause::DamagedPicture, entry,
-         "is " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels; the game needs " + std::to_string(entry.width) + " x " +
-             std::to_string(entry.height) + ".");
+    throw Error(ErrorCause::DamagedPicture,
+                ownTextOf(QT_TRANSLATE_NOOP("Morvane", "The %1 picture (%2) is %3 x %4 pixels; "
+                                                       "the game needs %5 x %6."),
+                          {entry.name, entry.fileName, std::to_string(width),
+                           std::to_string(height), std::to_string(entry.width),
+                           std::to_string(entry.height)}));
+}
+
+[[noreturn]] void shortOfMemory(const PictureEntry &entry) {
+    throw Error(ErrorCause::OutOfMemory,
+                ownTextOf(QT_TRANSLATE_NOOP("Morvane", "There is not enough memory to decode the "
+                                                       "%1 picture (%2)."),
+                          {entry.name, entry.fileName}));
 }
 
 Surface pixelsFor(const PictureEntry &entry) {
     try {
         return Surface(entry.width, entry.height);
     } catch (const std::bad_alloc &) {
-        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
-                                                 std::string(entry.name) + " picture (" +
-                                                 entry.fileName + ").");
+        shortOfMemory(entry);
     }
 }
 
@@ -182,10 +187,13 @@ Surface decodeBmp(Bytes bmp, const PictureEntry &entry) {
                 const int bit = x * bits;
                 const int index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
                 if (size_t(index) >= layout.palette.size())
-                    fail(ErrorCause::DamagedPicture, entry,
-                         "has pixels of colour " + std::to_string(index) +
-                             ", past the end of its " + std::to_string(layout.palette.size()) +
-                             "-colour palette.");
+                    throw Error(ErrorCause::DamagedPicture,
+                                ownTextOf(QT_TRANSLATE_NOOP("Morvane",
+                                                            "The %1 picture (%2) has pixels of "
+                                                            "colour %3, past the end of its "
+                                                            "%4-colour palette."),
+                                          {entry.name, entry.fileName, std::to_string(index),
+                                           std::to_string(layout.palette.size())}));
                 out[x] = layout.palette[size_t(index)];
             } else if (bits == 24) {
                 const std::uint8_t *p = row + 3 * x;
@@ -330,9 +338,7 @@ Surface decodePicture(Bytes bytes, const PictureEntry &entry) {
             return decodePng(bytes, entry);
         return decodeBmp(bytes, entry);
     } catch (const std::bad_alloc &) {
-        throw Error(ErrorCause::OutOfMemory, "There is not enough memory to decode the " +
-                                                 std::string(entry.name) + " picture (" +
-                                                 entry.fileName + ").");
+        shortOfMemory(entry);
     }
 }
 
@@ -342,8 +348,10 @@ PictureSet loadPictureSet(PictureFiles files) {
         const PictureEntry &entry = kPictureTable[size_t(i)];
         const Bytes bytes = files(entry);
         if (bytes.data() == nullptr)
-            fail(ErrorCause::DamagedPicture, entry,
-                 std::string("is missing from the program (") + entry.path + ").");
+            throw Error(ErrorCause::DamagedPicture,
+                        ownTextOf(QT_TRANSLATE_NOOP("Morvane", "The %1 picture is missing from the "
+                                                               "program (%2)."),
+                                  {entry.name, entry.path}));
         pictures[size_t(i)] = decodePicture(bytes, entry);
     }
     return pictures;

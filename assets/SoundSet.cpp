@@ -12,11 +12,13 @@ namespace {
 
 [[noreturn]] void fail(const SoundEntry &entry, const std::string &what) {
     throw Error(ErrorCause::DamagedSound,
-                "Sound \"" + std::string(entry.name) + "\" (" + entry.fileName + "): " + what);
+                ownTextOf(QT_TRANSLATE_NOOP("Morvane", "Sound \"%1\" (%2): %3"),
+                          {entry.name, entry.fileName, what}));
 }
 
+// Why, in the file's own terms (its chunks, its format tag), stays as it is.
 [[noreturn]] void unreadable(const SoundEntry &entry, const std::string &why) {
-    fail(entry, "not a readable sound file (" + why + ")");
+    fail(entry, ownTextOf(QT_TRANSLATE_NOOP("Morvane", "not a readable sound file (%1)"), {why}));
 }
 
 // Little-endian fields at any offset; the caller has checked that they are there.
@@ -61,9 +63,10 @@ Sound decodeSound(Bytes wav, const SoundEntry &entry) {
     const std::size_t size = wav.size();
     const bool riff = size >= 12 && (idIs(wav, 0, "RIFF") || idIs(wav, 0, "RF64"));
     if (!riff || !idIs(wav, 8, "WAVE"))
-        unreadable(entry, "it does not start as a RIFF WAVE file does");
+        fail(entry, ownTextOf(QT_TRANSLATE_NOOP("Morvane", "not a readable sound file (it does "
+                                                           "not start as a RIFF WAVE file does)")));
     if (idIs(wav, 0, "RF64"))
-        unreadable(entry, "RF64, not a WAV file");
+        unreadable(entry, "RF64, " + ownTextOf(QT_TRANSLATE_NOOP("Morvane", "not a WAV file")));
 
     std::size_t fmtAt = 0, fmtSize = 0, dataAt = 0, dataSize = 0;
     bool haveFmt = false, haveData = false;
@@ -114,16 +117,18 @@ Sound decodeSound(Bytes wav, const SoundEntry &entry) {
     if (rate == 0 || rate > kHighestRate)
         unreadable(entry, std::to_string(rate) + " Hz");
     if (tag != kPcm || bits != 8)
-        fail(entry, "holds " + encoding + ", not unsigned 8-bit PCM");
+        fail(entry,
+             ownTextOf(QT_TRANSLATE_NOOP("Morvane", "holds %1, not unsigned 8-bit PCM"), {encoding}));
     if (channels != 1)
-        fail(entry, "has " + std::to_string(channels) + " channels, not 1");
+        fail(entry, ownTextOf(QT_TRANSLATE_NOOP("Morvane", "has %1 channels, not 1"),
+                              {std::to_string(channels)}));
     if (int64_t(rate) != entry.sampleRate)
-        fail(entry, "plays at " + std::to_string(rate) + " Hz, not " +
-                        std::to_string(entry.sampleRate) + " Hz");
+        fail(entry, ownTextOf(QT_TRANSLATE_NOOP("Morvane", "plays at %1 Hz, not %2 Hz"),
+                              {std::to_string(rate), std::to_string(entry.sampleRate)}));
     // One byte a sample: the data is already the unsigned form the output wants.
     if (int64_t(dataSize) != entry.sampleCount)
-        fail(entry, "has " + std::to_string(dataSize) + " samples, not " +
-                        std::to_string(entry.sampleCount));
+        fail(entry, ownTextOf(QT_TRANSLATE_NOOP("Morvane", "has %1 samples, not %2"),
+                              {std::to_string(dataSize), std::to_string(entry.sampleCount)}));
 
     Sound sound;
     sound.name = entry.name;
@@ -139,7 +144,8 @@ SoundSet loadSoundSet(SoundFiles files) {
         const SoundEntry &entry = kSoundTable[i];
         const Bytes bytes = files(entry);
         if (bytes.data() == nullptr)
-            fail(entry, std::string("the embedded file ") + entry.path + " is missing");
+            fail(entry, ownTextOf(QT_TRANSLATE_NOOP("Morvane", "the embedded resource %1 is missing"),
+                                  {entry.path}));
         set[i] = decodeSound(bytes, entry);
     }
     return set;

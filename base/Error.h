@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,34 @@ enum class ErrorCause {
     Other,
 };
 
+// Qt's marker for a text lupdate collects, as Qt spells it: the core has no Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
+// Our own texts in the player's language: the desktop points this at its
+// translator (base/OwnTexts); where nothing does, as in the browser, they stay
+// in English.
+inline std::string (*ownTextTranslator)(const char *source) = nullptr;
+
+// `source`, an English text marked with QT_TRANSLATE_NOOP("Morvane", ...), in the
+// player's language, its %1 to %9 filled in from `arguments` in turn.
+inline std::string ownTextOf(const char *source,
+                             std::initializer_list<std::string> arguments = {}) {
+    const std::string text = ownTextTranslator ? ownTextTranslator(source) : source;
+    std::string filled;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t n = i + 1 < text.size() ? size_t(text[i + 1] - '1') : arguments.size();
+        if (text[i] == '%' && n < arguments.size()) {
+            filled += arguments.begin()[n];
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
 // An error from the platform side of the game (pictures, sounds, sound output),
 // carrying its cause. The start-up error box shows its kind and its message,
 // which is UTF-8.
@@ -25,22 +54,23 @@ public:
         : std::runtime_error(message), m_cause(cause) {}
     ErrorCause cause() const { return m_cause; }
     std::string message() const { return what(); }
-    // The part of the game that failed, as the error box names it.
+    // The part of the game that failed, as the error box names it (in English;
+    // the box shows it translated).
     const char *kind() const {
         switch (m_cause) {
         case ErrorCause::DamagedPicture:
-            return "PictureError";
+            return QT_TRANSLATE_NOOP("Morvane", "PictureError");
         case ErrorCause::DamagedSound:
         case ErrorCause::NoSoundOutput:
         case ErrorCause::SoundServerSilent:
         case ErrorCause::SoundOutputFailed:
-            return "SoundError";
+            return QT_TRANSLATE_NOOP("Morvane", "SoundError");
         case ErrorCause::OutOfMemory: // what ran short of it, the message says
-            return "MemoryError";
+            return QT_TRANSLATE_NOOP("Morvane", "MemoryError");
         case ErrorCause::Other:
             break;
         }
-        return "Error";
+        return QT_TRANSLATE_NOOP("Morvane", "Error");
     }
 
 private:

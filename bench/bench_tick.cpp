@@ -32,7 +32,7 @@
 #include "MainWindow.h"
 #include "QtSurface.h"
 #include "Scene.h"
-#include "SoundPlayer.h"
+#include "SoundPort.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,10 +59,11 @@ namespace {
 
 // ---- One configuration, in this process -----------------------------------------
 
-class SilentPlayer : public SoundPlayer {
+class SilentPlayer : public SoundPort {
 public:
-    void play(SoundId) override {}
-    void setAudible(bool) override {}
+    void play(SoundId) noexcept override {}
+    void setAudible(bool) noexcept override {}
+    std::optional<Error> takeError() noexcept override { return std::nullopt; }
 };
 
 MainWindow::SoundFactory silence() {

@@ -5,8 +5,11 @@
 //
 // usage: latency MONITOR [--samples N] [--interval MS] [--blocks B]
 //                        [--underruns-from PULSE_LOG] [VARIANT...]
-// A variant is "game" (the game's output: its own PulseAudio stream and mixer,
-// corked while silent), "openal" (the game's output on OpenAL's own
+// A variant is "game" (the game's output: on PipeWire its own stream on the graph,
+// else its own PulseAudio stream, with its mixer, resting while silent), "stream"
+// (the game's PulseAudio stream, as where no PipeWire daemon runs), "nativeN" (a
+// bare PipeWire stream asking for N frames a cycle, the sound at the next cycle;
+// "nativeN-idle": inactive while silent, made active on request), "openal" (the game's output on OpenAL's own
 // device, as where no PulseAudio server runs: 7 periods of 128 frames, paused
 // while silent), "defaults" (OpenAL's own device with its defaults, never
 // paused), or "SIZExPERIODS" (OpenAL's own device with that period size and
@@ -30,10 +33,13 @@
 // Each variant runs in a process of its own (OpenAL reads its settings once),
 // in B blocks of N/B shots, the blocks of all variants taking turns.
 
-#include "OpenAlConfig.h"
-#include "SoundBackend.h"
-#include "SoundOutputProbe.h"
+#include "NativeStream.h"
+#include "SoundPortProbe.h"
 #include "SoundSet.h"
+#include "openal/OpenAlConfig.h"
+#include "openal/OpenAlOutput.h"
+#include "pipewire/PipeWireOutput.h"
+#include "stream/StreamOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +96,9 @@ struct Variant {
     bool stall = false;
     bool pair = false;
     bool ownStream = true;    // the game's output on its own PulseAudio stream
+    bool graph = true;        // ... or on PipeWire's graph, first
+    int nativeFrames = 0;     // a bare PipeWire stream of that many frames a cycle
+    bool nativeIdle = false;  // ... inactive while silent
 };
 
 Variant parseVariant(const QString &name) {
@@ -120,7 +129,15 @@ Variant parseVariant(const QString &name) {
         v.pause = false;
         rest.chop(8);
     }
-    if (rest == QLatin1String("defaults")) {
+    static const QRegularExpression native(QStringLiteral("^native(\\d+)(-idle)?$"));
+    if (const auto m = native.match(rest); m.hasMatch()) {
+        v.nativeFrames = m.captured(1).toInt();
+        v.nativeIdle = m.capturedLength(2) > 0;
+        v.gameSettings = false;
+        v.ownStream = v.graph = false;
+    } else if (rest == QLatin1String("stream")) {
+        v.graph = false;
+    } else if (rest == QLatin1String("defaults")) {
         v.gameSettings = false;
         v.pause = false;
         v.ownStream = false;
@@ -130,6 +147,8 @@ Variant parseVariant(const QString &name) {
         v.periods = rest;
         v.ownStream = false;
     }
+    if (!v.ownStream)
+        v.graph = false;
     return v;
 }
 
@@ -290,12 +309,26 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
     if (variant.gameSettings)
         applyOpenAlDefaults();
     const SoundSet set = loadSoundSet();
-    SoundOutput::Backend backend = SoundOutput::Backend::system();
-    backend.openAl.pauseWhileSilent = variant.pause;
-    if (!variant.ownStream)
-        backend.openStream = nullptr;
-    SoundOutput output(set, backend);
-    std::printf("device %s\n", qPrintable(SoundOutputProbe::deviceName(output)));
+    OpenAlOutput::Options openAl;
+    openAl.pauseWhileSilent = variant.pause;
+    Outputs outputs{openAlOpener(openAl)};
+    if (variant.ownStream)
+        outputs.insert(outputs.begin(), streamOpener());
+    if (variant.graph)
+        outputs.insert(outputs.begin(), pipeWireOpener());
+    std::unique_ptr<ThreadedSoundPort> output;
+    std::unique_ptr<NativeStream> native;
+    if (variant.nativeFrames > 0) {
+        native = std::make_unique<NativeStream>(set, variant.nativeFrames, variant.nativeIdle);
+        std::printf("device %s, %d frames\n", native->name().c_str(), variant.nativeFrames);
+    } else {
+        output = std::make_unique<ThreadedSoundPort>(set, outputs);
+        std::printf("device %s\n", qPrintable(SoundPortProbe::status(*output).deviceName));
+    }
+    const auto play = [&](SoundId sound) { native ? native->play(sound) : output->play(sound); };
+    const auto isPaused = [&] {
+        return native ? native->resting() : SoundPortProbe::status(*output).paused;
+    };
 
     unsetenv("PULSE_LATENCY_MSEC"); // the output's stream has it; the capture must not
 
@@ -355,21 +388,21 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             before = samples.size();
         }
         const int between = underruns.fresh(); // since the last shot's end: while paused
-        const bool wasPaused = SoundOutputProbe::isPaused(output);
+        const bool wasPaused = isPaused();
         normalWatch.take();
         realtimeWatch.take();
         for (auto &watch : cpuWatches)
             watch->take();
         const long stolenBefore = stolenTicks();
         const Clock::time_point played = Clock::now();
-        output.play(variant.pair ? SoundId::Empty : SoundId::Shot);
+        play(variant.pair ? SoundId::Empty : SoundId::Shot);
         const double callUs =
             std::chrono::duration<double, std::micro>(Clock::now() - played).count();
         double askedMs = 0; // "+pair": from the first request to the second
         if (variant.pair) {
             std::this_thread::sleep_until(played + std::chrono::milliseconds(PairMs));
             const Clock::time_point second = Clock::now();
-            output.play(SoundId::Empty);
+            play(SoundId::Empty);
             askedMs = std::chrono::duration<double, std::milli>(second - played).count();
         }
         const pid_t staller = variant.stall ? stallLater(100, 40) : -1;

@@ -116,7 +116,7 @@ start_fault() {
              else
                  HANGS=$((HANGS + 1))
              fi
-             kill -STOP "$PULSE_PID"
+             kill -STOP "$SERVER_PID"
              FAULT=hung FAULT_END=$((NOW + length)) ;;
         3) stop_pulse
            RESTARTS=$((RESTARTS + 1))
@@ -126,7 +126,7 @@ start_fault() {
 }
 end_fault() {
     case $FAULT in
-        hung) kill -CONT "$PULSE_PID" ;;
+        hung) kill -CONT "$SERVER_PID" ;;
         down) run_pulse ;;
     esac
     FAULT=none

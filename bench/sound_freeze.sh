@@ -46,13 +46,13 @@ else
     echo "running: the longest the play area stood still in the $WATCH s after the click:" \
          "$LONGEST s, from $LONGEST_AT s"
 fi
-kill -CONT "$PULSE_PID"
+kill -CONT "$SERVER_PID"
 sleep 0.5
 kill "$GAME" 2>/dev/null || true
 wait "$GAME" 2>/dev/null || true
 forget_pids "$GAME"
 
-kill -STOP "$PULSE_PID"
+kill -STOP "$SERVER_PID"
 START=$(date +%s.%N)
 "$BUILD/morvane" >"$WORK/startup.out" 2>&1 &
 GAME=$!
@@ -62,4 +62,4 @@ if wait_window Morvane "$LIMIT" >/dev/null; then
 else
     echo "start-up: no window within $LIMIT s"
 fi
-kill -CONT "$PULSE_PID"
+kill -CONT "$SERVER_PID"

@@ -1,13 +1,14 @@
 # Debian packages Morvane needs, and a helper that installs the missing ones.
 # Sourced by ./run and ./test.
 
-# Building and running. The game plays through PulseAudio itself (libpulse-dev),
-# mixed by OpenAL, or else through OpenAL's ALSA output (libasound2); the window's
+# Building and running. The game plays on PipeWire's graph itself
+# (libpipewire-0.3-dev), or else through PulseAudio itself (libpulse-dev), mixed by
+# a mixer of its own, or else through OpenAL's ALSA output (libasound2); the window's
 # text is drawn in DejaVu Sans, the head-up line and "DISPARAR" in Liberation Sans;
 # Qt's lrelease builds the translations. On X11 frames reach the window through xcb
 # (libxcb1-dev).
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev
-                libpulse-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
+                libpulse-dev libpipewire-0.3-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
                 libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
 # sound servers (PulseAudio; PipeWire with its PulseAudio service, WirePlumber and

@@ -15,6 +15,10 @@ PIDS=()
 # away included: speech-dispatcher from Orca, services the session bus starts),
 # carries this in its environment, so that the clean-up finds them all.
 export MORVANE_TEST_WORK="$WORK"
+# The game's own texts in English whatever the machine's locale; a test that
+# wants them in Portuguese starts the game with LANG set.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 
 # In the sanitizer build (scripts/sanitize.sh) any report from a program this test
 # starts fails the test, even one from a process whose exit code the test never
@@ -292,7 +296,13 @@ wayland_screenshot() {
 start_session_bus() {
     [ -n "${SESSION_BUS_PID:-}" ] && return 0
     exec 4>"$WORK/bus"
-    dbus-daemon --session --nofork --print-address=4 >"$WORK/dbus.log" 2>&1 &
+    # What the bus starts gets the test's own runtime folder: the accessibility
+    # bus's launcher puts its socket there, and without one in ~/.cache/at-spi/bus,
+    # where every test's launcher puts its own and one that ends removes another's.
+    mkdir -p "$WORK/runtime"
+    chmod 700 "$WORK/runtime"
+    XDG_RUNTIME_DIR="$WORK/runtime" dbus-daemon --session --nofork --print-address=4 \
+        >"$WORK/dbus.log" 2>&1 &
     SESSION_BUS_PID=$!
     PIDS+=($SESSION_BUS_PID)
     local i
@@ -307,8 +317,10 @@ start_session_bus() {
 # after MORVANE_SUSPEND_AFTER seconds, 5 by default, as stock desktops do) or
 # "pipewire" (PipeWire with WirePlumber and its PulseAudio service, on a session bus
 # of its own). Each has a null sink "morvane_sink", 44.1 kHz stereo, as default.
-# PULSE_PID is the process that answers the game (PulseAudio, or pipewire-pulse):
-# the one stop_pulse stops and hang_server_after_stream_lost hangs.
+# PULSE_PID is the process that answers PulseAudio's clients (PulseAudio, or
+# pipewire-pulse); SERVER_PID the one that answers the game's output (PulseAudio, or
+# pipewire itself, whose graph the game's own stream is on): the one
+# hang_server_after_stream_lost hangs. stop_pulse stops the whole server.
 SOUND_SERVER=${MORVANE_SOUND_SERVER:-pulse}
 SUSPEND_AFTER=${MORVANE_SUSPEND_AFTER:-5}
 SOUND_PIDS=() # every process of the server, for the benchmarks' counts
@@ -320,7 +332,7 @@ start_pulse() {
     export HOME="$WORK/home"
     mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
     chmod 700 "$XDG_RUNTIME_DIR"
-    unset PULSE_SERVER
+    unset PULSE_SERVER PIPEWIRE_RUNTIME_DIR PIPEWIRE_REMOTE
     case $SOUND_SERVER in
     pulse | pulse-suspend)
         PULSE_CMD=(pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit
@@ -333,17 +345,8 @@ start_pulse() {
             PULSE_CMD+=(-L "module-suspend-on-idle timeout=$SUSPEND_AFTER")
         ;;
     pipewire)
-        # PipeWire's own daemons talk over the session bus; WirePlumber suspends
-        # an idle node after 5 s.
         export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
         start_session_bus
-        pipewire >"$WORK/pipewire.log" 2>&1 &
-        PIDS+=($!)
-        SOUND_PIDS+=($!)
-        wait_for 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" || sound_server_failed "pipewire did not start"
-        wireplumber >"$WORK/wireplumber.log" 2>&1 &
-        PIDS+=($!)
-        SOUND_PIDS+=($!)
         PULSE_CMD=(pipewire-pulse)
         ;;
     *) fail "MORVANE_SOUND_SERVER=$SOUND_SERVER: not pulse, pulse-suspend or pipewire" ;;
@@ -359,6 +362,7 @@ start_pulse() {
 # test.)
 run_pulse() {
     local try
+    [ "$SOUND_SERVER" = pipewire ] && run_pipewire
     for try in 1 2 3; do
         "${PULSE_CMD[@]}" >>"$WORK/pulse-service.log" 2>&1 &
         PULSE_PID=$!
@@ -370,11 +374,28 @@ run_pulse() {
         forget_pids "$PULSE_PID"
         [ "$try" = 3 ] && sound_server_failed "${PULSE_CMD[0]} ended three times before it answered"
     done
+    [ "$SOUND_SERVER" = pipewire ] || SERVER_PID=$PULSE_PID
+    # For the harness's stand-in that stops with the server (harness_standins.py).
+    echo "$SERVER_PID" >"$XDG_RUNTIME_DIR/morvane-server.pid"
     if [ "$SOUND_SERVER" = pipewire ] && ! wait_for 5 has_sink morvane_sink; then
         timeout 5 pactl load-module module-null-sink sink_name=morvane_sink rate=44100 \
             channels=2 >/dev/null || sound_server_failed "PipeWire made no null sink"
     fi
     timeout 5 pactl set-default-sink morvane_sink || sound_server_failed "its sink is not there"
+}
+
+# PipeWire's own daemons, which talk over the session bus; WirePlumber suspends an
+# idle node after 5 s.
+run_pipewire() {
+    pipewire >>"$WORK/pipewire.log" 2>&1 &
+    SERVER_PID=$!
+    PIDS+=($SERVER_PID)
+    SOUND_PIDS+=($SERVER_PID)
+    wait_for 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" || sound_server_failed "pipewire did not start"
+    wireplumber >>"$WORK/wireplumber.log" 2>&1 &
+    WIREPLUMBER_PID=$!
+    PIDS+=($WIREPLUMBER_PID)
+    SOUND_PIDS+=($WIREPLUMBER_PID)
 }
 
 pulse_answers() {
@@ -413,11 +434,18 @@ sound_server_failed() {
     fail "the $SOUND_SERVER sound server: $1"
 }
 
-# The sound server goes away: SIGTERM, and waited for.
+# The sound server goes away: SIGTERM, and waited for (on PipeWire the PulseAudio
+# service, WirePlumber and pipewire itself, whose socket goes with it).
 stop_pulse() {
-    kill "$PULSE_PID" 2>/dev/null || true
-    wait "$PULSE_PID" 2>/dev/null || true
-    forget_pids "$PULSE_PID"
+    local pid pids=("$PULSE_PID")
+    [ "$SOUND_SERVER" = pipewire ] && pids+=("$WIREPLUMBER_PID" "$SERVER_PID")
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        forget_pids "$pid"
+    done
+    [ "$SOUND_SERVER" = pipewire ] && rm -f "$XDG_RUNTIME_DIR"/pipewire-0*
+    return 0
 }
 
 # Another application takes the device: the server kills the game's stream (the
@@ -438,11 +466,11 @@ kill_game_stream() {
 
 # The sound server hangs under the running game: its stream is killed, then the
 # server is stopped (SIGSTOP), so that making the output anew waits for it. No
-# pactl until it is continued (kill -CONT "$PULSE_PID"): it would hang too.
+# pactl until it is continued (kill -CONT "$SERVER_PID"): it would hang too.
 hang_server_after_stream_lost() {
     kill_game_stream || fail "the game has no stream on the server"
     sleep 0.3
-    kill -STOP "$PULSE_PID"
+    kill -STOP "$SERVER_PID"
 }
 
 # Records the null sink's monitor into FILE (mono, 44100 Hz, 16-bit WAV), with a
@@ -938,6 +966,22 @@ wait_recorded() {
 
 # The streams playing to the sound server, one a line (pactl's short list).
 sink_inputs() { timeout 5 pactl list short sink-inputs 2>/dev/null; }
+# What the game's output is called on this server (play_sounds prints it): its own
+# stream on PipeWire's graph, or its own PulseAudio stream.
+game_output_name() { if [ "$SOUND_SERVER" = pipewire ]; then echo PipeWire; else echo "PulseAudio: "; fi; }
+# Fails unless the server has the game's stream, named for it, and on PipeWire
+# made on the graph itself, not through the PulseAudio service (whose streams say
+# client.api "pipewire-pulse").
+expect_game_stream() {
+    local streams
+    streams=$(timeout 5 pactl list sink-inputs) || fail "$1: pactl did not answer"
+    grep -q 'application.name = "Morvane"' <<<"$streams" || fail "$1: no stream of the game's own: $streams"
+    grep -q 'media.role = "game"' <<<"$streams" || fail "$1: the game's stream has no role"
+    if [ "$SOUND_SERVER" = pipewire ] && grep -q 'client.api = "pipewire-pulse"' <<<"$streams"; then
+        fail "$1: the game's stream goes through PipeWire's PulseAudio service: $streams"
+    fi
+    return 0
+}
 # Whether a stream plays to the server: the game's, the only client that plays in
 # these tests.
 stream_on_server() { [ -n "$(sink_inputs)" ]; }

@@ -88,9 +88,9 @@ public:
 
 class PageSound final : public SoundPlayer {
 public:
-    void play(SoundId sound) override { pagePlay(int(sound)); }
+    void play(SoundId sound) noexcept override { pagePlay(int(sound)); }
     // The page itself follows whether it is seen and focused.
-    void setAudible(bool) override {}
+    void setAudible(bool) noexcept override {}
 };
 
 struct Core {

@@ -40,6 +40,19 @@
     return texts[key].replace(/\{(\d)\}/g, (_, i) => String(args[Number(i)]));
   }
 
+  // The names, descriptions and announcements are the desktop's own texts, in
+  // its translations (kOwnTexts, made from base/translations): as Brazilians
+  // write them for pt-BR, as the Portuguese do for any other pt, else English.
+  const desktopLanguage = /^pt-BR\b/i.test(language) ? 'pt_BR' : /^pt\b/i.test(language) ? 'pt_PT' : '';
+  function desktopText(source, ...args) {
+    const translated = (kOwnTexts[desktopLanguage] || {})[source] || source;
+    return translated.replace(/%(\d)/g, (_, i) => String(args[Number(i) - 1]));
+  }
+  for (const element of document.querySelectorAll('[aria-label], [aria-description]'))
+    for (const attribute of ['aria-label', 'aria-description'])
+      if (element.hasAttribute(attribute))
+        element.setAttribute(attribute, desktopText(element.getAttribute(attribute)));
+
   const $ = (id) => document.getElementById(id);
   const line = $('line');
   // The script language's driver (morvane-replay-web) ticks the game itself.
@@ -207,7 +220,16 @@
         context2d.putImageData(shown, 0, 0, r[4 * i], r[4 * i + 1], r[4 * i + 2], r[4 * i + 3]);
       canvasBehind = false;
     };
-    core.onPlay = (id) => sounds.play(id);
+    // A sound the browser refuses costs the game nothing: the tick goes on, and
+    // the error is shown once the handler that asked for it is done.
+    let soundError = null;
+    core.onPlay = (id) => {
+      try {
+        sounds.play(id);
+      } catch (error) {
+        soundError = soundError || String(error && error.message ? error.message : error);
+      }
+    };
     core.onEnableFire = () => { fire.disabled = false; };
 
     // An error inside a handler is shown in a box captioned "Morvane"; the game
@@ -242,6 +264,9 @@
       } catch (error) {
         message = String(error && error.message ? error.message : error);
       }
+      if (message === null && soundError !== null)
+        message = soundError;
+      soundError = null;
       if (message === null) {
         if (isTick)
           lastTickError = null;
@@ -279,7 +304,7 @@
         return;
       describedTexts = hud;
       const [ammo, tanks, kills] = hud.split(' ');
-      const described = `Munições ${ammo}, tanques ${tanks}, destruídos ${kills}`;
+      const described = desktopText('Shells %1, tanks %2, destroyed %3', ammo, tanks, kills);
       canvas.setAttribute('aria-description', described);
       say(described);
     }
@@ -303,7 +328,7 @@
       core._mvSetAim(position);
       if (position !== aimSaid) {
         aimSaid = position;
-        say(`Mira ${position}`);
+        say(desktopText('Aim %1', position));
       }
     }
     aim.addEventListener('input', aimChanged);

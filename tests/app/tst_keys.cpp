@@ -3,6 +3,7 @@
 // must act as the mouse would on the controls while nothing takes the focus.
 
 #include "MainWindow.h"
+#include "OwnLanguage.h"
 #include "RecordingPlayer.h"
 
 #include <QAbstractButton>
@@ -197,7 +198,9 @@ void TestKeys::heldArrowRepeats() {
 void TestKeys::announced() {
     KeyWindow w;
     const QString keys = QAccessible::queryAccessibleInterface(&w.window)->text(QAccessible::Description);
-    QVERIFY2(keys.startsWith(QStringLiteral("Teclas: Esquerda e Direita")), qPrintable(keys));
+    QVERIFY2(keys.startsWith(inOwnLanguage("Keys: Left and Right", "Teclas: Esquerda e Direita",
+                                           "Teclas: Esquerda e Direita")),
+             qPrintable(keys));
     auto *announcer = w.control<QWidget>("announcer");
     QVERIFY(announcer);
     QAccessibleInterface *notification = QAccessible::queryAccessibleInterface(announcer);
@@ -219,23 +222,27 @@ void TestKeys::announced() {
 
     w.press({Qt::Key_F2});
     w.window.tick(); // the first tank: the counts
-    QCOMPARE(said(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(said(), inOwnLanguage("Shells 015, tanks 01, destroyed 00",
+                                   "Munições 015, tanques 01, destruídos 00",
+                                   "Munições 015, tanques 01, destruídos 00"));
     QCOMPARE(shown, 1);
     heard();
     w.window.tick(); // no count changes: nothing new
     QCOMPARE(said(), QStringLiteral("-"));
     w.press({Qt::Key_Right});
-    QCOMPARE(said(), QStringLiteral("Mira 255"));
+    QCOMPARE(said(), inOwnLanguage("Aim 255", "Mira 255", "Mira 255"));
     w.press({Qt::Key_Space});
     w.window.tick();
-    QCOMPARE(said(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
+    QCOMPARE(said(), inOwnLanguage("Shells 014, tanks 01, destroyed 00",
+                                   "Munições 014, tanques 01, destruídos 00",
+                                   "Munições 014, tanques 01, destruídos 00"));
     w.press({Qt::Key_End});
-    QCOMPARE(said(), QStringLiteral("Mira 500"));
+    QCOMPARE(said(), inOwnLanguage("Aim 500", "Mira 500", "Mira 500"));
     heard();
     w.press({Qt::Key_End}); // already there: nothing new
     QCOMPARE(said(), QStringLiteral("-"));
     QTest::mouseClick(w.aim(), Qt::LeftButton, {}, QPoint(3, 5)); // the bar's left arrow
-    QCOMPARE(said(), QStringLiteral("Mira 490"));
+    QCOMPARE(said(), inOwnLanguage("Aim 490", "Mira 490", "Mira 490"));
     QCOMPARE(shown, 1);
     QVERIFY(announcer->isVisible());
     QCOMPARE(announcer->size(), QSize(0, 0));

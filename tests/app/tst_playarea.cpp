@@ -11,31 +11,20 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
-#include <stdexcept>
 
 using namespace morvane;
 
 namespace {
 
-// A recording player that refuses the first request for one sound, as a sound
-// output that fails now and then would.
-class RefusingOnce : public RecordingPlayer {
-public:
-    void play(SoundId sound) override {
-        if (int(sound) == refuse) {
-            refuse = -1;
-            throw std::runtime_error("the sound output refused");
-        }
-        RecordingPlayer::play(sound);
-    }
-    int refuse = -1;
-};
-
-using Window = ShownWindow<RefusingOnce>;
+using Window = ShownWindow<>;
 
 // What the device pixels of a control of `logical` size must show for `picture`:
 // each picture pixel an n x n block, n the largest whole number not above the
@@ -109,7 +98,7 @@ private slots:
     void initTestCase();
     void titleInEvenBlocks();
     void everyFrameReachesTheScreen();
-    void failedTickLeavesTheLastFrame();
+    void refusedSoundBoxOverTheTicksFrame();
     void uncoveredShowsTheLastFrame();
 
 private:
@@ -168,9 +157,10 @@ void TestPlayArea::everyFrameReachesTheScreen() {
     QCOMPARE(window.game().vars.TankCount, 2);
 }
 
-// The sound output fails in the middle of a tick, after part of the next frame
-// is drawn: the screen, and any repaint of it, keeps the last whole frame.
-void TestPlayArea::failedTickLeavesTheLastFrame() {
+// A tick whose sound the port refuses: the error box opens once that tick's whole
+// frame is presented, and while the box is up the screen shows that frame, also
+// where the box uncovered it.
+void TestPlayArea::refusedSoundBoxOverTheTicksFrame() {
     Window w;
     MainWindow &window = w.window;
     const WindowControls &controls = w.controls;
@@ -180,22 +170,29 @@ void TestPlayArea::failedTickLeavesTheLastFrame() {
         window.tick();
     controls.aimBar->setValue(245);
     QTest::mouseClick(controls.fireButton, Qt::LeftButton);
-    w.player->refuse = int(SoundId::Hit);
     for (int i = 0; i < 6; ++i)
         window.tick();
     const QImage last = imageCopyOf(window.game().backBuffer());
-    const QImage expected = expectedPixels(last, m_ratio, controls.playArea->size());
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, window.game().tick()); // the shell strikes
+    w.player->refuseNext = int(SoundId::Hit);
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        boxShown = true;
+        const auto close = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
+        const QImage expected =
+            expectedPixels(imageOf(window.game().backBuffer()), m_ratio, controls.playArea->size());
+        QVERIFY(imageOf(window.game().backBuffer()) != last);
+        QCOMPARE(grabbed(w), expected);
+        // Aside, so that the screen's pixels of the play area are the window's own.
+        box->move(window.frameGeometry().bottomRight() + QPoint(20, 20));
+        // QTRY_VERIFY here, inside the box's own event loop, failed where the
+        // screen was right at the first look: a plain wait on the condition.
+        QVERIFY(QTest::qWaitFor([&] { return onScreen(w) == expected; }, 20000));
+    });
+    window.tick(); // the shell strikes the hull
+    QVERIFY(boxShown);
     QCOMPARE(int(window.game().vars.ShellY), 0);
-    QCOMPARE(onScreen(w), expected);
-    controls.playArea->repaint(); // as the window system asks when it uncovers the window
-    QCOMPARE(onScreen(w), expected);
-    QCOMPARE(grabbed(w), expected);
-    // The game goes on to the next frame.
-    window.tick();
-    QVERIFY(imageOf(window.game().backBuffer()) != last);
-    QCOMPARE(onScreen(w), expectedPixels(imageOf(window.game().backBuffer()), m_ratio,
-                                         controls.playArea->size()));
 }
 
 // Another window over the play area, then gone: what it uncovers is the frame of

@@ -3,9 +3,11 @@
 // where the box cannot come: an exception on a thread not ours, a thread of Qt's
 // that cannot start.
 
+#include "CoreQt.h"
 #include "Ending.h"
 #include "Error.h"
 #include "ForkedChild.h"
+#include "SoundSet.h"
 #include "StartupError.h"
 
 #include <QDBusConnection>
@@ -36,6 +38,8 @@ private slots:
     void displayLine_data();
     void displayLine();
     void inPortuguese();
+    void lastResortsInPortuguese_data();
+    void lastResortsInPortuguese();
     void uncaughtOnAnotherThread_data();
     void uncaughtOnAnotherThread();
     void crashWhileMemoryShort_data();
@@ -147,18 +151,98 @@ void TestStartupError::displayLine() {
     QVERIFY(!line.contains(QLatin1Char('\n')));
 }
 
-// Run again with LANG=pt_PT.UTF-8 (tst_startuperror_pt): the sentences come in
-// Portuguese, the technical detail as it is.
+// The language the locale asks for, as tst_startuperror_pt_BR and _pt_PT run it:
+// "pt_BR", "pt_PT", or empty (English).
+QString portuguese() {
+    const QString lang = qEnvironmentVariable("LANG");
+    for (const char *language : {"pt_BR", "pt_PT"})
+        if (lang.startsWith(QLatin1String(language)))
+            return QLatin1String(language);
+    return {};
+}
+
+// Every line in the language of the locale, the technical one too; where the two
+// write differently (the display, a sound server that runs), each as it writes.
 void TestStartupError::inPortuguese() {
-    if (!qEnvironmentVariable("LANG").startsWith(QLatin1String("pt")))
-        QSKIP("run with LANG=pt_PT.UTF-8");
-    const StartupProblem problem = describeStartupError(
-        Error(ErrorCause::NoSoundOutput, "no usable sound device"));
-    QVERIFY2(problem.summary.startsWith(QStringLiteral("Não foi possível abrir nenhuma saída de som.")),
-             qPrintable(problem.summary));
-    QCOMPARE(problem.detail, QStringLiteral("SoundError: no usable sound device"));
+    const QString language = portuguese();
+    if (language.isEmpty())
+        QSKIP("run with LANG=pt_BR.UTF-8 or pt_PT.UTF-8");
+    const bool brazil = language == QLatin1String("pt_BR");
+    const StartupProblem noOutput =
+        describeStartupError(Error(ErrorCause::NoSoundOutput, "no usable sound device"));
+    QCOMPARE(noOutput.summary,
+             brazil ? QStringLiteral("Não foi possível abrir nenhuma saída de som. Verifique se há "
+                                     "um dispositivo de som conectado e se o servidor de som está "
+                                     "em execução, e depois inicie o Morvane novamente.")
+                    : QStringLiteral("Não foi possível abrir nenhuma saída de som. Verifique se há "
+                                     "um dispositivo de som ligado e se o servidor de som está a "
+                                     "correr, e depois inicie o Morvane de novo."));
+    QCOMPARE(noOutput.detail, QStringLiteral("Erro de som: no usable sound device"));
+    // The technical line as the loaders write it.
+    try {
+        decodeSound(bytesOf(QByteArray("nonsense")), kSoundTable[0]);
+        QFAIL("nonsense decoded as a sound");
+    } catch (const Error &error) {
+        QCOMPARE(describeStartupError(error).detail,
+                 brazil ? QStringLiteral("Erro de som: Som \"Tiro1\" (tiro1.wav): não é um arquivo "
+                                         "de som legível (não começa como um arquivo RIFF WAVE)")
+                        : QStringLiteral("Erro de som: Som \"Tiro1\" (tiro1.wav): não é um "
+                                         "ficheiro de som legível (não começa como um ficheiro "
+                                         "RIFF WAVE)"));
+    }
+    const StartupProblem memory = describeStartupError(std::bad_alloc());
+    QVERIFY2(memory.summary.startsWith(QStringLiteral("Não há memória suficiente para iniciar o "
+                                                      "Morvane.")),
+             qPrintable(memory.summary));
+    QCOMPARE(memory.detail, QStringLiteral("memória esgotada (std::bad_alloc)"));
+    QCOMPARE(describeStartupError(Error(ErrorCause::DamagedPicture, "cut off")).detail,
+             QStringLiteral("Erro de imagem: cut off"));
+    QCOMPARE(unknownErrorText(), QStringLiteral("erro desconhecido"));
+    QCOMPARE(lostDisplayLine(), brazil ? QStringLiteral("morvane: a conexão com a tela foi perdida")
+                                       : QStringLiteral("morvane: perdeu-se a ligação ao ecrã"));
     const QString line = displayErrorLine(R"(Could not find the Qt platform plugin "wayland" in "")");
     QVERIFY2(line.contains(QStringLiteral("instale o pacote qt6-wayland")), qPrintable(line));
+    QVERIFY2(displayErrorLine(QStringLiteral("Failed"))
+                 .startsWith(brazil ? QStringLiteral("morvane: não é possível abrir a tela: ")
+                                    : QStringLiteral("morvane: não é possível abrir o ecrã: ")),
+             qPrintable(displayErrorLine(QStringLiteral("Failed"))));
+}
+
+// The lines written where nothing can be allocated, translated ahead.
+void TestStartupError::lastResortsInPortuguese_data() {
+    QTest::addColumn<bool>("memory"); // endShortOfMemory, else an uncaught exception
+    QTest::addColumn<QByteArray>("pt_BR");
+    QTest::addColumn<QByteArray>("pt_PT");
+    QTest::newRow("memory short")
+        << true
+        << QByteArray("morvane: Não há memória suficiente para iniciar o Morvane. Feche outros "
+                      "programas e depois inicie o Morvane novamente. (std::bad_alloc)\n")
+        << QByteArray("morvane: Não há memória suficiente para iniciar o Morvane. Feche outros "
+                      "programas e depois inicie o Morvane de novo. (std::bad_alloc)\n");
+    const QByteArray stopped("morvane: O Morvane parou por causa de um erro inesperado. (erro "
+                             "desconhecido)\n");
+    QTest::newRow("not an exception") << false << stopped << stopped;
+}
+
+void TestStartupError::lastResortsInPortuguese() {
+    const QString language = portuguese();
+    if (language.isEmpty())
+        QSKIP("run with LANG=pt_BR.UTF-8 or pt_PT.UTF-8");
+    QFETCH(bool, memory);
+    QFETCH(QByteArray, pt_BR);
+    QFETCH(QByteArray, pt_PT);
+    std::string written;
+    const int code = inChildKeepingStderr(written, [&] {
+        translateLastResorts();
+        endUncaughtExceptionsCleanly();
+        if (memory)
+            endShortOfMemory("std::bad_alloc");
+        std::thread([] { throw 1; }).join();
+        return 0;
+    });
+    QCOMPARE(code, 1);
+    QCOMPARE(QByteArray::fromStdString(written),
+             language == QLatin1String("pt_BR") ? pt_BR : pt_PT);
 }
 
 // An exception that escapes a thread that is not ours (as std::bad_alloc escaped

@@ -5,11 +5,13 @@
 #include "Error.h"
 #include "HandlerErrors.h"
 #include "MainWindow.h"
+#include "OwnLanguage.h"
 #include "PictureSet.h"
 #include "RecordingPlayer.h"
 #include "ShownWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QMessageBox>
@@ -17,10 +19,13 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace morvane;
 
@@ -44,8 +49,9 @@ private slots:
     void scrollBarsWhenSmall();
     void tankLayerMadeOnce();
     void timerRestsOnTheTitle();
-    void repeatedTickFaultShowsOneBox();
-    void errorBoxThenTheGameGoesOn();
+    void handlerErrorsShowEachOnce();
+    void refusedSoundShownOnce_data();
+    void refusedSoundShownOnce();
     void soundOutputErrorsAreTheWindows_data();
     void soundOutputErrorsAreTheWindows();
     void accessible_data();
@@ -250,84 +256,112 @@ void TestWindow::timerRestsOnTheTitle() {
     QVERIFY(window.game().vars.TankX >= x + 3 * 2);
 }
 
-void TestWindow::repeatedTickFaultShowsOneBox() {
+// What a handler throws, then what the sound port met meanwhile, each in a box of
+// its own, once; a handler that comes while a box is open is held.
+void TestWindow::handlerErrorsShowEachOnce() {
     QStringList boxes;
+    std::optional<Error> soundError;
     HandlerErrors *errorsPtr = nullptr;
-    int ticksDuringBox = 0;
-    HandlerErrors errors([&](const QString &message) {
-        boxes << message;
-        // Ticks that come while the box is open are held.
-        errorsPtr->run(HandlerErrors::Handler::Tick, [&] { ++ticksDuringBox; });
-    });
+    int heldRan = 0;
+    HandlerErrors errors(
+        [&](const QString &message) {
+            boxes << message;
+            errorsPtr->run([&] { ++heldRan; }); // a tick while the box is open
+        },
+        [&] { return std::exchange(soundError, std::nullopt); });
     errorsPtr = &errors;
-    auto failingTick = [](const char *why) { return [why] { throw std::runtime_error(why); }; };
-    using H = HandlerErrors::Handler;
-    errors.run(H::Tick, failingTick("sound output refused"));
-    errors.run(H::Tick, failingTick("sound output refused")); // same fault again: no box
-    errors.run(H::Tick, failingTick("sound output refused"));
-    QCOMPARE(boxes, QStringList{"sound output refused"});
-    errors.run(H::Tick, failingTick("another fault"));        // a different one is shown
-    errors.run(H::Tick, [] {});                               // a clean tick...
-    errors.run(H::Tick, failingTick("sound output refused")); // ...so it shows again
-    errors.run(H::Fire, failingTick("fire failed"));
-    errors.run(H::Fire, failingTick("fire failed")); // every click's fault is shown
-    QCOMPARE(boxes, (QStringList{"sound output refused", "another fault", "sound output refused",
-                                 "fire failed", "fire failed"}));
-    QCOMPARE(ticksDuringBox, 0);
-    QVERIFY(!errors.boxOpen());
-    // What ran before the failing step stays done.
+    const Error refused(ErrorCause::SoundOutputFailed, "the sound output refused");
     int steps = 0;
-    errors.run(H::Start, [&] {
+    errors.run([&] {
         ++steps;
         throw std::runtime_error("half way");
     });
-    QCOMPARE(steps, 1);
+    QCOMPARE(steps, 1); // what ran before the failing step stays done
+    QCOMPARE(boxes, QStringList{"half way"});
+    soundError = refused;
+    errors.run([&] { ++steps; }); // runs whole; then the port's error
+    errors.run([&] { ++steps; }); // taken once, shown once
+    QCOMPARE(steps, 3);
+    QCOMPARE(boxes, (QStringList{"half way", "the sound output refused"}));
+    soundError = refused;
+    errors.run([] { throw std::runtime_error("fire failed"); });
+    QCOMPARE(boxes, (QStringList{"half way", "the sound output refused", "fire failed",
+                                 "the sound output refused"}));
+    QCOMPARE(heldRan, 0);
+    QVERIFY(!errors.boxOpen());
 }
 
 namespace {
-// A sound output that refuses every request, as a broken one would.
-class RefusingPlayer : public SoundPlayer {
-public:
-    void play(SoundId) override { throw std::runtime_error("the sound output refused"); }
-    void setAudible(bool) override {}
-};
-} // namespace
-
-void TestWindow::errorBoxThenTheGameGoesOn() {
-    MainWindow window([](const SoundSet &) { return std::make_unique<RefusingPlayer>(); });
-    const WindowControls controls(window);
-    controls.tickTimer->stop();
-    window.showAtHomePlace();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::mouseClick(controls.startButton, Qt::LeftButton);
-    window.tick();
-
-    struct Seen {
+// Every message box the window opens, as it was shown, each closed with OK.
+struct BoxesSeen {
+    struct Box {
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         bool modal = false;
-    } seen;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                box->isModal() && box->parentWidget() == &window};
-        box->button(QMessageBox::Ok)->click();
-    });
-    QTest::mouseClick(controls.fireButton, Qt::LeftButton); // Fire fails at its sound
-    QCOMPARE(seen.title, QStringLiteral("Morvane"));
-    QCOMPARE(seen.text, QStringLiteral("the sound output refused"));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(seen.modal); // the main window takes no input while it is open
-    // Fire stopped at the failing step: no shell left the cannon.
-    QCOMPARE(int(window.game().vars.ShellY), 0);
-    QCOMPARE(window.game().vars.Ammo, 15);
-    // The game goes on.
-    const int tankX = window.game().vars.TankX;
+    };
+    explicit BoxesSeen(QWidget *parent) {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this, parent] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                            box->isModal() && box->parentWidget() == parent});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    std::vector<Box> seen;
+};
+} // namespace
+
+// A sound the port refuses costs the game nothing: the handler that asked for it
+// runs whole, and the window shows the port's error after it, in the error box,
+// once. The game goes on.
+void TestWindow::refusedSoundShownOnce_data() {
+    QTest::addColumn<int>("refused");
+    QTest::newRow("the shot, on Fire") << int(SoundId::Shot);
+    QTest::newRow("the hit, in a tick") << int(SoundId::Hit);
+}
+
+void TestWindow::refusedSoundShownOnce() {
+    QFETCH(int, refused);
+    Window w;
+    MainWindow &window = w.window;
+    QVERIFY(w.activated);
+    QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     window.tick();
-    QCOMPARE(window.game().vars.TankX, tankX + 2);
+    GameVars &vars = window.game().vars;
+    BoxesSeen boxes(&window);
+    w.player->refuseNext = refused;
+    if (SoundId(refused) == SoundId::Shot) {
+        QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
+        QCOMPARE(int(vars.ShellY), 220); // the shell left the cannon
+        QCOMPARE(vars.Ammo, 14);
+    } else {
+        // The last tick of a flight onto the turret.
+        vars.TankX = 200;
+        vars.ShellX = 200 + 46;
+        vars.ShellY = 143;
+        vars.ShellSpeed = 4;
+        window.tick();
+        QCOMPARE(int(vars.ShellY), 0);
+        QCOMPARE(vars.Kills, 1);
+    }
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    const BoxesSeen::Box &box = boxes.seen.front();
+    QCOMPARE(box.title, QStringLiteral("Morvane"));
+    QCOMPARE(box.text, QStringLiteral("the sound output refused"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.modal); // the main window takes no input while it is open
+    // The game goes on, and the error is not shown again.
+    const int tankX = vars.TankX;
+    window.tick();
+    QCOMPARE(vars.TankX, tankX + 2);
+    QCOMPARE(boxes.seen.size(), size_t(1));
     QVERIFY(!window.handlerErrors().boxOpen());
 }
 
@@ -350,7 +384,7 @@ void TestWindow::soundOutputErrorsAreTheWindows() {
     std::optional<ErrorCause> thrownCause;
     QString thrownMessage;
     try {
-        MainWindow window([&](const SoundSet &set) -> std::unique_ptr<SoundPlayer> {
+        MainWindow window([&](const SoundSet &set) -> std::unique_ptr<SoundPort> {
             ++made;
             setComplete = std::all_of(set.begin(), set.end(),
                                       [](const Sound &s) { return !s.samples.empty(); });
@@ -381,21 +415,37 @@ void TestWindow::accessible_data() {
     QTest::addColumn<QVariant>("value"); // none for controls without a value
     QTest::newRow("mainWindow") << "mainWindow"
                                 << "Morvane" << QAccessible::Window
-                                << "Teclas: Esquerda e Direita movem o canhão, Home e End "
-                                   "levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa "
-                                   "um jogo novo"
+                                << inOwnLanguage(
+                                       "Keys: Left and Right move the cannon, Home and End take "
+                                       "it to either end, Space fires, F2 or Ctrl+N starts a new "
+                                       "game",
+                                       "Teclas: Esquerda e Direita movem o canhão, Home e End o "
+                                       "levam aos extremos, Espaço dispara, F2 ou Ctrl+N começa "
+                                       "um novo jogo",
+                                       "Teclas: Esquerda e Direita movem o canhão, Home e End "
+                                       "levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N "
+                                       "começa um jogo novo")
                                 << QVariant();
     QTest::newRow("playArea") << "playArea"
-                              << "Área de jogo" << QAccessible::Animation << "" << QVariant();
+                              << inOwnLanguage("Play area", "Área de jogo", "Área de jogo")
+                              << QAccessible::Animation << "" << QVariant();
     QTest::newRow("startButton") << "startButton"
-                                 << "Iniciar" << QAccessible::PushButton << "Começa um jogo novo"
+                                 << "Iniciar" << QAccessible::PushButton
+                                 << inOwnLanguage("Starts a new game", "Começa um novo jogo",
+                                                  "Começa um jogo novo")
                                  << QVariant();
-    QTest::newRow("aimBar") << "aimBar"
-                            << "Mira" << QAccessible::ScrollBar
-                            << "Move o canhão para a esquerda e para a direita" << QVariant(245);
+    QTest::newRow("aimBar") << "aimBar" << inOwnLanguage("Aim", "Mira", "Mira")
+                            << QAccessible::ScrollBar
+                            << inOwnLanguage("Moves the cannon to the left and to the right",
+                                             "Move o canhão para a esquerda e para a direita",
+                                             "Move o canhão para a esquerda e para a direita")
+                            << QVariant(245);
     QTest::newRow("fireButton") << "fireButton"
                                 << "DISPARAR" << QAccessible::PushButton
-                                << "Dispara um tiro do canhão" << QVariant();
+                                << inOwnLanguage("Fires a shell from the cannon",
+                                                 "Dispara um tiro do canhão",
+                                                 "Dispara um tiro do canhão")
+                                << QVariant();
 }
 
 void TestWindow::accessible() {
@@ -425,18 +475,26 @@ void TestWindow::accessible() {
     }
 }
 
+// The head-up counts as the play area's description says them.
+QString counts(const char *shells, const char *tanks, const char *destroyed) {
+    return inOwnLanguage("Shells %1, tanks %2, destroyed %3",
+                         "Munições %1, tanques %2, destruídos %3",
+                         "Munições %1, tanques %2, destruídos %3")
+        .arg(QLatin1String(shells), QLatin1String(tanks), QLatin1String(destroyed));
+}
+
 void TestWindow::headUpDescription_data() {
     QTest::addColumn<int>("ammo");
     QTest::addColumn<int>("tanks");
     QTest::addColumn<int>("kills");
     QTest::addColumn<QString>("description");
     // The head-up line's own digits: three for shells, two for tanks and kills.
-    QTest::newRow("a new game") << 15 << 1 << 0 << "Munições 015, tanques 01, destruídos 00";
-    QTest::newRow("none left") << 0 << 12 << 34 << "Munições 000, tanques 12, destruídos 34";
-    QTest::newRow("last digits") << 1005 << 100 << 107 << "Munições 005, tanques 00, destruídos 07";
+    QTest::newRow("a new game") << 15 << 1 << 0 << counts("015", "01", "00");
+    QTest::newRow("none left") << 0 << 12 << 34 << counts("000", "12", "34");
+    QTest::newRow("last digits") << 1005 << 100 << 107 << counts("005", "00", "07");
     // One count changes after the set-up tick has described the others.
-    QTest::newRow("a tank more") << 15 << 2 << 0 << "Munições 015, tanques 02, destruídos 00";
-    QTest::newRow("a kill") << 15 << 1 << 1 << "Munições 015, tanques 01, destruídos 01";
+    QTest::newRow("a tank more") << 15 << 2 << 0 << counts("015", "02", "00");
+    QTest::newRow("a kill") << 15 << 1 << 1 << counts("015", "01", "01");
 }
 
 void TestWindow::headUpDescription() {
@@ -467,18 +525,18 @@ void TestWindow::headUpDescriptionFollowsTheGame() {
 
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick(); // set-up: the first tank
-    QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(description(), counts("015", "01", "00"));
 
     // A shot shows in the head-up line with the next frame, and so in the description.
     QTest::mouseClick(w.controls.fireButton, Qt::LeftButton);
     w.window.tick();
-    QCOMPARE(description(), QStringLiteral("Munições 014, tanques 01, destruídos 00"));
+    QCOMPARE(description(), counts("014", "01", "00"));
 
     // "Iniciar" again: full ammunition, and the tanks are counted from one again.
     w.window.game().vars.Kills = 3;
     QTest::mouseClick(w.controls.startButton, Qt::LeftButton);
     w.window.tick();
-    QCOMPARE(description(), QStringLiteral("Munições 015, tanques 01, destruídos 00"));
+    QCOMPARE(description(), counts("015", "01", "00"));
 }
 
 QTEST_MAIN(TestWindow)

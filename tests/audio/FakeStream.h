@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Stream.h"
 #include "Timing.h"
+#include "stream/Stream.h"
 
 #include <chrono>
 #include <cstdint>
@@ -41,13 +41,13 @@ public:
         // QueuedFrames for a stream that connects at rest.
         int64_t askedAtConnection = 0;
         // The timeout of the last wait.
-        std::optional<std::chrono::nanoseconds> waitedFor;
+        std::optional<timing::Clock::duration> waitedFor;
     };
 
     explicit FakeStream(std::shared_ptr<Server> server) : m_server(std::move(server)) {}
 
     State state() const override { return m_server->state; }
-    void iterate(std::optional<std::chrono::nanoseconds> timeout) override {
+    void iterate(std::optional<timing::Clock::duration> timeout) override {
         m_server->waitedFor = timeout;
     }
     void watch(int) override {}

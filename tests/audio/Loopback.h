@@ -1,7 +1,8 @@
 #pragma once
 
-#include "SoundBackend.h"
-#include "SoundOutputProbe.h"
+#include "Outputs.h"
+#include "SoundPortProbe.h"
+#include "openal/OpenAlOutput.h"
 
 #include <atomic>
 #include <memory>
@@ -16,29 +17,32 @@ class Loopback {
 public:
     explicit Loopback(int rate, bool stereo = false) : m_rate(rate), m_stereo(stereo) {}
 
-    SoundOutput::Backend backend() const {
-        SoundOutput::Backend backend;
-        backend.openDevice = [device = m_device] {
+    // OpenAL's output on the loopback device, for openAlOpener.
+    OpenAlOutput::Options options() const {
+        OpenAlOutput::Options options;
+        options.openDevice = [device = m_device] {
             ALCdevice *opened = alcLoopbackOpenDeviceSOFT(nullptr);
             device->store(opened);
             return opened;
         };
         // clang-format off
-        backend.openAl.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT, m_stereo ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
-                                            ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                            ALC_FREQUENCY, m_rate,
-                                            ALC_HRTF_SOFT, ALC_FALSE,
-                                            ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
+        options.contextAttributes = {ALC_FORMAT_CHANNELS_SOFT, m_stereo ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY, m_rate,
+                                     ALC_HRTF_SOFT, ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
         // clang-format on
-        backend.openAl.pauseWhileSilent = false; // a loopback device cannot be paused
-        return backend;
+        options.pauseWhileSilent = false; // a loopback device cannot be paused
+        return options;
     }
+    // The port's list: the loopback device alone.
+    Outputs outputs() const { return {openAlOpener(options())}; }
     ALCdevice *device() const { return m_device->load(); }
 
-    // Mixes the next `frames` frames, once the output's worker has carried out
+    // Mixes the next `frames` frames, once the port's worker has carried out
     // every request made so far.
-    std::vector<float> render(const SoundOutput &output, int frames) const {
-        SoundOutputProbe::settle(output);
+    std::vector<float> render(const ThreadedSoundPort &port, int frames) const {
+        SoundPortProbe::settle(port);
         std::vector<float> out(size_t(frames) * (m_stereo ? 2 : 1));
         alcRenderSamplesSOFT(device(), out.data(), frames);
         return out;

@@ -1,7 +1,7 @@
 // Applies the game's OpenAL defaults as the game does, opens the default device
 // and prints what OpenAL made of it: "applied=0|1 device=<name> refresh=<Hz>".
 
-#include "OpenAlConfig.h"
+#include "openal/OpenAlConfig.h"
 
 #include <AL/alc.h>
 #include <cstdio>

@@ -1,14 +1,16 @@
-// Plays the game's sounds on the system's output as SoundOutput plays them in
+// Plays the game's sounds on the system's output as ThreadedSoundPort plays them in
 // the game, at the times the command line gives, then waits for them to end.
-// usage: play_sounds [--openal] MS:INDEX ...   (MS after the output has opened, in order)
+// usage: play_sounds [--openal|--stream] MS:INDEX ...   (MS after the output has opened, in order)
 //   --openal: on OpenAL's own device with the game's OpenAL settings, as where no
 //             sound server runs
+//   --stream: on the game's own PulseAudio stream, as where no PipeWire daemon runs
 
 #include "Error.h"
-#include "OpenAlConfig.h"
-#include "SoundBackend.h"
-#include "SoundOutputProbe.h"
+#include "SoundPortProbe.h"
 #include "SoundSet.h"
+#include "openal/OpenAlConfig.h"
+#include "openal/OpenAlOutput.h"
+#include "stream/StreamOutput.h"
 
 #include <QCoreApplication>
 
@@ -23,15 +25,18 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     try {
         const SoundSet set = loadSoundSet();
-        SoundOutput::Backend backend = SoundOutput::Backend::system();
+        Outputs outputs = systemOutputs();
         int first = 1;
         if (argc > 1 && std::strcmp(argv[1], "--openal") == 0) {
             applyOpenAlDefaults(); // before OpenAL's first call, as the game does
-            backend.openStream = nullptr;
+            outputs = {openAlOpener()};
+            first = 2;
+        } else if (argc > 1 && std::strcmp(argv[1], "--stream") == 0) {
+            outputs = {streamOpener(), openAlOpener()};
             first = 2;
         }
-        SoundOutput output(set, backend);
-        std::printf("device=%s\n", qPrintable(SoundOutputProbe::deviceName(output)));
+        ThreadedSoundPort output(set, outputs);
+        std::printf("device=%s\n", qPrintable(SoundPortProbe::status(output).deviceName));
         std::fflush(stdout);
         const auto opened = std::chrono::steady_clock::now();
         for (int i = first; i < argc; ++i) {

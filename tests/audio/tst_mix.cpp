@@ -2,8 +2,8 @@
 // straight through, and it plays each sound as loud as OpenAL's own output does.
 
 #include "Loopback.h"
-#include "Mix.h"
 #include "SoundSet.h"
+#include "stream/Mix.h"
 
 #include <QTest>
 
@@ -194,7 +194,7 @@ private slots:
         Loopback loopback(Rate, true);
         std::vector<float> theirs;
         {
-            SoundOutput output(m_set, loopback.backend());
+            ThreadedSoundPort output(m_set, loopback.outputs());
             int64_t at = 0;
             for (const Start &start : starts) {
                 const auto part = loopback.render(output, int(start.at - at));

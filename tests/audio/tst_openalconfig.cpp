@@ -1,7 +1,7 @@
 // The game's OpenAL defaults: where OpenAL reads its settings, that the user's
 // own settings still win, and what a real OpenAL makes of the result.
 
-#include "OpenAlConfig.h"
+#include "openal/OpenAlConfig.h"
 
 #include <QDir>
 #include <QFile>

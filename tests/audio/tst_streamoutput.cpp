@@ -3,8 +3,8 @@
 // with the sounds at those frames.
 
 #include "FakeStream.h"
-#include "StreamOutput.h"
 #include "Timing.h"
+#include "stream/StreamOutput.h"
 
 #include <QTest>
 
@@ -147,9 +147,9 @@ private slots:
         QFETCH(int, questions);
 
         FakeServer server;
-        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
-        output.fill();
-        QCOMPARE(output.stream().written(), timing::QueuedFrames);
+        StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
+        output.load(m_set);
+        QCOMPARE(server.s->written, timing::QueuedFrames);
         const auto runAnswering = [&](int64_t frames) {
             for (int64_t k = 0; k < frames; k += timing::RequestFrames) {
                 server.run(std::min(frames - k, timing::RequestFrames));
@@ -231,8 +231,8 @@ private slots:
 
         FakeServer server;
         server.s->cycle = cycle;
-        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
-        output.fill();
+        StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
+        output.load(m_set);
         server.s->corked = false;
         // Time goes by in small steps; a question out is answered at each.
         const auto runAnswering = [&](int64_t frames) {
@@ -273,12 +273,12 @@ private slots:
     void writesTheRequestAtConnectionInTwoParts() {
         FakeServer server;
         server.s->askedAtConnection = 2 * timing::StreamRate;
-        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
-        output.fill();
+        StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
+        output.load(m_set);
         QCOMPARE(server.s->written, timing::QueuedFrames);
-        output.wait(std::chrono::milliseconds(0));
+        output.wait(-1, std::chrono::milliseconds(0));
         QCOMPARE(server.s->written, 2 * timing::StreamRate);
-        output.wait(std::chrono::milliseconds(0));
+        output.wait(-1, std::chrono::milliseconds(0));
         QCOMPARE(server.s->written, 2 * timing::StreamRate);
     }
 
@@ -286,8 +286,8 @@ private slots:
     // relaxes (asks for long blocks) a while later.
     void corksWhenSilent() {
         FakeServer server;
-        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
-        output.fill();
+        StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
+        output.load(m_set);
         output.play({{4, server.now()}}); // Vazio: 13800 frames
         QVERIFY(server.answer());
         QVERIFY(!output.resting());
@@ -313,9 +313,9 @@ private slots:
     // comes back for them in time, and what the server reads is the mix throughout.
     void holdsTheServersRequestsJustAfterPlaying() {
         FakeServer server;
-        StreamOutput output(m_set, server.stream(), [s = server.s] { return s->nowNs; });
-        output.fill();
-        output.wait(std::chrono::milliseconds(0)); // the rest of the connection's request
+        StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
+        output.load(m_set);
+        output.wait(-1, std::chrono::milliseconds(0)); // the rest of the connection's request
         output.play({{0, server.now()}}); // the shot
         QVERIFY(server.answer());
         QVERIFY(!server.s->corked);
@@ -328,20 +328,22 @@ private slots:
         while (server.s->clock + timing::RequestFrames < quiet) {
             server.run(timing::RequestFrames); // the server asks for what it read
             server.answer();
-            output.wait(std::chrono::seconds(1));
+            output.wait(-1, std::chrono::seconds(1));
             QCOMPARE(server.s->written, written);
             QVERIFY(server.s->waitedFor.has_value());
             QVERIFY(*server.s->waitedFor <= timing::QuietAfterPlay);
         }
         server.stall(timing::RequestFrames); // past it, with no request of the server's
-        output.wait(std::chrono::seconds(1));
+        output.wait(-1, std::chrono::seconds(1));
         QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
         for (int k = 0; k < 40; ++k) {
             server.run(timing::RequestFrames);
             server.answer();
             QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
         }
-        QCOMPARE(differenceFrom(output.mix(), server.s->heard), QString());
+        Mix straight(m_set, timing::StreamRate);
+        straight.start(0, output.startOf(0));
+        QCOMPARE(differenceFrom(straight, server.s->heard), QString());
     }
 };
 

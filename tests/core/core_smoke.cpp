@@ -22,8 +22,8 @@ struct Ports : GameWindow, SoundPlayer {
         lastFrame = &frame;
         changedRects += int(change.changed.size());
     }
-    void play(SoundId sound) override { ++sounds[int(sound)]; }
-    void setAudible(bool) override {}
+    void play(SoundId sound) noexcept override { ++sounds[int(sound)]; }
+    void setAudible(bool) noexcept override {}
 
     bool fireEnabled = false;
     int frames = 0, changedRects = 0;

@@ -32,7 +32,10 @@ while read -r locale expected; do
 done <<'CASES'
 LANG=C Left, Right  move the cannon
 LANG=pt_PT.UTF-8 Esquerda, Direita  movem o canhão
-LANG=pt_BR.UTF-8 Utilização: morvane
+LANG=pt_BR.UTF-8 Uso: morvane
+LANG=pt_AO.UTF-8 Utilização: morvane
+LANG=pt Utilização: morvane
+LANGUAGE=pt_BR:pt,LANG=pt_PT.UTF-8 Uso: morvane
 LANG=C.UTF-8,LC_MESSAGES=pt_PT.UTF-8 Utilização: morvane
 LANG=pt_PT.UTF-8,LC_MESSAGES=en_GB.UTF-8 Usage: morvane
 LANG=de_DE.UTF-8 Usage: morvane

@@ -41,6 +41,7 @@ done
 T_FIRE=$(rec_time)
 click_fire
 note "fired with the tank's left edge at $LEFT"
+expect_game_stream "the shot" # on PipeWire, on the graph itself
 # The hole shows from the frame after the shell's seventh tick.
 hole_shown() {
     area_now "$WORK/b.rgb"

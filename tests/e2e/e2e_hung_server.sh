@@ -61,7 +61,7 @@ note "$N looks in 5 s, $SAME the same as the one before; the fewest different pi
 [ "$FEWEST" -ge "$MOVES" ] ||
     fail "the play area stood still while the server hung: $FEWEST different pictures in $STRETCH s from $AT s"
 
-kill -CONT "$PULSE_PID"
+kill -CONT "$SERVER_PID"
 note "server continued"
 # The open that waited for the server completes: the game's stream is there again.
 wait_for 20 stream_on_server || fail "the game has no stream on the server 20 s after it went on"

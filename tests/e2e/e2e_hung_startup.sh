@@ -9,7 +9,7 @@ BOUND=5 # the sound output's start-up wait, in seconds
 
 start_desktop
 start_pulse
-kill -STOP "$PULSE_PID"
+kill -STOP "$SERVER_PID"
 
 START=$(date +%s.%N)
 "$BUILD/morvane" >"$WORK/game.out" 2>&1 &

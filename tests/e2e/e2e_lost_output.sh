@@ -51,10 +51,9 @@ record_end() { stop_recording; RECORDING=; }
 
 record 1
 fire before
-# The game plays on a stream of its own, named for it, not on OpenAL's.
-STREAMS=$(pactl list sink-inputs)
-grep -q 'application.name = "Morvane"' <<<"$STREAMS" || fail "no stream of the game's own: $STREAMS"
-grep -q 'media.role = "game"' <<<"$STREAMS" || fail "the game's stream has no role"
+# The game plays on a stream of its own, named for it, not on OpenAL's (on
+# PipeWire on the graph itself).
+expect_game_stream before
 # Another application takes the device: the server kills the game's stream.
 kill_game_stream || fail "the game has no stream on the server"
 wait_for 10 stream_gone || fail "the game's stream is still on the server 10 s after it was killed"
@@ -65,6 +64,7 @@ fire taken
 # That shot has the lost output made anew: a new stream, before the next shot.
 wait_for 10 stream_on_server || fail "no new stream on the server 10 s after the device was taken"
 fire after-taken
+expect_game_stream after-taken
 only_main_window "after the device was taken"
 record_end
 
@@ -78,6 +78,7 @@ record 2
 fire back
 wait_for 10 stream_on_server || fail "no new stream on the server 10 s after it came back"
 fire after-back
+expect_game_stream after-back
 only_main_window "after the server came back"
 [ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/after-lost-output.png"
 record_end

@@ -21,7 +21,7 @@ FROM=$(rec_time)
 "$BUILD/tests/audio/play_sounds" 1000:0 1420:1 1420:5 10500:0 >"$WORK/play.out" 2>&1 ||
     fail "play_sounds: $(cat "$WORK/play.out")"
 stop_heard_recording
-grep -q '^device=PulseAudio: ' "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"
+grep -q "^device=$(game_output_name)" "$WORK/play.out" || fail "not on the stream of its own: $(cat "$WORK/play.out")"
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$FROM" "$(calc "$FROM + 2.5")")
 note "shot: $SHOT"
 correlation_is "$SHOT" ">" 0.9 || fail "shot not heard"

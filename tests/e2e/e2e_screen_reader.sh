@@ -3,7 +3,9 @@
 # keyboard: the window and its keys when it opens, then, of its own accord, the
 # counts as they change and the aim as the keys move it. Orca's debug log holds
 # every line it speaks ("SPEECH OUTPUT: '...'"). Over AT-SPI, the aim bar keeps its
-# name and its value is the aim.
+# name and its value is the aim. The game is played three times beside one Orca:
+# under an English, a Brazilian and a Portuguese locale, our texts each time as
+# that language writes them (Orca's own words stay English).
 # usage: e2e_screen_reader.sh BUILD_DIR SOURCE_DIR
 BUILD=$1 SOURCE=$2
 . "$(dirname "$0")/../../testbed/desktop.sh"
@@ -45,9 +47,11 @@ sys.exit(script["main"]())
 ' -u "$WORK/orca-prefs" --debug-file "$SPOKEN" >"$WORK/orca.log" 2>&1 &
 PIDS+=($!)
 
-spoken_at() { grep -a -o "^[0-9:.]* - SPEECH OUTPUT: .*" "$SPOKEN"; }
+# What Orca has said since the game last started (SINCE lines of its log before).
+SINCE=0
+spoken_at() { grep -a -o "^[0-9:.]* - SPEECH OUTPUT: .*" "$SPOKEN" | tail -n +$((SINCE + 1)); }
 spoken() {
-    grep -a -o "SPEECH OUTPUT: '.*'" "$SPOKEN" 2>/dev/null | sed "s/^SPEECH OUTPUT: '//; s/' *{.*//"
+    spoken_at 2>/dev/null | sed "s/^.* - SPEECH OUTPUT: '//; s/' *{.*//"
 }
 # Waits up to 10 s for Orca to have said a line that holds TEXT.
 expect_said() {
@@ -60,24 +64,33 @@ expect_said() {
     fail "Orca never said \"$1\""
 }
 expect_said "Screen reader on."
-launch_game
-expect_said "Morvane frame."
-expect_said "Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa um jogo novo."
 
-AIM=$("$ATSPI" show Mira)
-note "the aim bar: $AIM"
-grep -q "name='Mira'.* value=245$" <<<"$AIM" || fail "the aim bar has lost its name or its value"
+# LANG, then what the game says: the keys, the aim bar's name, the counts.
+while IFS='|' read -r lang keys aim counts; do
+    SINCE=$(grep -a -c "SPEECH OUTPUT: " "$SPOKEN" || true)
+    LANG=$lang launch_game
+    expect_said "Morvane frame."
+    expect_said "$keys"
 
-xdotool key F2
-expect_said "Munições 015, tanques 01, destruídos 00"
-xdotool key Right
-expect_said "Mira 255"
-xdotool key space
-expect_said "Munições 014, tanques 01, destruídos 00"
-xdotool key End
-expect_said "Mira 500"
-spoken_at | sed "s/^/-- Orca: /"
-grep -q "value=500$" <<<"$("$ATSPI" show Mira)" || fail "after End the aim bar's value is not 500"
+    AIM=$("$ATSPI" show "$aim")
+    note "$lang: the aim bar: $AIM"
+    grep -q "name='$aim'.* value=245$" <<<"$AIM" || fail "$lang: the aim bar has lost its name or its value"
 
-close_game
+    xdotool key F2
+    expect_said "$(printf "$counts" 015 01 00)"
+    xdotool key Right
+    expect_said "$aim 255"
+    xdotool key space
+    expect_said "$(printf "$counts" 014 01 00)"
+    xdotool key End
+    expect_said "$aim 500"
+    spoken_at | sed "s/^/-- Orca: /"
+    grep -q "value=500$" <<<"$("$ATSPI" show "$aim")" || fail "$lang: after End the aim bar's value is not 500"
+    close_game
+    forget_pids "$GAME"
+done <<'CASES'
+C.UTF-8|Keys: Left and Right move the cannon, Home and End take it to either end, Space fires, F2 or Ctrl+N starts a new game.|Aim|Shells %s, tanks %s, destroyed %s
+pt_BR.UTF-8|Teclas: Esquerda e Direita movem o canhão, Home e End o levam aos extremos, Espaço dispara, F2 ou Ctrl+N começa um novo jogo.|Mira|Munições %s, tanques %s, destruídos %s
+pt_PT.UTF-8|Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos, Espaço dispara, F2 ou Ctrl+N começa um jogo novo.|Mira|Munições %s, tanques %s, destruídos %s
+CASES
 echo "PASS"

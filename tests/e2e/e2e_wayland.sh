@@ -37,7 +37,7 @@ wait_for_wayland_picture "$WORK/title.png" wayland-title
 describes() {
     local want=$1 i got
     for i in $(seq 40); do
-        got=$("$ATSPI" show "Área de jogo")
+        got=$("$ATSPI" show "Play area")
         grep -qF "description='$want'" <<<"$got" && return 0
         sleep 0.1
     done
@@ -45,16 +45,16 @@ describes() {
 }
 "$ATSPI" show Iniciar
 "$ATSPI" press Iniciar
-describes "Munições 015, tanques 01, destruídos 00"
+describes "Shells 015, tanks 01, destroyed 00"
 expect_wayland_area "$WORK/started.png" 524x32 0 || fail "after Iniciar the head-up line is not 015 01 00"
 expect_wayland_area "$WORK/started.png" 524x100 154 || fail "after Iniciar the ground or the cannon is wrong"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-started.png"
 "$ATSPI" show DISPARAR | grep -q "role='push button'" || fail "no DISPARAR button"
 "$ATSPI" press DISPARAR
-describes "Munições 014, tanques 01, destruídos 00"
+describes "Shells 014, tanks 01, destroyed 00"
 expect_wayland_area "$WORK/fired.png" 524x32 0 || fail "after DISPARAR the head-up line is not 014 01 00"
 [ -n "${MORVANE_SHOTS:-}" ] && cp "$WORK/s.png" "$MORVANE_SHOTS/wayland-fired.png"
-note "Iniciar and DISPARAR pressed: $("$ATSPI" show "Área de jogo")"
+note "Iniciar and DISPARAR pressed: $("$ATSPI" show "Play area")"
 
 terminate_game
 echo "PASS"

@@ -15,7 +15,8 @@
 #include <QFontMetrics>
 #include <QTest>
 
-#include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace morvane;
 using namespace morvane::scene;
@@ -102,18 +103,20 @@ QImage plainFrame(const GameArt &art, const GameVars &before, const QImage &laye
     return f;
 }
 
-// A sound player that refuses the first request for one sound.
-class RefusingOnce : public SoundPlayer {
+// A sound output that refuses one sound, as the game's own port does: the error
+// is kept for the window to show, and the call returns.
+class Refusing : public SoundPlayer {
 public:
-    explicit RefusingOnce(SoundId id) : refuse(int(id)) {}
-    void play(SoundId sound) override {
-        if (int(sound) != refuse)
-            return;
-        refuse = -1;
-        throw std::runtime_error("the sound output refused");
+    explicit Refusing(SoundId id) : refused(int(id)) {}
+    void play(SoundId sound) noexcept override {
+        asked.push_back(int(sound));
+        if (int(sound) == refused)
+            errors.push_back("the sound output refused");
     }
-    void setAudible(bool) override {}
-    int refuse;
+    void setAudible(bool) noexcept override {}
+    int refused;
+    std::vector<int> asked;
+    std::vector<std::string> errors;
 };
 
 } // namespace
@@ -153,7 +156,8 @@ private slots:
     void recoilFrame();
     void wholeFramesAndTheirChanges_data();
     void wholeFramesAndTheirChanges();
-    void failedTickKeepsTheFrameShown();
+    void refusedSoundLosesNothing_data();
+    void refusedSoundLosesNothing();
     void artAheadOnlyWithMemoryToSpare_data();
     void artAheadOnlyWithMemoryToSpare();
 };
@@ -872,34 +876,42 @@ void TestGame::wholeFramesAndTheirChanges() {
     QVERIFY2(changedPixels / frames < 1000, qPrintable(QString::number(changedPixels / frames)));
 }
 
-// The sound output fails in the middle of a tick, after part of the next frame is
-// drawn: the frame the window was given stays untouched, and the next frame is
-// whole, without the shell the failed one had drawn.
-void TestGame::failedTickKeepsTheFrameShown() {
+// A sound the output refuses in the middle of a tick costs the game nothing: the
+// strike that asked for it still punches its hole and counts its kill, the later
+// sounds are still asked for, and the tick's frame is presented.
+void TestGame::refusedSoundLosesNothing_data() {
+    QTest::addColumn<int>("refused");
+    QTest::newRow("the hit refused") << int(SoundId::Hit);
+    QTest::newRow("the explosion refused") << int(SoundId::Explode);
+}
+
+void TestGame::refusedSoundLosesNothing() {
+    QFETCH(int, refused);
     FakeWorld world;
-    RefusingOnce player(SoundId::Hit);
+    Refusing player{SoundId(refused)};
     Game game(world, player, m_art);
     game.start();
-    for (int i = 0; i <= 163; ++i) // set-up, then the tank comes under the cannon
-        game.tick();
-    game.fire();
-    for (int i = 0; i < 6; ++i) // the shell climbs to row 143
-        game.tick();
-    QCOMPARE(int(game.vars.ShellY), 143);
-    const QImage shown = world.area;
-    const int repaints = world.repaints;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, game.tick()); // it strikes the hull
-    QCOMPARE(world.repaints, repaints);
-    QCOMPARE(imageCopyOf(*world.given), shown);
-
-    const GameVars before = game.vars;
-    const QImage layer = imageCopyOf(game.tankLayer());
     game.tick();
-    QCOMPARE(world.repaints, repaints + 1);
-    const QImage expected = plainFrame(m_art, before, layer, world.aim, game.vars);
-    QCOMPARE(firstDifference(world.area, world.area.rect(),
-                             [&](int x, int y) { return expected.pixel(x, y); }),
+    // The last tick of a flight onto the turret, the tank at 200.
+    game.vars.TankX = 200;
+    game.vars.ShellX = 200 + 46;
+    game.vars.ShellY = 143;
+    game.vars.ShellSpeed = 4;
+    game.vars.Ammo = 3;
+    const int repaints = world.repaints;
+    player.asked.clear();
+
+    game.tick();
+    QCOMPARE(player.asked, (std::vector<int>{int(SoundId::Hit), int(SoundId::Explode)}));
+    QCOMPARE(int(game.vars.ShellY), 0);
+    QCOMPARE(game.vars.Kills, 1);
+    QCOMPARE(game.vars.Ammo, 3 + kKillAward);
+    QCOMPARE(game.vars.ExplosionFrame, 2);
+    QCOMPARE(firstDifference(imageOf(game.tankLayer()), QRect(46, kHoleRow, 2, 2),
+                             [](int, int) { return kBlack; }),
              QString());
+    QCOMPARE(world.repaints, repaints + 1);
+    QCOMPARE(player.errors.size(), size_t(1));
 }
 
 // ---- The pictures decoded ahead -------------------------------------------------

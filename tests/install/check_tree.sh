@@ -53,6 +53,10 @@ check_manual() {
         sections=(NOME SINOPSE DESCRIÇÃO "COMO JOGAR" TECLAS OPÇÕES "ESTADO DE SAÍDA" AMBIENTE
                   FICHEIROS "VEJA TAMBÉM")
         words=("não escreve ficheiros" Esquerda Espaço)
+    elif [ "$language" = pt_BR ]; then
+        sections=(NOME SINOPSE DESCRIÇÃO "COMO JOGAR" TECLAS OPÇÕES "STATUS DE SAÍDA" AMBIENTE
+                  ARQUIVOS "VEJA TAMBÉM")
+        words=("não grava arquivos" Esquerda Espaço)
     else
         sections=(NAME SYNOPSIS DESCRIPTION "HOW TO PLAY" KEYS OPTIONS "EXIT STATUS" ENVIRONMENT
                   FILES "SEE ALSO")
@@ -104,6 +108,7 @@ check_tree() {
         metainfo) check_metainfo "$root/$path" ;;
         manual) check_manual "$root/$path" ;;
         manual-pt) check_manual "$root/$path" pt ;;
+        manual-pt_BR) check_manual "$root/$path" pt_BR ;;
         png-*) check_png "$root/$path" "${kind#png-}" ;;
         svg) check_svg "$root/$path" ;;
         file) [ -s "$root/$path" ] || fail "$path is empty" ;;

@@ -36,8 +36,8 @@ public:
         change = frameChange;
         ++repaints;
     }
-    void play(SoundId sound) override { sounds.push_back(int(sound)); }
-    void setAudible(bool) override {}
+    void play(SoundId sound) noexcept override { sounds.push_back(int(sound)); }
+    void setAudible(bool) noexcept override {}
 
     std::vector<int> takeSounds() { return std::exchange(sounds, {}); }
 

@@ -48,13 +48,14 @@ STANDINS = {"exits": "e2e", "still": "game", "placed": "placement",
 
 EXITS = "#!/bin/sh\n# A stand-in that ends at once.\nexit 3\n"
 
-# The real program, stopped while the sound server (its pid file in the test's
-# runtime folder) is stopped: a game that hangs with its server.
+# The real program, stopped while the sound server that answers it (desktop.sh
+# writes its pid in the test's runtime folder) is stopped: a game that hangs with
+# its server.
 FROZEN = """#!/usr/bin/env bash
 "{real}" "$@" &
 game=$!
 trap 'kill -TERM $game 2>/dev/null; kill -CONT $game 2>/dev/null; wait $game; exit' TERM INT
-server=$(cat "${{PULSE_RUNTIME_PATH:-$XDG_RUNTIME_DIR/pulse}}/pid" 2>/dev/null)
+server=$(cat "$XDG_RUNTIME_DIR/morvane-server.pid" 2>/dev/null)
 stopped=0
 while kill -0 $game 2>/dev/null; do
     state=$(awk '{{print $3}}' "/proc/$server/stat" 2>/dev/null)
@@ -70,10 +71,11 @@ PLACED = """#!/bin/sh
 exec "{still_window}" --placed "$@"
 """
 
-# The real program, its sound sent to a sink that nothing records.
+# The real program, its sound sent to a sink that nothing records (its PulseAudio
+# stream by PULSE_SINK, its stream on PipeWire's graph by PIPEWIRE_NODE).
 SILENT = """#!/bin/sh
 timeout 5 pactl load-module module-null-sink sink_name=morvane_elsewhere >/dev/null 2>&1
-PULSE_SINK=morvane_elsewhere exec "{real}" "$@"
+PULSE_SINK=morvane_elsewhere PIPEWIRE_NODE=morvane_elsewhere exec "{real}" "$@"
 """
 
 # cmake --install of a stand-in folder: the real tree, then the stand-in program.

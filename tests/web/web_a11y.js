@@ -58,31 +58,53 @@ async function waitSaid(page, text) {
   t.check(false, `the live region says "${said}", not "${text}"`);
 }
 
-t.runCases({
-  async 'the controls, named and described as on the desktop'({ browser, address }) {
-    const page = await t.openPage(browser, address);
+// The desktop's texts in each language its translations have, English otherwise.
+const kLanguages = {
+  'en-GB': {
+    start: 'Starts a new game', fire: 'Fires a shell from the cannon', aim: 'Aim',
+    aimMoves: 'Moves the cannon to the left and to the right', area: 'Play area',
+    keys: /^Keys: Left and Right move the cannon, Home and End take it to either end,/,
+    counts: (a, t, k) => `Shells ${a}, tanks ${t}, destroyed ${k}`, aimAt: (p) => `Aim ${p}`,
+  },
+  'pt-BR': {
+    start: 'Começa um novo jogo', fire: 'Dispara um tiro do canhão', aim: 'Mira',
+    aimMoves: 'Move o canhão para a esquerda e para a direita', area: 'Área de jogo',
+    keys: /^Teclas: Esquerda e Direita movem o canhão, Home e End o levam aos extremos,/,
+    counts: (a, t, k) => `Munições ${a}, tanques ${t}, destruídos ${k}`, aimAt: (p) => `Mira ${p}`,
+  },
+  'pt-PT': {
+    start: 'Começa um jogo novo', fire: 'Dispara um tiro do canhão', aim: 'Mira',
+    aimMoves: 'Move o canhão para a esquerda e para a direita', area: 'Área de jogo',
+    keys: /^Teclas: Esquerda e Direita movem o canhão, Home e End levam-no aos extremos,/,
+    counts: (a, t, k) => `Munições ${a}, tanques ${t}, destruídos ${k}`, aimAt: (p) => `Mira ${p}`,
+  },
+};
+
+const cases = {};
+for (const [locale, w] of Object.entries(kLanguages)) {
+  cases[`the controls, named and described as on the desktop (${locale})`] = async ({ browser, address }) => {
+    const page = await t.openPage(browser, address, { context: { locale } });
     await t.pageStarted(page);
     const nodes = await tree(page);
     const start = one(nodes, 'button', 'Iniciar');
-    t.check(start.description === 'Começa um jogo novo', `"Iniciar" is described as "${start.description}"`);
+    t.check(start.description === w.start, `"Iniciar" is described as "${start.description}"`);
     const fire = one(nodes, 'button', 'DISPARAR');
     t.check(fire.properties.disabled === true, '"DISPARAR" is not disabled before "Iniciar"');
-    t.check(fire.description === 'Dispara um tiro do canhão', `"DISPARAR" is described as "${fire.description}"`);
-    const aim = one(nodes, 'slider', 'Mira');
+    t.check(fire.description === w.fire, `"DISPARAR" is described as "${fire.description}"`);
+    const aim = one(nodes, 'slider', w.aim);
     t.check(aim.value === 245 || aim.value === '245', `the aim is at ${aim.value}`);
     t.check(aim.properties.valuemin === 0 && aim.properties.valuemax === 500,
             `the aim runs from ${aim.properties.valuemin} to ${aim.properties.valuemax}`);
-    t.check(aim.description === 'Move o canhão para a esquerda e para a direita',
-            `the aim is described as "${aim.description}"`);
-    one(nodes, 'image', 'Área de jogo');
+    t.check(aim.description === w.aimMoves, `the aim is described as "${aim.description}"`);
+    one(nodes, 'image', w.area);
     const main = one(nodes, 'main', 'Morvane');
-    t.check(/^Teclas: Esquerda e Direita movem o canhão/.test(main.description || ''),
-            `the keys are not described: "${main.description}"`);
+    t.check(w.keys.test(main.description || ''), `the keys are not described: "${main.description}"`);
     await page.context().close();
-  },
+  };
 
-  async 'the counts and the aim said through the live region'({ browser, address }) {
+  cases[`the counts and the aim said through the live region (${locale})`] = async ({ browser, address }) => {
     const page = await t.openPage(browser, address, {
+      context: { locale },
       before: async (p) => {
         await p.clock.install({ time: 0 });
         await p.clock.pauseAt(1000);
@@ -91,21 +113,26 @@ t.runCases({
     await t.pageStarted(page);
     await page.click('#start');
     await page.clock.runFor(2 * kTick);
-    await waitSaid(page, 'Munições 015, tanques 01, destruídos 00');
+    await waitSaid(page, w.counts('015', '01', '00'));
     const nodes = await tree(page);
-    const area = one(nodes, 'image', 'Área de jogo');
-    t.check(area.description === 'Munições 015, tanques 01, destruídos 00',
+    const area = one(nodes, 'image', w.area);
+    t.check(area.description === w.counts('015', '01', '00'),
             `the play area is described as "${area.description}"`);
     await page.keyboard.press('End');
-    await waitSaid(page, 'Mira 500');
+    await waitSaid(page, w.aimAt(500));
     await page.keyboard.press('Space');
     await page.clock.runFor(kTick);
-    await waitSaid(page, 'Munições 014, tanques 01, destruídos 00');
+    await waitSaid(page, w.counts('014', '01', '00'));
     await page.context().close();
-  },
+  };
+}
+
+t.runCases({
+  ...cases,
 
   async 'every control reached with Tab and used from the keyboard'({ browser, address }) {
     const page = await t.openPage(browser, address, {
+      context: { locale: 'en-GB' },
       before: async (p) => {
         await p.clock.install({ time: 0 });
         await p.clock.pauseAt(1000);
@@ -126,19 +153,19 @@ t.runCases({
     t.check(await focused() === 'fire', `the third Tab reaches "${await focused()}", not "DISPARAR"`);
     await page.keyboard.press('Enter');
     await page.clock.runFor(kTick);
-    await waitSaid(page, 'Munições 014, tanques 01, destruídos 00');
+    await waitSaid(page, 'Shells 014, tanks 01, destroyed 00');
     // F2 and Ctrl+N start again, wherever the focus is.
     await page.clock.runFor(7 * kTick);
     await page.keyboard.press('F2');
     await page.clock.runFor(2 * kTick);
-    await waitSaid(page, 'Munições 015, tanques 01, destruídos 00');
+    await waitSaid(page, 'Shells 015, tanks 01, destroyed 00');
     await page.keyboard.press('Space');
     await page.clock.runFor(kTick);
-    await waitSaid(page, 'Munições 014, tanques 01, destruídos 00');
+    await waitSaid(page, 'Shells 014, tanks 01, destroyed 00');
     await page.clock.runFor(7 * kTick);
     await page.keyboard.press('Control+KeyN');
     await page.clock.runFor(2 * kTick);
-    await waitSaid(page, 'Munições 015, tanques 01, destruídos 00');
+    await waitSaid(page, 'Shells 015, tanks 01, destroyed 00');
     await page.context().close();
   },
 });

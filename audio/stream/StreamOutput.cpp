@@ -1,5 +1,8 @@
 #include "StreamOutput.h"
 
+#include "MemoryShort.h"
+#include "OwnTexts.h"
+#include "PulseStream.h"
 #include "Timing.h"
 
 #include <algorithm>
@@ -10,22 +13,38 @@ namespace morvane {
 
 namespace {
 
-int64_t clockNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               Output::Clock::now().time_since_epoch())
-        .count();
-}
-
 constexpr double FramesPerNs = timing::StreamRate / 1e9;
 constexpr int64_t KeptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
 constexpr int64_t QuietNs = std::chrono::nanoseconds(timing::QuietAfterPlay).count();
 
 } // namespace
 
-StreamOutput::StreamOutput(const SoundSet &set, std::unique_ptr<Stream> stream,
-                           std::function<int64_t()> now)
-    : m_mix(set, timing::StreamRate), m_stream(std::move(stream)),
-      m_now(now ? std::move(now) : clockNs) {
+Opener streamOpener(std::function<std::unique_ptr<Stream>()> connect) {
+    if (!connect)
+        connect = [] { return std::make_unique<PulseStream>(); };
+    return [connect](const Opening &opening) -> std::unique_ptr<Output> {
+        std::unique_ptr<Stream> stream = connect();
+        if (opening.wakeFd >= 0)
+            stream->watch(opening.wakeFd);
+        while (stream->state() == Stream::State::Connecting && !opening.giveUp())
+            stream->iterate(timing::ConnectRecheck);
+        if (stream->state() == Stream::State::Ready)
+            return std::make_unique<StreamOutput>(std::move(stream));
+        if (opening.giveUp())
+            fail(ownText(QT_TRANSLATE_NOOP("Morvane", "the sound server does not answer")), ErrorCause::SoundServerSilent);
+        // Refused for want of memory, the stream is not worth OpenAL's device: that
+        // maps more through the same library, which ends the program from inside
+        // when it is refused (libpulse writes "Not enough memory" and exits).
+        if (memoryShort(kStartupPeakBytes))
+            fail(ownText(QT_TRANSLATE_NOOP("Morvane", "not enough memory to open the sound output: "
+                                                      "the sound server's stream could not be made")),
+                 ErrorCause::OutOfMemory);
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "no sound server")), ErrorCause::NoSoundOutput);
+    };
+}
+
+StreamOutput::StreamOutput(std::unique_ptr<Stream> stream, std::function<int64_t()> now)
+    : m_stream(std::move(stream)), m_now(now ? std::move(now) : timing::nowNs) {
     m_stream->onWanted([this](int64_t frames) {
         if (quietLeft() > 0)
             m_wantedOwed = true; // wait() writes it
@@ -46,7 +65,8 @@ bool StreamOutput::connected() const {
     return m_stream->state() == Stream::State::Ready;
 }
 
-void StreamOutput::fill() {
+void StreamOutput::load(const SoundSet &set) {
+    m_mix = Mix(set, timing::StreamRate);
     // The stream starts corked, asking for the 2 s of a stream at rest: the first
     // QueuedFrames now, the rest at the worker's first wait, so that mixing that
     // much silence does not hold up the start. (The server asks for no more until
@@ -189,7 +209,9 @@ int64_t StreamOutput::quietLeft() const {
     return std::max<int64_t>(0, m_playedAt + QuietNs - m_now());
 }
 
-void StreamOutput::wait(std::optional<Clock::duration> timeout) {
+void StreamOutput::wait(int wakeFd, std::optional<Clock::duration> timeout) {
+    if (wakeFd >= 0)
+        m_stream->watch(wakeFd); // once; opened ahead of the port, it watched none yet
     if (std::exchange(m_restOwed, false))
         writeFrom(m_stream->written(), m_stream->writable());
     if (m_wantedOwed) {

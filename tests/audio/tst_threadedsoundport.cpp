@@ -1,14 +1,14 @@
-// Playback through OpenAL itself, on its loopback device: what comes out is
-// compared sample by sample with the sounds' own samples. A fake backend stands
-// in for a sound server that refuses, hangs or comes back.
+// The sound port, playing through OpenAL itself on its loopback device: what comes
+// out is compared sample by sample with the sounds' own samples. A fake opener
+// stands in for a sound server that refuses, hangs or comes back.
 
 #include "CoreQt.h"
 #include "Error.h"
 #include "ForkedChild.h"
 #include "Loopback.h"
-#include "SoundOutputProbe.h"
+#include "SoundPortProbe.h"
 #include "SoundSet.h"
-#include "Stream.h"
+#include "stream/StreamOutput.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryFile>
@@ -31,7 +31,7 @@ namespace {
 class RefusedStream : public Stream {
 public:
     State state() const override { return State::Failed; }
-    void iterate(std::optional<std::chrono::nanoseconds>) override {}
+    void iterate(std::optional<timing::Clock::duration>) override {}
     void watch(int) override {}
     void onWanted(std::function<void(int64_t)>) override {}
     int64_t writable() const override { return 0; }
@@ -44,6 +44,47 @@ public:
     std::string sinkName() const override { return {}; }
 };
 
+// An output of its own: records the sounds it started, refuses one.
+class FakeOutput : public Output {
+public:
+    FakeOutput(QString name, std::shared_ptr<std::vector<int>> started, int refused)
+        : m_name(std::move(name)), m_started(std::move(started)), m_refused(refused) {}
+    QString name() const override { return m_name; }
+    void load(const SoundSet &) override {}
+    bool connected() const override { return true; }
+    void play(const std::vector<Request> &requests) override {
+        bool refused = false;
+        for (const Request &request : requests) {
+            if (request.index == m_refused)
+                refused = true;
+            else
+                m_started->push_back(request.index);
+        }
+        if (refused)
+            fail(QStringLiteral("cannot start sound %1").arg(m_refused));
+    }
+    void setAudible(bool) override {}
+    std::optional<Clock::duration> rest() override { return std::nullopt; }
+    bool resting() const override { return false; }
+
+private:
+    QString m_name;
+    std::shared_ptr<std::vector<int>> m_started;
+    int m_refused;
+};
+
+// An opener that opens a FakeOutput named `name`, or throws `error`, and counts
+// its calls.
+Opener fakeOpener(const QString &name, std::optional<Error> error, std::shared_ptr<int> calls,
+                  std::shared_ptr<std::vector<int>> started = std::make_shared<std::vector<int>>(),
+                  int refused = -1) {
+    return [=](const Opening &) -> std::unique_ptr<Output> {
+        ++*calls;
+        if (error)
+            throw *error;
+        return std::make_unique<FakeOutput>(name, started, refused);
+    };
+}
 
 float level(const Sound &sound, int i) {
     return (uchar(sound.samples[i]) - 128) / 128.0f;
@@ -82,9 +123,9 @@ public:
     explicit FakeServer(int rate) : m_loopback(rate) {}
     const Loopback &loopback() const { return m_loopback; }
 
-    SoundOutput::Backend backend() {
-        SoundOutput::Backend backend = m_loopback.backend();
-        backend.openDevice = [state = m_state, open = backend.openDevice]() -> ALCdevice * {
+    Outputs outputs() {
+        OpenAlOutput::Options options = m_loopback.options();
+        options.openDevice = [state = m_state, open = options.openDevice]() -> ALCdevice * {
             std::unique_lock<std::mutex> lock(state->mutex);
             ++state->opens;
             state->changed.notify_all();
@@ -95,10 +136,10 @@ public:
             state->lost = nullptr; // a new device (OpenAL may reuse the lost one's address)
             return open();
         };
-        backend.openAl.connected = [state = m_state](ALCdevice *device) {
+        options.connected = [state = m_state](ALCdevice *device) {
             return device != state->lost.load();
         };
-        return backend;
+        return {openAlOpener(options)};
     }
     void setOpen(Open mode) {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -137,7 +178,7 @@ private:
 };
 
 // The slowest of `count` play calls, in nanoseconds, a few ms apart.
-qint64 slowestPlay(SoundOutput &output, int index, int count) {
+qint64 slowestPlay(ThreadedSoundPort &output, int index, int count) {
     qint64 slowest = 0;
     for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
@@ -167,7 +208,7 @@ template <typename F> QByteArray standardErrorOf(F what) {
 
 } // namespace
 
-class TestSoundOutput : public QObject {
+class TestThreadedSoundPort : public QObject {
     Q_OBJECT
     SoundSet m_set;
 
@@ -183,7 +224,7 @@ private slots:
         QFETCH(int, index);
         const Sound &sound = m_set[size_t(index)];
         Loopback device(sound.sampleRate);
-        SoundOutput output(m_set, device.backend());
+        ThreadedSoundPort output(m_set, device.outputs());
         QVERIFY(device.render(output, 256) == std::vector<float>(256, 0.0f));
         output.play(SoundId(index));
         // Twice its length: the second half must be silence, nothing loops.
@@ -194,7 +235,7 @@ private slots:
     void restartCutsOff() {
         const Sound &shot = m_set[0];
         Loopback device(shot.sampleRate);
-        SoundOutput output(m_set, device.backend());
+        ThreadedSoundPort output(m_set, device.outputs());
         output.play(SoundId(0));
         const auto first = device.render(output, 3000);
         QCOMPARE_LE(worstError(first, 0, shot), Exact);
@@ -209,8 +250,8 @@ private slots:
         // the mix against Explode plus Acerta played alone on a twin device.
         const Sound &boom = m_set[5];
         Loopback mixedDevice(11025), aloneDevice(11025);
-        SoundOutput mixed(m_set, mixedDevice.backend());
-        SoundOutput alone(m_set, aloneDevice.backend());
+        ThreadedSoundPort mixed(m_set, mixedDevice.outputs());
+        ThreadedSoundPort alone(m_set, aloneDevice.outputs());
         mixed.play(SoundId(1));
         mixed.play(SoundId(5));
         alone.play(SoundId(1));
@@ -231,7 +272,7 @@ private slots:
         const Sound &scream = m_set[2];
         const Sound &click = m_set[4];
         Loopback device(11025);
-        SoundOutput output(m_set, device.backend());
+        ThreadedSoundPort output(m_set, device.outputs());
         output.play(SoundId(2));
         const auto start = device.render(output, 1000);
         QCOMPARE_LE(worstError(start, 0, scream), Exact);
@@ -247,7 +288,7 @@ private slots:
 
     void indexOutsideTheSetIsIgnored() {
         Loopback device(11025);
-        SoundOutput output(m_set, device.backend());
+        ThreadedSoundPort output(m_set, device.outputs());
         for (int index : {-1, 6, 1000})
             output.play(SoundId(index));
         QVERIFY(device.render(output, 2000) == std::vector<float>(2000, 0.0f));
@@ -256,7 +297,7 @@ private slots:
     void silentWhileInactive() {
         const Sound &shot = m_set[0];
         Loopback device(shot.sampleRate);
-        SoundOutput output(m_set, device.backend());
+        ThreadedSoundPort output(m_set, device.outputs());
         output.setAudible(false);
         output.play(SoundId(0));
         QVERIFY(device.render(output, 2000) == std::vector<float>(2000, 0.0f));
@@ -282,14 +323,14 @@ private slots:
         QFETCH(int, holdMs);
         QFETCH(bool, heard);
         Loopback device(11025);
-        SoundOutput::Backend backend = device.backend();
+        OpenAlOutput::Options options = device.options();
         auto hold = std::make_shared<std::atomic<int>>(0); // how long the next look takes
-        backend.openAl.connected = [hold](ALCdevice *) {
+        options.connected = [hold](ALCdevice *) {
             if (const int ms = hold->exchange(0))
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             return true;
         };
-        SoundOutput output(m_set, backend);
+        ThreadedSoundPort output(m_set, {openAlOpener(options)});
         hold->store(holdMs);
         output.play(SoundId::Empty); // the worker looks at the output, and is held up
         QTest::qSleep(holdMs / 8);
@@ -299,8 +340,9 @@ private slots:
             // Both started in the same mix: the shot and the click together.
             float worst = 0;
             for (size_t i = 0; i < out.size(); ++i) {
-                const float want = (i < size_t(m_set[0].samples.size()) ? level(m_set[0], int(i)) : 0.0f) +
-                                   (i < size_t(m_set[4].samples.size()) ? level(m_set[4], int(i)) : 0.0f);
+                const float want =
+                    (i < size_t(m_set[0].samples.size()) ? level(m_set[0], int(i)) : 0.0f) +
+                    (i < size_t(m_set[4].samples.size()) ? level(m_set[4], int(i)) : 0.0f);
                 worst = std::max(worst, std::abs(out[i] - want));
             }
             QCOMPARE_LE(worst, Exact);
@@ -309,6 +351,72 @@ private slots:
         }
         output.play(SoundId::Empty); // a fresh request plays
         QCOMPARE_LE(worstError(device.render(output, 4000), 0, m_set[4]), Exact);
+    }
+
+    // The list is walked in order and the first output that opens plays; an
+    // opener's Error passes to the next, but one of memory ends the walk; when
+    // none opens, the last one's Error is what start-up shows.
+    void walksTheListInOrder_data() {
+        QTest::addColumn<int>("firstCause"); // -1: the first opens
+        QTest::addColumn<int>("secondCause");
+        QTest::addColumn<QString>("playing"); // empty: none, and `thrown` is thrown
+        QTest::addColumn<int>("secondCalls");
+        QTest::addColumn<QString>("thrown");
+        const int none = -1, noOutput = int(ErrorCause::NoSoundOutput),
+                  memory = int(ErrorCause::OutOfMemory),
+                  failed = int(ErrorCause::SoundOutputFailed);
+        QTest::newRow("the first opens") << none << none << "first" << 0 << "";
+        QTest::newRow("the first refused, the second opens")
+            << noOutput << none << "second" << 1 << "";
+        QTest::newRow("memory ends the walk") << memory << none << "" << 0 << "first refused";
+        QTest::newRow("none opens: the last one's error")
+            << noOutput << failed << "" << 1 << "second refused";
+    }
+    void walksTheListInOrder() {
+        QFETCH(int, firstCause);
+        QFETCH(int, secondCause);
+        QFETCH(QString, playing);
+        QFETCH(int, secondCalls);
+        QFETCH(QString, thrown);
+        const auto error = [](int cause, const char *message) -> std::optional<Error> {
+            if (cause < 0)
+                return std::nullopt;
+            return Error(ErrorCause(cause), message);
+        };
+        auto firstCalls = std::make_shared<int>(0), second = std::make_shared<int>(0);
+        const Outputs outputs{fakeOpener("first", error(firstCause, "first refused"), firstCalls),
+                              fakeOpener("second", error(secondCause, "second refused"), second)};
+        try {
+            ThreadedSoundPort port(m_set, outputs);
+            QCOMPARE(SoundPortProbe::status(port).deviceName, playing);
+        } catch (const Error &failed) {
+            QVERIFY2(playing.isEmpty(), failed.what());
+            QCOMPARE(messageOf(failed), thrown);
+        }
+        QCOMPARE(*firstCalls, 1);
+        QCOMPARE(*second, secondCalls);
+    }
+
+    // A sound the output refuses reaches the game as nothing at all: play()
+    // returns, the other sounds start, and the error waits for the front end,
+    // which takes it once.
+    void refusedSoundIsKeptForTheFrontEnd() {
+        auto started = std::make_shared<std::vector<int>>();
+        ThreadedSoundPort port(m_set, {fakeOpener("fake", std::nullopt, std::make_shared<int>(0),
+                                                  started, int(SoundId::Hit))});
+        QVERIFY(!port.takeError());
+        port.play(SoundId::Hit);
+        port.play(SoundId::Explode);
+        QVERIFY(SoundPortProbe::settle(port));
+        const std::optional<Error> error = port.takeError();
+        QVERIFY(error);
+        QCOMPARE(messageOf(*error), QStringLiteral("cannot start sound 1"));
+        QCOMPARE(error->cause(), ErrorCause::SoundOutputFailed);
+        QVERIFY(!port.takeError());
+        port.play(SoundId::Shot);
+        QVERIFY(SoundPortProbe::settle(port));
+        QVERIFY(!port.takeError());
+        QCOMPARE(*started, (std::vector<int>{int(SoundId::Explode), int(SoundId::Shot)}));
     }
 
     void startupFailures_data() {
@@ -325,11 +433,11 @@ private slots:
         SoundSet set = m_set;
         if (badIndex >= 0)
             set[size_t(badIndex)].sampleRate = 0; // OpenAL refuses a buffer at 0 Hz
-        SoundOutput::Backend backend = Loopback(11025).backend();
+        OpenAlOutput::Options options = Loopback(11025).options();
         if (!device)
-            backend.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
+            options.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
         try {
-            SoundOutput output(set, backend);
+            ThreadedSoundPort output(set, {openAlOpener(options)});
             QFAIL("the output opened");
         } catch (const Error &error) {
             QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
@@ -337,7 +445,7 @@ private slots:
         }
         // Whatever was made before the failure is gone: a fresh output still works.
         Loopback fresh(11025);
-        SoundOutput output(m_set, fresh.backend());
+        ThreadedSoundPort output(m_set, fresh.outputs());
         output.play(SoundId(4));
         QCOMPARE_LE(worstError(fresh.render(output, 4000), 0, m_set[4]), Exact);
     }
@@ -359,32 +467,33 @@ private slots:
         const Sound &click = m_set[4];
         FakeServer server(11025);
         const Loopback &device = server.loopback();
-        SoundOutput output(m_set, server.backend());
+        ThreadedSoundPort output(m_set, server.outputs());
         output.play(SoundId(4));
         QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
 
         server.setOpen(mode);
         server.lose(device.device());
         const int opensBefore = server.opens();
-        qint64 slowest = slowestPlay(output, 0, 1); // finds the loss
-        QVERIFY(server.waitForOpens(opensBefore + 1));   // the worker is opening (or blocked)
+        qint64 slowest = slowestPlay(output, 0, 1);    // finds the loss
+        QVERIFY(server.waitForOpens(opensBefore + 1)); // the worker is opening (or blocked)
         slowest = std::max(slowest, slowestPlay(output, 0, 20));
         QCOMPARE_LT(slowest, ReturnsAtOnceNs);
-        QVERIFY(!SoundOutputProbe::isOpen(output) || mode == FakeServer::Open::Succeed);
+        QVERIFY(!SoundPortProbe::status(output).open || mode == FakeServer::Open::Succeed);
 
         // The server answers again.
         if (mode == FakeServer::Open::Null) {
-            QVERIFY(SoundOutputProbe::settle(output)); // every retry so far has failed
+            QVERIFY(SoundPortProbe::settle(output)); // every retry so far has failed
             server.setOpen(FakeServer::Open::Succeed);
             output.play(SoundId(0)); // tries again; plays nothing itself
         } else if (mode == FakeServer::Open::BlockUntilReleased) {
             server.release();
         }
-        QTRY_VERIFY(SoundOutputProbe::isOpen(output));
-        QCOMPARE(SoundOutputProbe::rebuildCount(output), 1);
+        QTRY_VERIFY(SoundPortProbe::status(output).open);
+        QCOMPARE(SoundPortProbe::status(output).rebuilds, 1);
         // Requests dropped while the output was away do not play late; those made
         // on the new output do.
-        QCOMPARE(silent(device.render(output, int(m_set[0].samples.size()) + 500)), !heardMeanwhile);
+        QCOMPARE(silent(device.render(output, int(m_set[0].samples.size()) + 500)),
+                 !heardMeanwhile);
         output.play(SoundId(4));
         QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
     }
@@ -395,12 +504,11 @@ private slots:
     void startupGivesUpOnAHungServer() {
         FakeServer server(11025);
         server.setOpen(FakeServer::Open::BlockUntilReleased);
-        SoundOutput::Backend backend = server.backend();
-        backend.startupWait = std::chrono::milliseconds(300);
         QElapsedTimer timer;
         timer.start();
         try {
-            SoundOutput output(m_set, backend);
+            ThreadedSoundPort output(m_set, server.outputs(),
+                                     {.startup = std::chrono::milliseconds(300)});
             QFAIL("the output opened");
         } catch (const Error &error) {
             QCOMPARE(kindOf(error), QStringLiteral("SoundError"));
@@ -410,18 +518,17 @@ private slots:
         }
         QCOMPARE_GE(timer.elapsed(), 300);
         QCOMPARE_LT(timer.elapsed(), 300 + 2000); // gave up, did not wait for the server
-        QCOMPARE(SoundOutputProbe::strandedWorkers(), 1);
+        QCOMPARE(SoundPortProbe::strandedWorkers(), 1);
         server.release();
-        QTRY_COMPARE(SoundOutputProbe::strandedWorkers(), 0);
+        QTRY_COMPARE(SoundPortProbe::strandedWorkers(), 0);
     }
 
     // Destroying the output while its worker is held up in the server returns
     // within the destructor's bound.
     void destructorLeavesAHungWorkerBehind() {
         FakeServer server(11025);
-        SoundOutput::Backend backend = server.backend();
-        backend.shutdownWait = std::chrono::milliseconds(200);
-        auto output = std::make_unique<SoundOutput>(m_set, backend);
+        auto output = std::make_unique<ThreadedSoundPort>(
+            m_set, server.outputs(), PortWaits{.shutdown = std::chrono::milliseconds(200)});
         server.setOpen(FakeServer::Open::BlockUntilReleased);
         server.lose(server.loopback().device());
         output->play(SoundId::Shot);
@@ -430,9 +537,9 @@ private slots:
         timer.start();
         output.reset();
         QCOMPARE_LT(timer.elapsed(), 200 + 2000);
-        QCOMPARE(SoundOutputProbe::strandedWorkers(), 1);
+        QCOMPARE(SoundPortProbe::strandedWorkers(), 1);
         server.release();
-        QTRY_COMPARE(SoundOutputProbe::strandedWorkers(), 0);
+        QTRY_COMPARE(SoundPortProbe::strandedWorkers(), 0);
     }
 
     // A failed open releases every buffer it made, also the one being filled:
@@ -443,7 +550,8 @@ private slots:
         SoundSet set = m_set;
         set[3].sampleRate = 0; // OpenAL refuses to fill a buffer at 0 Hz
         const QByteArray warnings = standardErrorOf([&] {
-            QVERIFY_THROWS_EXCEPTION(Error, (void)SoundOutput(set, Loopback(11025).backend()));
+            QVERIFY_THROWS_EXCEPTION(Error,
+                                     (void)ThreadedSoundPort(set, Loopback(11025).outputs()));
         });
         QVERIFY2(warnings.contains("Invalid sample rate 0"), warnings.constData());
         QVERIFY2(!warnings.contains(" Deleted "), warnings.constData());
@@ -452,46 +560,42 @@ private slots:
     // While all six sounds are silent the device is paused, and the next
     // request resumes it (OpenAL's null device, which mixes on a real clock).
     void pausedWhileSilent() {
-        SoundOutput output(m_set, SoundOutput::Backend::system());
-        QCOMPARE(SoundOutputProbe::deviceName(output), QStringLiteral("No Output"));
-        QTRY_VERIFY_WITH_TIMEOUT(SoundOutputProbe::isPaused(output), 2000); // silent from the start
-        QCOMPARE(SoundOutputProbe::pauseCount(output), 1);
+        ThreadedSoundPort output(m_set, systemOutputs());
+        QCOMPARE(SoundPortProbe::status(output).deviceName, QStringLiteral("No Output"));
+        QTRY_VERIFY_WITH_TIMEOUT(SoundPortProbe::status(output).paused,
+                                 2000); // silent from the start
+        QCOMPARE(SoundPortProbe::status(output).pauses, 1);
         output.play(SoundId(5)); // "Explode", 2298 ms
-        QVERIFY(SoundOutputProbe::settle(output));
-        QVERIFY(!SoundOutputProbe::isPaused(output));
+        QVERIFY(SoundPortProbe::settle(output));
+        QVERIFY(!SoundPortProbe::status(output).paused);
         QTest::qSleep(1000);
-        QVERIFY(!SoundOutputProbe::isPaused(output)); // not while it sounds (the source still plays)
-        QTRY_VERIFY_WITH_TIMEOUT(SoundOutputProbe::isPaused(output), 5000);
-        QCOMPARE(SoundOutputProbe::pauseCount(output), 2);
+        QVERIFY(
+            !SoundPortProbe::status(output).paused); // not while it sounds (the source still plays)
+        QTRY_VERIFY_WITH_TIMEOUT(SoundPortProbe::status(output).paused, 5000);
+        QCOMPARE(SoundPortProbe::status(output).pauses, 2);
     }
 
-    // The output opened ahead of the window goes to the first output on the
-    // system's backend, and to no other: a test's loopback output leaves it, a
-    // second system output opens a device of its own.
+    // The output opened ahead of the window goes to the first port made on the
+    // system's outputs, and to no other: a test's loopback port leaves it, a
+    // second system port opens a device of its own.
     void openedAhead() {
-        SoundOutput::openDefaultAhead();
-        QVERIFY(SoundOutputProbe::openedAheadWaiting());
+        ThreadedSoundPort::openDefaultAhead();
+        QVERIFY(SoundPortProbe::openedAheadWaiting());
         {
-            SoundOutput loopback(m_set, Loopback(m_set[0].sampleRate).backend());
-            QVERIFY(SoundOutputProbe::openedAheadWaiting());
+            ThreadedSoundPort loopback(m_set, Loopback(m_set[0].sampleRate).outputs());
+            QVERIFY(SoundPortProbe::openedAheadWaiting());
+            QVERIFY(!SoundPortProbe::status(loopback).openedAhead);
         }
-        // The system's backend, counting the devices it opens itself.
-        auto opened = std::make_shared<std::atomic<int>>(0);
-        SoundOutput::Backend system = SoundOutput::Backend::system();
-        system.openDevice = [opened, open = system.openDevice] {
-            ++*opened;
-            return open();
-        };
-        SoundOutput first(m_set, system);
-        QVERIFY(!SoundOutputProbe::openedAheadWaiting());
-        QCOMPARE(SoundOutputProbe::deviceName(first), QStringLiteral("No Output"));
-        QCOMPARE(opened->load(), 0); // it took the one opened ahead
-        SoundOutput second(m_set, system);
-        QCOMPARE(opened->load(), 1);
-        QCOMPARE(SoundOutputProbe::deviceName(second), QStringLiteral("No Output"));
+        ThreadedSoundPort first(m_set);
+        QVERIFY(!SoundPortProbe::openedAheadWaiting());
+        QCOMPARE(SoundPortProbe::status(first).deviceName, QStringLiteral("No Output"));
+        QVERIFY(SoundPortProbe::status(first).openedAhead);
+        ThreadedSoundPort second(m_set);
+        QVERIFY(!SoundPortProbe::status(second).openedAhead);
+        QCOMPARE(SoundPortProbe::status(second).deviceName, QStringLiteral("No Output"));
         first.play(SoundId::Explode);
-        QVERIFY(SoundOutputProbe::settle(first));
-        QVERIFY(!SoundOutputProbe::isPaused(first));
+        QVERIFY(SoundPortProbe::settle(first));
+        QVERIFY(!SoundPortProbe::status(first).paused);
     }
 
     // An output that fails to open while memory is short says so, not that there
@@ -526,10 +630,12 @@ private slots:
         QFETCH(bool, memory);
         QFETCH(QString, message);
         enum Outcome { AsExpected = 10, OtherCause, OtherMessage, Opened };
-        SoundOutput::Backend backend = Loopback(11025).backend();
-        backend.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
+        OpenAlOutput::Options options = Loopback(11025).options();
+        options.openDevice = [] { return static_cast<ALCdevice *>(nullptr); };
+        Outputs outputs{openAlOpener(options)};
         if (streamRefused)
-            backend.openStream = [] { return std::unique_ptr<Stream>(new RefusedStream); };
+            outputs.insert(outputs.begin(),
+                           streamOpener([] { return std::unique_ptr<Stream>(new RefusedStream); }));
         const int outcome = inChild([&] {
             // Threads' stacks larger than any the C library keeps for reuse, so
             // that a new thread needs a new mapping.
@@ -540,7 +646,7 @@ private slots:
             if (headroomMiB >= 0)
                 limitAddressSpace(rlim_t(headroomMiB) << 20);
             try {
-                SoundOutput output(m_set, backend);
+                ThreadedSoundPort output(m_set, outputs);
             } catch (const Error &error) {
                 return (error.cause() == ErrorCause::OutOfMemory) != memory ? OtherCause
                        : messageOf(error).contains(message)                  ? AsExpected
@@ -552,5 +658,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSoundOutput)
-#include "tst_soundoutput.moc"
+QTEST_GUILESS_MAIN(TestThreadedSoundPort)
+#include "tst_threadedsoundport.moc"

@@ -15,25 +15,24 @@ namespace morvane {
 // reads whenever a sound starts or the output goes silent (see Timing.h).
 class StreamOutput : public Output {
 public:
-    // `now` gives Clock's time in nanoseconds (the tests' own clock in tests).
-    StreamOutput(const SoundSet &set, std::unique_ptr<Stream> stream,
-                 std::function<int64_t()> now = {});
+    // Plays on `stream`, ready. `now` gives Clock's time in nanoseconds (the tests'
+    // own clock in tests).
+    explicit StreamOutput(std::unique_ptr<Stream> stream, std::function<int64_t()> now = {});
 
     QString name() const override;
+    // Makes the mix, then writes what the server asked for before: up to
+    // timing::QueuedFrames now (the stream is corked: it holds up nothing), the
+    // rest at the first wait.
+    void load(const SoundSet &set) override;
     bool connected() const override;
     void play(const std::vector<Request> &requests) override;
     void setAudible(bool audible) override;
-    void wait(std::optional<Clock::duration> timeout) override;
+    void wait(int wakeFd, std::optional<Clock::duration> timeout) override;
     std::optional<Clock::duration> rest() override;
     bool resting() const override { return m_stream->corked(); }
 
-    // Writes what the server asked for before the output was made: up to
-    // timing::QueuedFrames now, the rest at the first wait.
-    void fill();
-    // Where each voice last started, in stream frames (-1: never), and the mix.
+    // Where each voice last started, in stream frames (-1: never).
     int64_t startOf(int index) const;
-    const Mix &mix() const { return m_mix; }
-    Stream &stream() { return *m_stream; }
 
 private:
     void ask();
@@ -48,7 +47,7 @@ private:
     Mix m_mix;
     std::unique_ptr<Stream> m_stream;
     std::function<int64_t()> m_now;
-    std::vector<Request> m_waiting;   // requests waiting for the read position
+    std::vector<Request> m_waiting;       // requests waiting for the read position
     std::optional<bool> m_audibleWaiting; // an audible change waiting for it
     bool m_audible = true;
     // Read positions the server gave while playing: (frame, ns when answered).
@@ -61,11 +60,17 @@ private:
     };
     std::optional<Started> m_lastStart;
     std::vector<float> m_scratch;
-    bool m_restOwed = false; // fill() left part of the server's request for later
+    bool m_restOwed = false; // load() left part of the server's request for later
     // When the stream last played again (ns), and whether a request of the server's
     // waits for timing::QuietAfterPlay to pass.
     int64_t m_playedAt = 0;
     bool m_wantedOwed = false;
 };
+
+// Connects a stream to the sound server (`connect`: the game's own PulseStream),
+// never starting one, and plays on it once it is ready. Throws Error when there is
+// no server, when it keeps the stream waiting past Opening::giveUp, or, of
+// memory, when the stream was refused for want of it.
+Opener streamOpener(std::function<std::unique_ptr<Stream>()> connect = {});
 
 } // namespace morvane

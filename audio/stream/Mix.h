@@ -22,9 +22,8 @@ public:
     // source (1.19, measured): the stream plays as loud as OpenAL's own output.
     static constexpr float CentreGain = 0.595662f;
 
+    Mix() = default; // no voices: silence
     Mix(const SoundSet &set, int rate);
-
-    int rate() const { return m_rate; }
 
     // Sound `voice` starts at `frame` (a restart cuts the earlier start off there).
     void start(int voice, int64_t frame);
@@ -45,7 +44,6 @@ public:
     void forget(int64_t frame);
 
 private:
-    int m_rate;
     std::array<std::vector<float>, kSoundCount> m_samples;
     std::array<std::vector<int64_t>, kSoundCount> m_starts; // sorted
     std::vector<std::pair<int64_t, float>> m_gains;         // (from frame, gain), sorted

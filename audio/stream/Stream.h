@@ -1,6 +1,7 @@
 #pragma once
 
-#include <chrono>
+#include "Timing.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,8 +19,8 @@ public:
     virtual State state() const = 0;
     // Waits for the server, the watched descriptor or `timeout` (none: for ever),
     // then handles what came, calling back from here.
-    virtual void iterate(std::optional<std::chrono::nanoseconds> timeout) = 0;
-    // Ends iterate() also when `fd` becomes readable.
+    virtual void iterate(std::optional<timing::Clock::duration> timeout) = 0;
+    // Ends iterate() also when `fd` becomes readable; the first descriptor stays.
     virtual void watch(int fd) = 0;
 
     // Called with the number of frames the server asks for, to be written at written().

@@ -27,7 +27,7 @@ public:
     PulseStream &operator=(const PulseStream &) = delete;
 
     State state() const override { return m_state; }
-    void iterate(std::optional<std::chrono::nanoseconds> timeout) override;
+    void iterate(std::optional<timing::Clock::duration> timeout) override;
     void watch(int fd) override;
     void onWanted(std::function<void(int64_t)> wanted) override { m_wanted = std::move(wanted); }
     int64_t writable() const override;

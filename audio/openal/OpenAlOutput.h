@@ -21,6 +21,9 @@ namespace morvane {
 class OpenAlOutput : public Output {
 public:
     struct Options {
+        // Opens the device; empty: OpenAL's default (alcOpenDevice), which may block
+        // for as long as the sound server makes it.
+        std::function<ALCdevice *()> openDevice;
         std::vector<ALCint> contextAttributes; // zero-terminated here
         // Whether the device still plays; empty: ALC_CONNECTED (ALC_EXT_disconnect).
         std::function<bool(ALCdevice *)> connected;
@@ -28,20 +31,20 @@ public:
         bool pauseWhileSilent = true;
     };
 
-    // Takes `device` (and `context`, when made already). Throws Error, with its cause,
-    // when the device is null or refuses a context or a buffer, having released
-    // what it made, the device with it.
-    OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,
-                 const Options &options, int wakeFd);
+    // Takes `device` and makes its context. Throws Error, with its cause, when the
+    // device is null or refuses a context, having closed it.
+    OpenAlOutput(ALCdevice *device, const Options &options);
     ~OpenAlOutput() override;
     OpenAlOutput(const OpenAlOutput &) = delete;
     OpenAlOutput &operator=(const OpenAlOutput &) = delete;
 
     QString name() const override;
+    // Makes the context current on this thread (only: outputs on other threads,
+    // as tests run two, never see it) and a buffer and a source a sound.
+    void load(const SoundSet &set) override;
     bool connected() const override;
     void play(const std::vector<Request> &requests) override;
     void setAudible(bool audible) override;
-    void wait(std::optional<Clock::duration> timeout) override;
     std::optional<Clock::duration> rest() override;
     bool resting() const override { return m_paused; }
 
@@ -49,9 +52,8 @@ private:
     void release();
     void settleAfterResume();
 
-    const SoundSet &m_set;
+    const SoundSet *m_set = nullptr;
     const Options m_options;
-    const int m_wakeFd;
     ALCdevice *m_device = nullptr;
     ALCcontext *m_context = nullptr;
     std::array<ALuint, kSoundCount> m_buffers{};
@@ -63,7 +65,11 @@ private:
     bool m_paused = false;
 };
 
-// A SoundError naming OpenAL's error for `what` on `sound`, when there is one.
+// Throws an Error naming OpenAL's error for `what` (a text of ours, marked for
+// translation) on `sound`, when there is one.
 void checkAl(const char *what, const Sound &sound);
+
+// Opens OpenAL's device (Options::openDevice) and plays on it.
+Opener openAlOpener(OpenAlOutput::Options options = {});
 
 } // namespace morvane

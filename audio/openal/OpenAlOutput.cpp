@@ -1,35 +1,30 @@
 #include "OpenAlOutput.h"
 
 #include "Error.h"
+#include "OwnTexts.h"
 #include "Timing.h"
 
-#include <algorithm>
 #include <cstring>
-#include <poll.h>
 #include <thread>
 
 namespace morvane {
 
 namespace {
 
-[[noreturn]] void fail(const QString &message, ErrorCause cause = ErrorCause::SoundOutputFailed) {
-    throw Error(cause, message.toStdString());
-}
-
 QString alErrorName(ALenum error) {
     switch (error) {
     case AL_INVALID_NAME:
-        return QStringLiteral("invalid name");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid name"));
     case AL_INVALID_ENUM:
-        return QStringLiteral("invalid enum");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid enum"));
     case AL_INVALID_VALUE:
-        return QStringLiteral("invalid value");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid value"));
     case AL_INVALID_OPERATION:
-        return QStringLiteral("invalid operation");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "invalid operation"));
     case AL_OUT_OF_MEMORY:
-        return QStringLiteral("out of memory");
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "out of memory"));
     default:
-        return QStringLiteral("error 0x%1").arg(error, 0, 16);
+        return ownText(QT_TRANSLATE_NOOP("Morvane", "error 0x%1")).arg(error, 0, 16);
     }
 }
 
@@ -38,40 +33,63 @@ QString alErrorName(ALenum error) {
 void checkAl(const char *what, const Sound &sound) {
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR)
-        fail(QStringLiteral("cannot %1 for sound \"%2\" (OpenAL: %3)")
-                 .arg(QLatin1String(what), QLatin1String(sound.name), alErrorName(error)));
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "cannot %1 for sound \"%2\" (OpenAL: %3)"))
+                 .arg(ownText(what), QLatin1String(sound.name), alErrorName(error)));
 }
 
-OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *context,
-                           const Options &options, int wakeFd)
-    : m_set(set), m_options(options), m_wakeFd(wakeFd), m_device(device), m_context(context) {
+Opener openAlOpener(OpenAlOutput::Options options) {
+    return [options](const Opening &) -> std::unique_ptr<Output> {
+        ALCdevice *device = options.openDevice ? options.openDevice() : alcOpenDevice(nullptr);
+        return std::make_unique<OpenAlOutput>(device, options);
+    };
+}
+
+OpenAlOutput::OpenAlOutput(ALCdevice *device, const Options &options)
+    : m_options(options), m_device(device) {
     if (!m_device)
-        fail(QStringLiteral("no usable sound device: OpenAL could not open the default "
-                            "sound output"),
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "no usable sound device: OpenAL could not "
+                                                  "open the default sound output")),
              ErrorCause::NoSoundOutput);
+    // Opening the device connects to the server; making the context creates its
+    // stream. Each takes about half of the time, and both may be done ahead.
+    std::vector<ALCint> attributes = options.contextAttributes;
+    attributes.push_back(0);
+    m_context = alcCreateContext(m_device, attributes.size() > 1 ? attributes.data() : nullptr);
+    if (!m_context) {
+        const QString name = QString::fromUtf8(alcGetString(m_device, ALC_DEVICE_SPECIFIER));
+        release();
+        fail(ownText(QT_TRANSLATE_NOOP("Morvane", "cannot start the sound output on \"%1\"")).arg(name));
+    }
+    m_canPause =
+        options.pauseWhileSilent && alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device");
+    // OpenAL Soft 1.19's ALSA output leaves its device running while paused, so it
+    // runs dry; on resume the mixer writes a period or two before it is told, and
+    // the recovery then drops them: the start of the sound that woke it, wherever
+    // ALSA reports the underrun late (its PulseAudio plugin does).
+    const char *name = alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
+    m_settleOnResume = m_canPause && name && std::strncmp(name, "ALSA", 4) == 0 &&
+                       alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock");
+}
+
+void OpenAlOutput::load(const SoundSet &set) {
+    m_set = &set;
     try {
-        if (!m_context) {
-            std::vector<ALCint> attributes = options.contextAttributes;
-            attributes.push_back(0);
-            m_context = alcCreateContext(m_device, attributes.data());
-        }
-        // Current on this thread only, so that outputs on other threads (tests run
-        // two) never see it.
-        if (!m_context || !alcSetThreadContext(m_context))
-            fail(QStringLiteral("cannot start the sound output on \"%1\"")
+        if (!alcSetThreadContext(m_context))
+            fail(ownText(QT_TRANSLATE_NOOP("Morvane", "cannot start the sound output on \"%1\""))
                      .arg(QString::fromUtf8(alcGetString(m_device, ALC_DEVICE_SPECIFIER))));
         alGetError();
         for (int i = 0; i < kSoundCount; ++i) {
             const Sound &sound = set[size_t(i)];
             alGenBuffers(1, &m_buffers[size_t(i)]);
-            checkAl("make the playback buffer", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "make the playback buffer"), sound);
             ++m_bufferCount; // from here on release() deletes it, also when filling fails
             alBufferData(m_buffers[size_t(i)], AL_FORMAT_MONO8, sound.samples.data(),
                          ALsizei(sound.samples.size()), sound.sampleRate);
-            checkAl("fill the playback buffer", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "fill the playback buffer"), sound);
             alGenSources(1, &m_sources[size_t(i)]);
             if (alGetError() != AL_NO_ERROR)
-                fail(QStringLiteral("cannot make the playback voice for sound \"%1\"")
+                fail(ownText(QT_TRANSLATE_NOOP("Morvane",
+                                               "cannot make the playback voice for sound \"%1\""))
                          .arg(QLatin1String(sound.name)));
             ++m_sourceCount;
             // Centred, at the sound's own level: the listener's position and the
@@ -81,20 +99,12 @@ OpenAlOutput::OpenAlOutput(const SoundSet &set, ALCdevice *device, ALCcontext *c
             alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
             alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
             alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
-            checkAl("set up the playback voice", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "set up the playback voice"), sound);
         }
     } catch (const Error &) {
         release();
         throw;
     }
-    m_canPause = options.pauseWhileSilent && alcIsExtensionPresent(m_device, "ALC_SOFT_pause_device");
-    // OpenAL Soft 1.19's ALSA output leaves its device running while paused, so it
-    // runs dry; on resume the mixer writes a period or two before it is told, and
-    // the recovery then drops them: the start of the sound that woke it, wherever
-    // ALSA reports the underrun late (its PulseAudio plugin does).
-    const char *name = alcGetString(m_device, ALC_ALL_DEVICES_SPECIFIER);
-    m_settleOnResume = m_canPause && name && std::strncmp(name, "ALSA", 4) == 0 &&
-                       alcIsExtensionPresent(m_device, "ALC_SOFT_device_clock");
 }
 
 OpenAlOutput::~OpenAlOutput() {
@@ -145,15 +155,15 @@ void OpenAlOutput::play(const std::vector<Request> &requests) {
     std::optional<Error> refused;
     for (const Request &request : requests) {
         const ALuint source = m_sources[size_t(request.index)];
-        const Sound &sound = m_set[size_t(request.index)];
+        const Sound &sound = (*m_set)[size_t(request.index)];
         try {
             // A source played again restarts: the earlier start is cut off.
             alSourceStop(source);
-            checkAl("stop the sound", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "stop the sound"), sound);
             alSourceRewind(source);
-            checkAl("rewind the sound", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "rewind the sound"), sound);
             alSourcePlay(source);
-            checkAl("start the sound", sound);
+            checkAl(QT_TRANSLATE_NOOP("Morvane", "start the sound"), sound);
         } catch (const Error &error) {
             if (!refused)
                 refused = error;
@@ -180,20 +190,11 @@ void OpenAlOutput::settleAfterResume() {
     const auto until = mixed() + period * (timing::OpenAlPeriods / 2 + 1);
     const auto giveUp = Clock::now() + timing::ResumeSettleLimit;
     while (mixed() < until && Clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(timing::ResumeSettleRecheck);
 }
 
 void OpenAlOutput::setAudible(bool audible) {
     alListenerf(AL_GAIN, audible ? 1.0f : 0.0f);
-}
-
-void OpenAlOutput::wait(std::optional<Clock::duration> timeout) {
-    pollfd wake{m_wakeFd, POLLIN, 0};
-    int ms = -1;
-    if (timeout)
-        ms = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(),
-                                     0, 60'000));
-    ::poll(&wake, 1, ms);
 }
 
 std::optional<Output::Clock::duration> OpenAlOutput::rest() {

@@ -28,7 +28,7 @@ std::vector<float> resampledTo(const Sound &sound, int rate) {
     return out;
 }
 
-Mix::Mix(const SoundSet &set, int rate) : m_rate(rate) {
+Mix::Mix(const SoundSet &set, int rate) {
     for (size_t i = 0; i < set.size(); ++i)
         m_samples[i] = resampledTo(set[i], rate);
 }

@@ -1,5 +1,7 @@
 #include "OwnTexts.h"
 
+#include "Error.h"
+
 #include <QLocale>
 #include <QTranslator>
 
@@ -16,9 +18,14 @@ QString ownText(const char *source) {
         }
         return loaded;
     }();
-    const QString translated =
-        translator ? translator->translate("Morvane", source) : QString();
+    const QString translated = translator ? translator->translate("Morvane", source) : QString();
     return translated.isEmpty() ? QString::fromUtf8(source) : translated;
 }
+
+namespace {
+// The core's errors (the pictures' and sounds' loaders) in the same language.
+const bool coreTranslated =
+    (ownTextTranslator = [](const char *source) { return ownText(source).toStdString(); }, true);
+} // namespace
 
 } // namespace morvane

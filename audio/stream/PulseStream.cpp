@@ -28,22 +28,16 @@ pa_proplist *gameProperties() {
     return properties;
 }
 
-// While it plays the stream keeps QueuedFrames queued and the sink takes
-// RequestFrames at a time (with early requests, that is the sink's latency). A
-// stream's request holds the sink at its latency even while corked, so that the
-// server would wake 200 times a second on the title screen: relaxed (corked for a
-// while) the stream asks for IdleFrames at a time instead, and the sink sleeps (or
-// is suspended) as with no stream at all. The silence it is owed then stays queued
-// once it plays again, until the server has read it: the next sounds are written
-// over it.
-constexpr int64_t IdleFrames = 2 * timing::StreamRate;
-
+// A stream's request holds the sink at its latency even while corked: relaxed
+// (corked for a while) the stream asks for timing::IdleFrames at a time instead.
 pa_buffer_attr bufferAttributes(bool playing) {
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t((playing ? timing::QueuedFrames : IdleFrames) * FrameBytes);
+    attributes.tlength =
+        uint32_t((playing ? timing::QueuedFrames : timing::IdleFrames) * FrameBytes);
     attributes.prebuf = 0; // plays at once, and never stops on an empty queue
-    attributes.minreq = uint32_t((playing ? timing::RequestFrames : IdleFrames) * FrameBytes);
+    attributes.minreq =
+        uint32_t((playing ? timing::RequestFrames : timing::IdleFrames) * FrameBytes);
     attributes.fragsize = uint32_t(-1);
     return attributes;
 }
@@ -71,10 +65,7 @@ struct Dump {
     __attribute__((format(printf, 2, 3))) void note(const char *format, ...) {
         if (!log)
             return;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-        std::fprintf(log, "%lld ", (long long)ns);
+        std::fprintf(log, "%lld ", (long long)timing::nowNs());
         va_list args;
         va_start(args, format);
         std::vfprintf(log, format, args);
@@ -189,11 +180,11 @@ void PulseStream::streamChanged(pa_stream *stream, void *self) {
     }
 }
 
-void PulseStream::iterate(std::optional<std::chrono::nanoseconds> timeout) {
+void PulseStream::iterate(std::optional<timing::Clock::duration> timeout) {
     const int usec =
         timeout ? int(std::clamp<int64_t>(
                       std::chrono::duration_cast<std::chrono::microseconds>(*timeout).count(), 0,
-                      60'000'000))
+                      std::chrono::microseconds(timing::LongestWait).count()))
                 : -1;
     if (pa_mainloop_prepare(m_loop, usec) < 0)
         return;
