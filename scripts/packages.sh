@@ -8,8 +8,7 @@
 # Qt's lrelease builds the translations. On X11 frames reach the window through xcb
 # (libxcb1-dev).
 BUILD_PACKAGES=(g++ cmake ninja-build pkgconf qt6-base-dev qt6-l10n-tools libopenal-dev
-                libpulse-dev libpipewire-0.3-dev libasound2 fonts-liberation2 fonts-dejavu-core
-                fontconfig
+                libpulse-dev libpipewire-0.3-dev libasound2 fonts-liberation2 fonts-dejavu-core fontconfig
                 libxcb1-dev)
 # The tests' desktop (Xvfb, openbox, xdotool, xprop and xwininfo, ImageMagick),
 # sound servers (PulseAudio; PipeWire with its PulseAudio service, WirePlumber and
@@ -32,6 +31,18 @@ TEST_PACKAGES=(xvfb openbox xdotool x11-utils python3-xlib imagemagick pulseaudi
 # the package tools, and debootstrap for a clean Debian 12 to install on.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db librsvg2-bin build-essential debhelper dpkg-dev
                     lintian debootstrap)
+
+# The browser build: Debian's emscripten (Node runs its tools, and serves the page
+# for ./run web). The browser tests: Debian's Chromium, driven by playwright-core
+# from npm (package-lock.json; ensure_npm).
+WEB_PACKAGES=(cmake ninja-build emscripten nodejs)
+WEB_TEST_PACKAGES=(chromium)
+
+# npm, unless Node came with its own (as NodeSource's does, which Debian's npm
+# package would conflict with).
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
 
 ensure_packages() {
     local missing=()

@@ -6,6 +6,8 @@
 # Wayland support and carry the launcher entry's summary, and its files are files.table's "deb" rows under
 # /usr, each clean by its validator. Leaves the package in OUT_DIR for
 # deb_install.sh.
+# The copy leaves out what a checkout holds beside the sources: the build folders
+# and the browser tests' node_modules (npm ci).
 # usage: deb_build.sh SOURCE_DIR OUT_DIR
 SOURCE=$1 OUT=$2
 . "$SOURCE/testbed/desktop.sh"
@@ -13,7 +15,7 @@ SOURCE=$1 OUT=$2
 
 rm -rf "$OUT"
 mkdir -p "$WORK/src/morvane" "$OUT"
-tar -C "$SOURCE" --exclude=./.git --exclude=./build --exclude='./build-*' \
+tar -C "$SOURCE" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./node_modules \
     --exclude='./obj-*' -cf - . | tar -C "$WORK/src/morvane" -xf -
 T0=$(date +%s.%N)
 (cd "$WORK/src/morvane" && DEB_BUILD_OPTIONS=parallel=2 dpkg-buildpackage -us -uc) \
