@@ -6,12 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
 #include <utility>
 
 namespace morvane {
@@ -40,48 +34,6 @@ pa_buffer_attr bufferAttributes(bool playing) {
         uint32_t((playing ? timing::RequestFrames : timing::IdleFrames) * FrameBytes);
     attributes.fragsize = uint32_t(-1);
     return attributes;
-}
-
-// MORVANE_STREAM_DUMP=PREFIX: what the stream hands the server, for finding where
-// a sound's start goes missing. PREFIX.raw holds every frame as last written (float
-// stereo at its stream frame), PREFIX.log one line an event, with the time (ns).
-struct Dump {
-    int raw = -1;
-    FILE *log = nullptr;
-    Dump() {
-        const char *prefix = std::getenv("MORVANE_STREAM_DUMP");
-        if (!prefix || !*prefix)
-            return;
-        raw = ::open((std::string(prefix) + ".raw").c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        log = std::fopen((std::string(prefix) + ".log").c_str(), "we");
-    }
-    ~Dump() {
-        if (raw >= 0)
-            ::close(raw);
-        if (log)
-            std::fclose(log);
-    }
-    __attribute__((format(printf, 2, 3))) void note(const char *format, ...) {
-        if (!log)
-            return;
-        std::fprintf(log, "%lld ", (long long)timing::nowNs());
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(log, format, args);
-        va_end(args);
-        std::fputc('\n', log);
-        std::fflush(log);
-    }
-    void frames(int64_t from, const float *samples, int64_t count) {
-        if (raw >= 0)
-            (void)!::pwrite(raw, samples, size_t(count) * FrameBytes, off_t(from) * FrameBytes);
-    }
-};
-
-Dump &dump() {
-    static Dump d;
-    return d;
 }
 
 void drop(pa_operation *operation) {
@@ -211,7 +163,6 @@ int64_t PulseStream::writable() const {
 
 void PulseStream::writeRequested(pa_stream *, size_t bytes, void *self) {
     auto *me = static_cast<PulseStream *>(self);
-    dump().note("wanted %lld", (long long)(bytes / FrameBytes));
     if (me->m_wanted && bytes >= size_t(FrameBytes))
         me->m_wanted(int64_t(bytes / FrameBytes));
 }
@@ -223,8 +174,6 @@ void PulseStream::write(int64_t from, const float *samples, int64_t frames) {
     pa_stream_write(m_stream, samples, size_t(frames) * FrameBytes, nullptr, from * FrameBytes,
                     PA_SEEK_ABSOLUTE);
     m_written = from + frames;
-    dump().note("write %lld %lld", (long long)from, (long long)frames);
-    dump().frames(from, samples, frames);
 }
 
 bool PulseStream::askReadPosition(std::function<void(std::optional<int64_t>)> done) {
@@ -244,11 +193,6 @@ void PulseStream::timingDone(pa_stream *stream, int success, void *self) {
     const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
     if (timing && !timing->read_index_corrupt)
         read = timing->read_index / FrameBytes;
-    if (timing)
-        dump().note("answer %lld write %lld playing %d since_underrun %lld sink_usec %lld",
-                    read ? (long long)*read : -1LL, (long long)(timing->write_index / FrameBytes),
-                    timing->playing, (long long)(timing->since_underrun / FrameBytes),
-                    (long long)timing->sink_usec);
     if (auto done = std::exchange(me->m_asked, nullptr))
         done(read);
 }
@@ -264,7 +208,6 @@ void PulseStream::setCorked(bool corked) {
         m_relaxed = false;
     }
     drop(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
-    dump().note("cork %d", corked ? 1 : 0);
     m_corked = corked;
 }
 
@@ -274,7 +217,6 @@ void PulseStream::relax() {
     const pa_buffer_attr attributes = bufferAttributes(false);
     drop(pa_stream_set_buffer_attr(m_stream, &attributes, nullptr, nullptr));
     m_relaxed = true;
-    dump().note("relax");
 }
 
 } // namespace morvane
