@@ -85,7 +85,7 @@ private:
 };
 
 // The server's side: reading, the clock, answers.
-class FakeServer {
+class FakeStreamServer {
 public:
     std::shared_ptr<FakeStream::Server> s = std::make_shared<FakeStream::Server>();
 

@@ -146,7 +146,7 @@ private slots:
         QFETCH(int64_t, mutedFrom);
         QFETCH(int, questions);
 
-        FakeServer server;
+        FakeStreamServer server;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
         QCOMPARE(server.s->written, timing::QueuedFrames);
@@ -229,7 +229,7 @@ private slots:
         QFETCH(int64_t, phase);
         QFETCH(int64_t, apart);
 
-        FakeServer server;
+        FakeStreamServer server;
         server.s->cycle = cycle;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
@@ -271,7 +271,7 @@ private slots:
     // the start, but the server gets all it asked for (it asks for nothing more
     // until then).
     void writesTheRequestAtConnectionInTwoParts() {
-        FakeServer server;
+        FakeStreamServer server;
         server.s->askedAtConnection = 2 * timing::StreamRate;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
@@ -285,7 +285,7 @@ private slots:
     // Silent again: the stream corks once the last sound's end is written, and
     // relaxes (asks for long blocks) a while later.
     void corksWhenSilent() {
-        FakeServer server;
+        FakeStreamServer server;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
         output.play({{4, server.now()}}); // Vazio: 13800 frames
@@ -312,7 +312,7 @@ private slots:
     // more, and a recording of its monitor loses the sound's start); the wait
     // comes back for them in time, and what the server reads is the mix throughout.
     void holdsTheServersRequestsJustAfterPlaying() {
-        FakeServer server;
+        FakeStreamServer server;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
         output.wait(-1, std::chrono::milliseconds(0)); // the rest of the connection's request

@@ -113,14 +113,14 @@ bool silent(const std::vector<float> &out) {
 // long as the test holds it, which is far longer than this.
 constexpr qint64 ReturnsAtOnceNs = 50'000'000;
 
-// A sound server as the worker sees it: its device can be reported lost, and
-// each open returns null, blocks until released, or succeeds on a loopback
-// device, as the test says.
-class FakeServer {
+// OpenAL's devices as the worker sees them behind a sound server: a device can be
+// reported lost, and each open returns null, blocks until released, or succeeds on
+// a loopback device, as the test says.
+class FakeOpenAlDevices {
 public:
     enum class Open { Null, BlockUntilReleased, Succeed };
 
-    explicit FakeServer(int rate) : m_loopback(rate) {}
+    explicit FakeOpenAlDevices(int rate) : m_loopback(rate) {}
     const Loopback &loopback() const { return m_loopback; }
 
     Outputs outputs() {
@@ -456,38 +456,38 @@ private slots:
     void lossNeverHoldsUpTheCaller_data() {
         QTest::addColumn<int>("open");
         QTest::addColumn<bool>("heardMeanwhile");
-        QTest::newRow("open returns null") << int(FakeServer::Open::Null) << false;
+        QTest::newRow("open returns null") << int(FakeOpenAlDevices::Open::Null) << false;
         QTest::newRow("open blocks until released")
-            << int(FakeServer::Open::BlockUntilReleased) << false;
-        QTest::newRow("open succeeds") << int(FakeServer::Open::Succeed) << true;
+            << int(FakeOpenAlDevices::Open::BlockUntilReleased) << false;
+        QTest::newRow("open succeeds") << int(FakeOpenAlDevices::Open::Succeed) << true;
     }
     void lossNeverHoldsUpTheCaller() {
         QFETCH(int, open);
         QFETCH(bool, heardMeanwhile);
-        const auto mode = FakeServer::Open(open);
+        const auto mode = FakeOpenAlDevices::Open(open);
         const Sound &click = m_set[4];
-        FakeServer server(11025);
-        const Loopback &device = server.loopback();
-        ThreadedSoundPort output(m_set, server.outputs());
+        FakeOpenAlDevices devices(11025);
+        const Loopback &device = devices.loopback();
+        ThreadedSoundPort output(m_set, devices.outputs());
         output.play(SoundId(4));
         QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
 
-        server.setOpen(mode);
-        server.lose(device.device());
-        const int opensBefore = server.opens();
+        devices.setOpen(mode);
+        devices.lose(device.device());
+        const int opensBefore = devices.opens();
         qint64 slowest = slowestPlay(output, 0, 1);    // finds the loss
-        QVERIFY(server.waitForOpens(opensBefore + 1)); // the worker is opening (or blocked)
+        QVERIFY(devices.waitForOpens(opensBefore + 1)); // the worker is opening (or blocked)
         slowest = std::max(slowest, slowestPlay(output, 0, 20));
         QCOMPARE_LT(slowest, ReturnsAtOnceNs);
-        QVERIFY(!SoundPortProbe::status(output).open || mode == FakeServer::Open::Succeed);
+        QVERIFY(!SoundPortProbe::status(output).open || mode == FakeOpenAlDevices::Open::Succeed);
 
         // The server answers again.
-        if (mode == FakeServer::Open::Null) {
+        if (mode == FakeOpenAlDevices::Open::Null) {
             QVERIFY(SoundPortProbe::settle(output)); // every retry so far has failed
-            server.setOpen(FakeServer::Open::Succeed);
+            devices.setOpen(FakeOpenAlDevices::Open::Succeed);
             output.play(SoundId(0)); // tries again; plays nothing itself
-        } else if (mode == FakeServer::Open::BlockUntilReleased) {
-            server.release();
+        } else if (mode == FakeOpenAlDevices::Open::BlockUntilReleased) {
+            devices.release();
         }
         QTRY_VERIFY(SoundPortProbe::status(output).open);
         QCOMPARE(SoundPortProbe::status(output).rebuilds, 1);
@@ -503,12 +503,12 @@ private slots:
     // an error that names the cause; the worker left in the server ends by
     // itself, closing what it opened, once the server answers.
     void startupGivesUpOnAHungServer() {
-        FakeServer server(11025);
-        server.setOpen(FakeServer::Open::BlockUntilReleased);
+        FakeOpenAlDevices devices(11025);
+        devices.setOpen(FakeOpenAlDevices::Open::BlockUntilReleased);
         QElapsedTimer timer;
         timer.start();
         try {
-            ThreadedSoundPort output(m_set, server.outputs(),
+            ThreadedSoundPort output(m_set, devices.outputs(),
                                      {.startup = std::chrono::milliseconds(300)});
             QFAIL("the output opened");
         } catch (const Error &error) {
@@ -520,26 +520,26 @@ private slots:
         QCOMPARE_GE(timer.elapsed(), 300);
         QCOMPARE_LT(timer.elapsed(), 300 + 2000); // gave up, did not wait for the server
         QCOMPARE(SoundPortProbe::strandedWorkers(), 1);
-        server.release();
+        devices.release();
         QTRY_COMPARE(SoundPortProbe::strandedWorkers(), 0);
     }
 
     // Destroying the output while its worker is held up in the server returns
     // within the destructor's bound.
     void destructorLeavesAHungWorkerBehind() {
-        FakeServer server(11025);
+        FakeOpenAlDevices devices(11025);
         auto output = std::make_unique<ThreadedSoundPort>(
-            m_set, server.outputs(), PortWaits{.shutdown = std::chrono::milliseconds(200)});
-        server.setOpen(FakeServer::Open::BlockUntilReleased);
-        server.lose(server.loopback().device());
+            m_set, devices.outputs(), PortWaits{.shutdown = std::chrono::milliseconds(200)});
+        devices.setOpen(FakeOpenAlDevices::Open::BlockUntilReleased);
+        devices.lose(devices.loopback().device());
         output->play(SoundId::Shot);
-        QVERIFY(server.waitForOpens(2));
+        QVERIFY(devices.waitForOpens(2));
         QElapsedTimer timer;
         timer.start();
         output.reset();
         QCOMPARE_LT(timer.elapsed(), 200 + 2000);
         QCOMPARE(SoundPortProbe::strandedWorkers(), 1);
-        server.release();
+        devices.release();
         QTRY_COMPARE(SoundPortProbe::strandedWorkers(), 0);
     }
 

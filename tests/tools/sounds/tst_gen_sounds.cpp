@@ -1,5 +1,6 @@
-// The sound set as the game receives it: every figure here is measured from the
-// bytes that loadSoundSet() decodes from the embedded files.
+// The sound generator's work (tools/sounds/gen_sounds): every figure here is measured
+// from the bytes that loadSoundSet() decodes from the embedded files, and a fresh run
+// of the generator must write those files again byte for byte.
 
 #include "CoreQt.h"
 #include "SoundSet.h"
@@ -183,7 +184,7 @@ enum class Reference { FullScale, Loudest };
 
 Q_DECLARE_METATYPE(Reference)
 
-class TestSoundSet : public QObject {
+class TestGenSounds : public QObject {
     Q_OBJECT
 
 private slots:
@@ -203,7 +204,7 @@ private slots:
     void generatorReproducesCommittedFiles();
 };
 
-void TestSoundSet::format_data() {
+void TestGenSounds::format_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rate");
@@ -217,7 +218,7 @@ void TestSoundSet::format_data() {
 }
 
 // The decoded sound, and the committed file's canonical 44-byte PCM header behind it.
-void TestSoundSet::format() {
+void TestGenSounds::format() {
     QFETCH(int, index);
     QFETCH(QString, name);
     QFETCH(int, rate);
@@ -244,7 +245,7 @@ void TestSoundSet::format() {
     QCOMPARE(file.mid(44), sound.samples);
 }
 
-void TestSoundSet::level_data() {
+void TestGenSounds::level_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("expectedOnset");
     QTest::addColumn<int>("onsetSlack");
@@ -263,7 +264,7 @@ void TestSoundSet::level_data() {
     QTest::newRow("Explode") << 5 << 4 << 2 << 127 << 128 << -5.8;
 }
 
-void TestSoundSet::level() {
+void TestGenSounds::level() {
     QFETCH(int, index);
     QFETCH(int, expectedOnset);
     QFETCH(int, onsetSlack);
@@ -282,7 +283,7 @@ void TestSoundSet::level() {
              qPrintable(QStringLiteral("RMS %1 dBFS").arg(rms, 0, 'f', 2)));
 }
 
-void TestSoundSet::loudness_data() {
+void TestGenSounds::loudness_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("fromMs");
     QTest::addColumn<double>("toMs");
@@ -307,7 +308,7 @@ void TestSoundSet::loudness_data() {
     QTest::newRow("Explode dying away") << 5 << 1950.0 << 2298.0 << 0.0 << 0.0;
 }
 
-void TestSoundSet::loudness() {
+void TestGenSounds::loudness() {
     QFETCH(int, index);
     QFETCH(double, fromMs);
     QFETCH(double, toMs);
@@ -330,7 +331,7 @@ void TestSoundSet::loudness() {
              qPrintable(QStringLiteral("%1 of %2 windows loud").arg(loud).arg(windows)));
 }
 
-void TestSoundSet::spanLevel_data() {
+void TestGenSounds::spanLevel_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("fromMs");
     QTest::addColumn<double>("toMs");
@@ -362,7 +363,7 @@ void TestSoundSet::spanLevel_data() {
         << 5 << 2248.0 << 2298.0 << Reference::FullScale << -27.0 << -21.0;
 }
 
-void TestSoundSet::spanLevel() {
+void TestGenSounds::spanLevel() {
     QFETCH(int, index);
     QFETCH(double, fromMs);
     QFETCH(double, toMs);
@@ -381,7 +382,7 @@ void TestSoundSet::spanLevel() {
 
 // An overdriven rumble: about a tenth of the samples sit on a rail. 7% to 13% tells
 // "saturated" apart from both a clean sound and a square wave.
-void TestSoundSet::explodeIsSaturated() {
+void TestGenSounds::explodeIsSaturated() {
     const QByteArray &samples = soundSet(5).samples;
     const auto railed = std::count_if(samples.begin(), samples.end(), [](char s) {
         return static_cast<uint8_t>(s) == 0 || static_cast<uint8_t>(s) == 255;
@@ -390,7 +391,7 @@ void TestSoundSet::explodeIsSaturated() {
     QVERIFY2(share >= 0.07 && share <= 0.13, qPrintable(QString::number(share)));
 }
 
-void TestSoundSet::spectralCentre_data() {
+void TestGenSounds::spectralCentre_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("fromMs");
     QTest::addColumn<double>("toMs");
@@ -406,7 +407,7 @@ void TestSoundSet::spectralCentre_data() {
     QTest::newRow("Explode") << 5 << 0.0 << 2298.2 << 700.0;
 }
 
-void TestSoundSet::spectralCentre() {
+void TestGenSounds::spectralCentre() {
     QFETCH(int, index);
     QFETCH(double, fromMs);
     QFETCH(double, toMs);
@@ -417,7 +418,7 @@ void TestSoundSet::spectralCentre() {
              qPrintable(QStringLiteral("%1 Hz").arg(centre, 0, 'f', 0)));
 }
 
-void TestSoundSet::pitch_data() {
+void TestGenSounds::pitch_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("fromMs");
     QTest::addColumn<double>("toMs");
@@ -432,7 +433,7 @@ void TestSoundSet::pitch_data() {
     QTest::newRow("Wookie") << 3 << 320.0 << 1000.0 << 200.0 << 250.0 << 5.0;
 }
 
-void TestSoundSet::pitch() {
+void TestGenSounds::pitch() {
     QFETCH(int, index);
     QFETCH(double, fromMs);
     QFETCH(double, toMs);
@@ -467,7 +468,7 @@ void TestSoundSet::pitch() {
              qPrintable(QStringLiteral("pitch spread %1 Hz").arg(*highest - *lowest)));
 }
 
-void TestSoundSet::generatorReproducesCommittedFiles() {
+void TestGenSounds::generatorReproducesCommittedFiles() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcess generator;
@@ -485,5 +486,5 @@ void TestSoundSet::generatorReproducesCommittedFiles() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestSoundSet)
-#include "tst_soundset.moc"
+QTEST_GUILESS_MAIN(TestGenSounds)
+#include "tst_gen_sounds.moc"
