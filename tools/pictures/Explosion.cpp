@@ -1,7 +1,7 @@
 #include "Pictures.h"
 
+#include "Noise.h"
 #include "Quantize.h"
-#include "Rng.h"
 
 #include <QRect>
 #include <algorithm>

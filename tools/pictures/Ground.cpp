@@ -1,7 +1,8 @@
 #include "Pictures.h"
 
+#include "Noise.h"
 #include "Quantize.h"
-#include "Rng.h"
+#include "Random.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +53,7 @@ IndexedImage makeGround() {
     // columns, so copies side by side join without a seam. Clods get larger
     // towards the bottom, as nearer ground would.
     std::vector<std::array<double, 3>> wanted(std::size_t(kWidth) * kHeight);
-    Rng rng(0x6D6F7276616E6501ull);
+    tools::PictureRandom rng(0x6D6F7276616E6501ull);
     for (int y = 2; y < kHeight; ++y) {
         const double depth = (y - 2) / 97.0;
         std::array<double, kWidth> light{};

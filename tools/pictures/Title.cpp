@@ -1,6 +1,7 @@
 #include "Pictures.h"
 
-#include "Rng.h"
+#include "Noise.h"
+#include "Random.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -311,7 +312,7 @@ QImage makeTitle(const IndexedImage &tank) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, true);
         // Flying debris.
-        Rng rng(0x7469746C65ull);
+        tools::PictureRandom rng(0x7469746C65ull);
         p.setPen(Qt::NoPen);
         for (int i = 0; i < 16; ++i) {
             const double a = rng.uniform(3.4, 6.0);

@@ -2,6 +2,7 @@
 // folder given on the command line. Every random choice comes from fixed seeds,
 // so a regeneration reproduces the committed files byte for byte.
 
+#include "Random.h"
 #include "SoundTable.h"
 
 #include <algorithm>
@@ -23,39 +24,7 @@ constexpr double kTwoPi = 2.0 * kPi;
 using Signal = std::vector<double>;
 using Pcm = std::vector<uint8_t>;
 
-// PCG32: our own generator, because std:: distributions differ between library versions.
-class Rng {
-public:
-    explicit Rng(uint64_t seed) {
-        next();
-        m_state += seed;
-        next();
-    }
-
-    uint32_t next() {
-        const uint64_t old = m_state;
-        m_state = old * 6364136223846793005ULL + 1442695040888963407ULL;
-        const auto shifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-        const auto rot = static_cast<uint32_t>(old >> 59u);
-        return (shifted >> rot) | (shifted << ((32u - rot) & 31u));
-    }
-
-    // Uniform in [0, 1).
-    double uniform() { return next() * (1.0 / 4294967296.0); }
-    double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    double bipolar() { return 2.0 * uniform() - 1.0; }
-    // Unit variance and close enough to Gaussian for noise; needs no log or sqrt. The draws
-    // are sequenced one by one: the order of operands in a sum is the compiler's choice.
-    double gauss() {
-        double sum = 0.0;
-        for (int i = 0; i < 4; ++i)
-            sum += bipolar();
-        return sum * 0.8660254037844386;
-    }
-
-private:
-    uint64_t m_state = 0;
-};
+using Rng = morvane::tools::SoundRandom;
 
 // Topology-preserving state-variable filter; stays well-behaved while its cutoff moves.
 class Svf {
@@ -183,10 +152,10 @@ struct Dip {
 std::vector<Dip> makeDips(Rng &rng, double fromMs, double toMs, double minGapMs, double maxGapMs,
                           double maxDepthDb) {
     std::vector<Dip> dips;
-    for (double ms = fromMs + rng.range(minGapMs, maxGapMs) * 0.5; ms < toMs;
-         ms += rng.range(minGapMs, maxGapMs)) {
-        const double width = rng.range(12.0, 30.0);
-        const double depth = rng.range(0.5 * maxDepthDb, maxDepthDb);
+    for (double ms = fromMs + rng.uniform(minGapMs, maxGapMs) * 0.5; ms < toMs;
+         ms += rng.uniform(minGapMs, maxGapMs)) {
+        const double width = rng.uniform(12.0, 30.0);
+        const double depth = rng.uniform(0.5 * maxDepthDb, maxDepthDb);
         dips.push_back({ms, width, depth});
     }
     return dips;
@@ -548,7 +517,7 @@ Pcm makeExplode() {
         const double t = double(i - kStart) / kRate;
         const double ms = 1000.0 * t;
         if (ms < 1800.0 && debrisRng.uniform() < 18.0 / kRate)
-            debris += debrisRng.range(0.5, 1.5);
+            debris += debrisRng.uniform(0.5, 1.5);
         debris *= std::exp(-1.0 / (0.008 * kRate));
         const double blast =
             blastFilter.process(rng.gauss(), 1600.0, 0.7, kRate).low * std::exp(-t / 0.06);

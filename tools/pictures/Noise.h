@@ -5,32 +5,6 @@
 
 namespace morvane::art {
 
-// A small fixed-seed generator (SplitMix64) so that the pictures come out the
-// same on every machine and with every standard library.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : m_state(seed) {}
-
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-    // Uniform in [0, 1).
-    double uniform() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-
-    // Uniform in [lo, hi).
-    double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-
-    // Uniform integer in [lo, hi].
-    int range(int lo, int hi) { return lo + int(next() % std::uint64_t(hi - lo + 1)); }
-
-private:
-    std::uint64_t m_state;
-};
-
 // A hash of a lattice point, uniform in [0, 1).
 inline double latticeValue(int x, int y, std::uint32_t seed) {
     std::uint64_t h = std::uint64_t(std::uint32_t(x)) * 0x8DA6B343ull ^
