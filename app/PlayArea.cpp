@@ -267,13 +267,14 @@ void PlayArea::putDirectly(const QRect &pictureRect) {
     m_x11->put(to, device.width(), device);
 }
 
-bool PlayArea::event(QEvent *event) {
-    switch (event->type()) {
+// A move, resize, showing, hiding or new parent of this control or an ancestor, or
+// `alsoMoving` (this control's new screen, an ancestor's new native window).
+void PlayArea::placeMayHaveMoved(QEvent::Type type, QEvent::Type alsoMoving) {
+    switch (type) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ScreenChangeInternal:
         forgetPlace();
         break;
     case QEvent::ParentChange:
@@ -281,8 +282,14 @@ bool PlayArea::event(QEvent *event) {
         forgetPlace();
         break;
     default:
+        if (type == alsoMoving)
+            forgetPlace();
         break;
     }
+}
+
+bool PlayArea::event(QEvent *event) {
+    placeMayHaveMoved(event->type(), QEvent::ScreenChangeInternal);
     return QWidget::event(event);
 }
 
@@ -297,21 +304,7 @@ bool PlayArea::eventFilter(QObject *watched, QEvent *event) {
         }
         return QWidget::eventFilter(watched, event);
     }
-    switch (event->type()) { // an ancestor's
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::WinIdChange:
-        forgetPlace();
-        break;
-    case QEvent::ParentChange:
-        unwatch();
-        forgetPlace();
-        break;
-    default:
-        break;
-    }
+    placeMayHaveMoved(event->type(), QEvent::WinIdChange); // an ancestor's
     return QWidget::eventFilter(watched, event);
 }
 

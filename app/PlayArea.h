@@ -2,6 +2,7 @@
 
 #include "GameWindow.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QMetaObject>
 #include <QPointer>
@@ -59,6 +60,7 @@ private:
     void putDirectly(const QRect &pictureRect);
     void renewPlace();
     void forgetPlace() { m_place.known = false; }
+    void placeMayHaveMoved(QEvent::Type type, QEvent::Type alsoMoving);
     void watch(QWindow *handle);
     void unwatch();
 
