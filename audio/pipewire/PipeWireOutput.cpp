@@ -151,9 +151,4 @@ void PipeWireOutput::process(float *out, int frames) {
     m_produced.store(from + frames, std::memory_order_release);
 }
 
-int64_t PipeWireOutput::startOf(int index) const {
-    const int64_t end = m_mix.endOf(index);
-    return end < 0 ? -1 : end - m_mix.frames(index);
-}
-
 } // namespace morvane

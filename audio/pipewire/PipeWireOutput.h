@@ -40,7 +40,7 @@ public:
 
     // Where each voice last started, in stream frames (-1: never). Only while no
     // cycle runs (the tests).
-    int64_t startOf(int index) const;
+    int64_t startOf(int index) const { return m_mix.startOf(index); }
 
 private:
     struct Started {

@@ -78,6 +78,11 @@ void Mix::render(int64_t from, float *out, int frames) const {
     }
 }
 
+int64_t Mix::startOf(int voice) const {
+    const auto &starts = m_starts[size_t(voice)];
+    return starts.empty() ? -1 : starts.back();
+}
+
 int64_t Mix::endOf(int voice) const {
     const auto &starts = m_starts[size_t(voice)];
     return starts.empty() ? -1 : starts.back() + frames(voice);

@@ -35,6 +35,8 @@ public:
 
     // The first frame from which nothing sounds (0: nothing ever started).
     int64_t silentFrom() const;
+    // The frame of the latest start of `voice` (-1: never started).
+    int64_t startOf(int voice) const;
     // The frame at which the latest start of `voice` ends (-1: never started).
     int64_t endOf(int voice) const;
     // Length of `voice` in frames.

@@ -198,11 +198,6 @@ void StreamOutput::place(std::optional<int64_t> read) {
     }
 }
 
-int64_t StreamOutput::startOf(int index) const {
-    const int64_t end = m_mix.endOf(index);
-    return end < 0 ? -1 : end - m_mix.frames(index);
-}
-
 int64_t StreamOutput::quietLeft() const {
     if (m_stream->corked() || m_playedAt == 0)
         return 0;

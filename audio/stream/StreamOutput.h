@@ -32,7 +32,7 @@ public:
     bool resting() const override { return m_stream->corked(); }
 
     // Where each voice last started, in stream frames (-1: never).
-    int64_t startOf(int index) const;
+    int64_t startOf(int index) const { return m_mix.startOf(index); }
 
 private:
     void ask();

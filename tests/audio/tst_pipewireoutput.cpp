@@ -3,6 +3,7 @@
 // with the sounds at those frames; when the stream rests and wakes.
 
 #include "FakeGraph.h"
+#include "StraightMix.h"
 #include "Timing.h"
 #include "pipewire/PipeWireOutput.h"
 
@@ -22,25 +23,6 @@ struct Step {
     int a = 0;   // Play: the sound; Run, Stall (the daemon runs no cycle): frames
     int ago = 0; // Play: frames before now that it was asked for
 };
-
-struct Placed {
-    int index;
-    int64_t frame;
-};
-
-// Where what the graph took (left channel) first differs from `straight`; empty
-// when it is the straight mix frame for frame.
-QString differenceFrom(const Mix &straight, const std::vector<float> &heard) {
-    std::vector<float> want(heard.size() * 2);
-    straight.render(0, want.data(), int(heard.size()));
-    for (size_t k = 0; k < heard.size(); ++k)
-        if (heard[k] != want[2 * k])
-            return QStringLiteral("heard %1, the straight mix %2, at frame %3")
-                .arg(heard[k])
-                .arg(want[2 * k])
-                .arg(k);
-    return {};
-}
 
 } // namespace
 
@@ -172,11 +154,9 @@ private slots:
         }
         daemon.run(2 * Rate);
 
-        Mix straight(m_set, Rate);
+        Mix straight = straightMix(m_set, Rate, placed);
         for (const Placed &p : placed)
-            straight.start(p.index, p.frame);
-        for (const Placed &p : placed)
-            QCOMPARE(output.startOf(p.index), straight.endOf(p.index) - straight.frames(p.index));
+            QCOMPARE(output.startOf(p.index), straight.startOf(p.index));
         if (placed.empty())
             for (int i = 0; i < kSoundCount; ++i)
                 QCOMPARE(output.startOf(i), int64_t(-1));
@@ -185,10 +165,7 @@ private slots:
         const std::vector<float> &heard = daemon.d->heard;
         if (const QString difference = differenceFrom(straight, heard); !difference.isEmpty())
             QFAIL(qPrintable(difference));
-        float loudest = 0;
-        for (float x : heard)
-            loudest = std::max(loudest, std::abs(x));
-        QCOMPARE(loudest > 0.05f, !placed.empty()); // the sounds are in it
+        QCOMPARE(loudestOf(heard) > 0.05f, !placed.empty()); // the sounds are in it
     }
 
     // The stream rests only once the graph has taken the last sound's end and no

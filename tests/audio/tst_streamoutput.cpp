@@ -3,6 +3,7 @@
 // with the sounds at those frames.
 
 #include "FakeStream.h"
+#include "StraightMix.h"
 #include "Timing.h"
 #include "stream/StreamOutput.h"
 
@@ -19,28 +20,9 @@ struct Step {
     int ago = 0; // Play: frames before now that it was asked for
 };
 
-struct Placed {
-    int index;
-    int64_t frame;
-};
-
 // Frames the warm-up runs: the stream plays, and the server has answered at each
 // of its requests.
 constexpr int64_t Warm = 20 * timing::RequestFrames; // 4400
-
-// Where what the server read (left channel) first differs from `straight`; empty
-// when it is the straight mix frame for frame.
-QString differenceFrom(const Mix &straight, const std::vector<float> &heard) {
-    std::vector<float> want(heard.size() * 2);
-    straight.render(0, want.data(), int(heard.size()));
-    for (size_t k = 0; k < heard.size(); ++k)
-        if (heard[k] != want[2 * k])
-            return QStringLiteral("heard %1, the straight mix %2, at frame %3")
-                .arg(heard[k])
-                .arg(want[2 * k])
-                .arg(k);
-    return {};
-}
 
 } // namespace
 
@@ -193,20 +175,15 @@ private slots:
         QVERIFY(!server.s->corked);
         runAnswering(40000);
 
-        Mix straight(m_set, timing::StreamRate);
+        Mix straight = straightMix(m_set, timing::StreamRate, placed);
         for (const Placed &p : placed)
-            straight.start(p.index, p.frame);
-        for (const Placed &p : placed)
-            QCOMPARE(output.startOf(p.index), straight.endOf(p.index) - straight.frames(p.index));
+            QCOMPARE(output.startOf(p.index), straight.startOf(p.index));
         if (mutedFrom >= 0)
             straight.setAudible(false, mutedFrom);
         const std::vector<float> &heard = server.s->heard;
         if (const QString difference = differenceFrom(straight, heard); !difference.isEmpty())
             QFAIL(qPrintable(difference));
-        float loudest = 0;
-        for (float x : heard)
-            loudest = std::max(loudest, std::abs(x));
-        QVERIFY(loudest > 0.05f); // the sounds are in it
+        QVERIFY(loudestOf(heard) > 0.05f); // the sounds are in it
     }
 
     // A server that reads a whole cycle at a time (PipeWire's graph) answers with a
