@@ -7,7 +7,7 @@ namespace morvane {
 
 void Output::waitForWake(int fd, std::optional<Clock::duration> timeout) {
     pollfd wake{fd, POLLIN, 0};
-    const auto longest = std::chrono::milliseconds(timing::LongestWait).count();
+    const auto longest = std::chrono::milliseconds(timing::kLongestWait).count();
     const int ms =
         timeout ? int(std::clamp<int64_t>(
                       std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(), 0, longest))

@@ -51,7 +51,7 @@ public:
     virtual std::optional<Clock::duration> rest() = 0;
     virtual bool resting() const = 0;
 
-    // Waits until `fd` is readable or `timeout` (at most timing::LongestWait) passes.
+    // Waits until `fd` is readable or `timeout` (at most timing::kLongestWait) passes.
     static void waitForWake(int fd, std::optional<Clock::duration> timeout);
 };
 

@@ -155,7 +155,7 @@ void ThreadedSoundPort::Worker::open() {
     if (const auto taken = std::exchange(ahead, nullptr)) {
         std::unique_lock<std::mutex> lock(taken->mutex);
         while (
-            !taken->done.wait_for(lock, timing::ConnectRecheck, [&] { return taken->finished; })) {
+            !taken->done.wait_for(lock, timing::kConnectRecheck, [&] { return taken->finished; })) {
             if (giveUp()) {
                 taken->cancelled.store(true);
                 fail(ownText(QT_TRANSLATE_NOOP("Morvane", "the sound server does not answer")),
@@ -172,7 +172,7 @@ void ThreadedSoundPort::Worker::open() {
     opened->load(set);
     output = std::move(opened);
     output->setAudible(audible);
-    restAt = Clock::now() + timing::RestAfterSilence;
+    restAt = Clock::now() + timing::kRestAfterSilence;
     publish([&](PortStatus &s) {
         s.paused = false;
         s.deviceName = output->name();
@@ -262,7 +262,7 @@ void ThreadedSoundPort::Worker::serve() {
     } else if (any) {
         // Oldest request first, as the game asked; stale ones dropped.
         const int64_t now = timing::nowNs();
-        const int64_t staleNs = std::chrono::nanoseconds(timing::StaleAfter).count();
+        const int64_t staleNs = std::chrono::nanoseconds(timing::kStaleAfter).count();
         std::vector<Output::Request> fresh;
         for (int i = 0; i < kSoundCount; ++i)
             if (times[size_t(i)] != 0 && now - times[size_t(i)] <= staleNs)
@@ -279,7 +279,7 @@ void ThreadedSoundPort::Worker::serve() {
             Clock::time_point silent = restAt.value_or(Clock::now());
             for (const auto &request : fresh)
                 silent = std::max(silent, Clock::now() + length[size_t(request.index)] +
-                                              timing::RestAfterSilence);
+                                              timing::kRestAfterSilence);
             restAt = silent;
         }
     }

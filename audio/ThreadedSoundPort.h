@@ -18,8 +18,8 @@ struct OpenedAhead;
 
 // How long the port waits for its worker (tests shorten them).
 struct PortWaits {
-    std::chrono::milliseconds startup = timing::StartupWait;   // for the first open
-    std::chrono::milliseconds shutdown = timing::ShutdownWait; // for it to close the output
+    std::chrono::milliseconds startup = timing::kStartupWait;   // for the first open
+    std::chrono::milliseconds shutdown = timing::kShutdownWait; // for it to close the output
 };
 
 // The game's sound port on the system: plays the sound set on the first output of
@@ -32,7 +32,7 @@ struct PortWaits {
 // 30 s or more), and a stream answers only when the server does.
 //
 // The rules the port keeps, whichever output plays: a request older than
-// timing::StaleAfter when the worker comes to it is dropped; a lost output is
+// timing::kStaleAfter when the worker comes to it is dropped; a lost output is
 // opened anew by walking the list again, and the request that found it lost
 // plays nothing; while all six sounds are silent the output rests.
 class ThreadedSoundPort : public SoundPort {

@@ -25,13 +25,13 @@ namespace morvane {
 
 class NativeStream {
 public:
-    static constexpr int Rate = 48000;
+    static constexpr int kRate = 48000;
 
     NativeStream(const SoundSet &set, int frames, bool restWhenSilent)
         : m_restWhenSilent(restWhenSilent), m_active(!restWhenSilent) {
         pw_init(nullptr, nullptr);
         for (int i = 0; i < kSoundCount; ++i)
-            m_sounds[size_t(i)] = resampledTo(set[size_t(i)], Rate);
+            m_sounds[size_t(i)] = resampledTo(set[size_t(i)], kRate);
         m_loop = pw_thread_loop_new("native", nullptr);
         // Its cycles on a real-time thread, as the game's.
         m_context = pw_context_new(pw_thread_loop_get_loop(m_loop),
@@ -40,7 +40,7 @@ public:
         pw_properties *props = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_NODE_NAME,
             "morvane-bench-native", nullptr);
-        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", frames, Rate);
+        pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", frames, kRate);
         static const pw_stream_events events = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
@@ -53,7 +53,7 @@ public:
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
         spa_audio_info_raw info{};
         info.format = SPA_AUDIO_FORMAT_F32;
-        info.rate = Rate;
+        info.rate = kRate;
         info.channels = 2;
         info.position[0] = SPA_AUDIO_CHANNEL_FL;
         info.position[1] = SPA_AUDIO_CHANNEL_FR;
@@ -134,7 +134,7 @@ private:
             float v = 0;
             if (me->m_playing >= 0) {
                 const auto &s = me->m_sounds[size_t(me->m_playing)];
-                v = s[me->m_at++] * Mix::CentreGain;
+                v = s[me->m_at++] * Mix::kCentreGain;
                 if (me->m_at >= s.size())
                     me->m_playing = -1;
             }

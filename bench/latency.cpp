@@ -9,16 +9,15 @@
 // else its own PulseAudio stream, with its mixer, resting while silent), "stream"
 // (the game's PulseAudio stream, as where no PipeWire daemon runs), "nativeN" (a
 // bare PipeWire stream asking for N frames a cycle, the sound at the next cycle;
-// "nativeN-idle": inactive while silent, made active on request), "openal" (the game's output on OpenAL's own
-// device, as where no PulseAudio server runs: 7 periods of 128 frames, paused
-// while silent), "defaults" (OpenAL's own device with its defaults, never
-// paused), or "SIZExPERIODS" (OpenAL's own device with that period size and
-// count), each optionally followed by
+// "nativeN-idle": inactive while silent, made active on request), "openal" (the game's output on
+// OpenAL's own device, as where no PulseAudio server runs: 7 periods of 128 frames, paused while
+// silent), "defaults" (OpenAL's own device with its defaults, never paused), or "SIZExPERIODS"
+// (OpenAL's own device with that period size and count), each optionally followed by
 // "-nopause" (OpenAL's device never paused), "+pulseMS" (PULSE_LATENCY_MSEC=MS), "+rt"
 // (rt-prio = 1: OpenAL's mixer at real-time priority, where the user may have it)
 // and "+stall" (the whole process stopped for 40 ms during each shot: a gap that
 // must show, to check the gap count below), or "+pair" (instead of the shot, the
-// empty click twice, PairMs apart: how far the second lands from where it was
+// empty click twice, kPairMs apart: how far the second lands from where it was
 // asked for, against the first).
 // Default variants: game defaults. With --underruns-from, the underruns the
 // server logged (at log level debug) while each variant played are counted.
@@ -71,20 +70,20 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int Rate = 44100;
+constexpr int kRate = 44100;
 // A captured sample louder than this (of 32768) is the shot's sound.
-constexpr int Loud = 400;
+constexpr int kLoud = 400;
 // A run of this many silent samples inside the shot's body is a gap (0.09 ms);
 // the shot's own turns through silence last one sample.
-constexpr int GapSamples = 4;
+constexpr int kGapSamples = 4;
 // A watcher this late has left a 20 ms buffer nearly empty.
-constexpr double StallMs = 10;
+constexpr double kStallMs = 10;
 // A pinned real-time watcher this late: the host held that CPU up.
-constexpr double CpuStallMs = 5;
+constexpr double kCpuStallMs = 5;
 // The latency of a shot not found in the capture.
-constexpr double NotFound = -1000;
+constexpr double kNotFound = -1000;
 // The two clicks of "+pair", start to start: the first (313 ms) has ended.
-constexpr int PairMs = 400;
+constexpr int kPairMs = 400;
 
 struct Variant {
     QString name;
@@ -368,7 +367,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
 
     const Sound &sound = set[size_t(variant.pair ? SoundId::Empty : SoundId::Shot)];
     const double leadIn = leadInMs(sound);
-    const size_t body = size_t(bodyMs(sound) * Rate / 1000);
+    const size_t body = size_t(bodyMs(sound) * kRate / 1000);
     UnderrunLog underruns(pulseLog);
     StallWatch normalWatch(false), realtimeWatch(true);
     // Real-time watchers on the CPUs the benchmark pinned OpenAL's threads and the
@@ -400,7 +399,7 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             std::chrono::duration<double, std::micro>(Clock::now() - played).count();
         double askedMs = 0; // "+pair": from the first request to the second
         if (variant.pair) {
-            std::this_thread::sleep_until(played + std::chrono::milliseconds(PairMs));
+            std::this_thread::sleep_until(played + std::chrono::milliseconds(kPairMs));
             const Clock::time_point second = Clock::now();
             play(SoundId::Empty);
             askedMs = std::chrono::duration<double, std::milli>(second - played).count();
@@ -421,30 +420,29 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
             waitpid(staller, nullptr, 0);
         std::lock_guard<std::mutex> guard(lock);
         size_t onset = before;
-        while (onset < samples.size() && std::abs(samples[onset]) < Loud)
+        while (onset < samples.size() && std::abs(samples[onset]) < kLoud)
             ++onset;
-        double ms = NotFound; // a shot that comes at once can measure a little below 0
+        double ms = kNotFound; // a shot that comes at once can measure a little below 0
         for (const auto &[when, total] : arrivals)
             if (total > onset) {
                 // The chunk that carried the onset arrived at `when`; the onset sample
                 // itself was rendered (total - onset) samples earlier.
                 ms = std::chrono::duration<double, std::milli>(when - played).count() -
-                     double(total - onset) * 1000.0 / Rate - leadIn;
+                     double(total - onset) * 1000.0 / kRate - leadIn;
                 break;
             }
         // -1: the capture did not hold the whole body.
-        const int silence = !variant.pair && ms > NotFound && onset + body <= samples.size()
+        const int silence = !variant.pair && ms > kNotFound && onset + body <= samples.size()
                                 ? longestSilence(samples.data() + onset, body)
                                 : -1;
         // "+pair": the second click's onset, past the first's end, against the first's.
         double spacingErrorMs = 0;
-        if (variant.pair && ms > NotFound) {
-            size_t second = onset + size_t(sound.samples.size()) * Rate / size_t(sound.sampleRate);
-            while (second < samples.size() && std::abs(samples[second]) < Loud)
+        if (variant.pair && ms > kNotFound) {
+            size_t second = onset + size_t(sound.samples.size()) * kRate / size_t(sound.sampleRate);
+            while (second < samples.size() && std::abs(samples[second]) < kLoud)
                 ++second;
-            spacingErrorMs = second < samples.size()
-                                 ? double(second - onset) * 1000.0 / Rate - askedMs
-                                 : -1000;
+            spacingErrorMs =
+                second < samples.size() ? double(second - onset) * 1000.0 / kRate - askedMs : -1000;
         }
         std::printf("shot paused=%d call_us=%.2f latency_ms=%.3f silence=%d underruns=%d,%d,%d "
                     "stall_ms=%.2f,%.2f stolen=%ld cpu_stall_ms=%.2f spacing_ms=%.3f\n",
@@ -452,8 +450,8 @@ int runShots(const Variant &variant, const QString &monitor, int count, int inte
                     realtimeStallMs, stolen, cpuStallMs, spacingErrorMs);
         std::fflush(stdout);
         // Keep the capture short: only what follows `before` is looked at.
-        if (samples.size() > size_t(Rate) * 4) {
-            const size_t drop = samples.size() - size_t(Rate);
+        if (samples.size() > size_t(kRate) * 4) {
+            const size_t drop = samples.size() - size_t(kRate);
             samples.erase(samples.begin(), samples.begin() + long(drop));
             arrivals.clear();
         }
@@ -473,7 +471,7 @@ struct Results {
     int paused = 0, missed = 0, underruns = 0;
     int gaps = 0, unchecked = 0, longestSilence = 0;
     int underrunsDuring = 0; // logged while a shot's body played
-    // Shots whose watcher (normal, real-time) woke StallMs late or more, and those
+    // Shots whose watcher (normal, real-time) woke kStallMs late or more, and those
     // of the first that had a gap.
     int stalled = 0, stalledRealtime = 0, gapsStalled = 0;
     std::vector<double> stallMs, realtimeStallMs;
@@ -481,7 +479,7 @@ struct Results {
     // that had a gap.
     int stolen = 0, gapsStolen = 0;
     // With MORVANE_WATCH_CPUS: the worst lateness of the pinned watchers a shot;
-    // shots with CpuStallMs or more, and those of them that had a gap.
+    // shots with kCpuStallMs or more, and those of them that had a gap.
     std::vector<double> cpuStallMs;
     int cpuStalled = 0, gapsCpuStalled = 0;
     bool realtimeWatch = false;
@@ -590,7 +588,7 @@ int main(int argc, char *argv[]) {
                 r.paused += m.captured(1).toInt();
                 r.call.push_back(m.captured(2).toDouble());
                 const int silence = m.captured(4).toInt();
-                const bool gap = silence >= GapSamples;
+                const bool gap = silence >= kGapSamples;
                 if (silence < 0)
                     ++r.unchecked;
                 r.gaps += gap;
@@ -600,16 +598,16 @@ int main(int argc, char *argv[]) {
                 r.longestSilence = std::max(r.longestSilence, silence);
                 r.underrunsDuring += m.captured(6).toInt();
                 const double stall = m.captured(8).toDouble(), rtStall = m.captured(9).toDouble();
-                const bool stalled = stall >= StallMs;
+                const bool stalled = stall >= kStallMs;
                 r.stalled += stalled;
                 r.gapsStalled += stalled && gap;
-                r.stalledRealtime += rtStall >= StallMs;
+                r.stalledRealtime += rtStall >= kStallMs;
                 const bool stolen = m.captured(10).toInt() > 0;
                 r.stolen += stolen;
                 r.gapsStolen += stolen && gap;
                 const double cpuStall = m.captured(11).toDouble();
                 r.cpuStallMs.push_back(cpuStall);
-                const bool cpuStalled = cpuStall >= CpuStallMs;
+                const bool cpuStalled = cpuStall >= kCpuStallMs;
                 r.cpuStalled += cpuStalled;
                 r.gapsCpuStalled += cpuStalled && gap;
                 r.stallMs.push_back(stall);
@@ -617,7 +615,7 @@ int main(int argc, char *argv[]) {
                 if (v.pair)
                     r.spacing.push_back(m.captured(12).toDouble());
                 const double ms = m.captured(3).toDouble();
-                if (ms <= NotFound)
+                if (ms <= kNotFound)
                     ++r.missed;
                 else {
                     r.latency.push_back(ms);
@@ -672,7 +670,7 @@ int main(int argc, char *argv[]) {
     std::printf("\nA thread asking to wake every 1 ms during each shot's body, worst lateness "
                 "a shot, ms: median p99 max; shots with %.0f ms or more; of those, shots with a "
                 "gap\n",
-                StallMs);
+                kStallMs);
     for (const QString &name : names) {
         const Results &r = results[name];
         std::printf("%-20s normal priority %6.2f %6.2f %6.2f  %3d stalled, %d with a gap;  "
@@ -695,7 +693,7 @@ int main(int argc, char *argv[]) {
         std::printf("\nReal-time threads pinned to CPUs %s (OpenAL's and the server's), worst "
                     "lateness a shot, ms: median p99 max; shots with %.0f ms or more; of those, "
                     "shots with a gap\n",
-                    qPrintable(watched), CpuStallMs);
+                    qPrintable(watched), kCpuStallMs);
         for (const QString &name : names) {
             const Results &r = results[name];
             std::printf("%-20s %6.2f %6.2f %6.2f  %3d held up, %d with a gap; %d gaps\n",
@@ -712,12 +710,12 @@ int main(int argc, char *argv[]) {
             size.push_back(std::abs(e));
         std::printf("%s: the second click %d ms after the first lands off by, ms: median %.2f, "
                     "p95 %.2f, max %.2f of |error| (signed median %.2f; -1000: not found)\n",
-                    qPrintable(name), PairMs, percentile(size, 0.5), percentile(size, 0.95),
+                    qPrintable(name), kPairMs, percentile(size, 0.5), percentile(size, 0.95),
                     maxOf(size), percentile(r.spacing, 0.5));
     }
     std::printf("gaps: shots with a run of %d or more silent samples inside the shot's first "
                 "%.0f ms; silence: the longest such run, in samples at %d Hz\n",
-                GapSamples, bodyMs(set[0]), Rate);
+                kGapSamples, bodyMs(set[0]), kRate);
     for (const QString &name : names) {
         std::printf("%s: %s\n", qPrintable(name), qPrintable(results[name].device));
         if (results[name].unchecked)

@@ -15,8 +15,8 @@ QByteArray gameOpenAlDefaults() {
     // The periods: Timing.h.
     return QByteArrayLiteral("[general]\n"
                              "drivers = pulse,alsa,\n") +
-           "periods = " + QByteArray::number(timing::OpenAlPeriods) + "\n" +
-           "period_size = " + QByteArray::number(timing::OpenAlPeriodFrames) + "\n";
+           "periods = " + QByteArray::number(timing::kOpenAlPeriods) + "\n" +
+           "period_size = " + QByteArray::number(timing::kOpenAlPeriodFrames) + "\n";
 }
 
 QStringList openAlConfigFiles(const QProcessEnvironment &env, const QString &programDir) {

@@ -187,10 +187,10 @@ void OpenAlOutput::settleAfterResume() {
         alcGetInteger64vSOFT(m_device, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
         return std::chrono::nanoseconds(clock);
     };
-    const auto until = mixed() + period * (timing::OpenAlPeriods / 2 + 1);
-    const auto giveUp = Clock::now() + timing::ResumeSettleLimit;
+    const auto until = mixed() + period * (timing::kOpenAlPeriods / 2 + 1);
+    const auto giveUp = Clock::now() + timing::kResumeSettleLimit;
     while (mixed() < until && Clock::now() < giveUp)
-        std::this_thread::sleep_for(timing::ResumeSettleRecheck);
+        std::this_thread::sleep_for(timing::kResumeSettleRecheck);
 }
 
 void OpenAlOutput::setAudible(bool audible) {
@@ -204,7 +204,7 @@ std::optional<Output::Clock::duration> OpenAlOutput::rest() {
         ALint state = AL_STOPPED;
         alGetSourcei(m_sources[size_t(i)], AL_SOURCE_STATE, &state);
         if (state == AL_PLAYING)
-            return timing::RestRecheck;
+            return timing::kRestRecheck;
     }
     // Blocks while the server hangs (30 s); requests meanwhile go stale.
     alcDevicePauseSOFT(m_device);

@@ -16,7 +16,7 @@ namespace morvane {
 
 namespace {
 
-constexpr int FrameBytes = 8; // stereo float
+constexpr int kFrameBytes = 8; // stereo float
 
 void initOnce() {
     static std::once_flag once;
@@ -177,14 +177,14 @@ void PipeWireGraph::globalRemoved(void *self, uint32_t id) {
 
 void PipeWireGraph::makeStream() {
     if (m_rate <= 0)
-        m_rate = timing::GraphRate;
+        m_rate = timing::kGraphRate;
     pw_properties *props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
         "game", PW_KEY_APP_NAME, "Morvane", PW_KEY_APP_ICON_NAME, "morvane", PW_KEY_NODE_NAME,
         "Morvane", nullptr);
     // The smallest cycle the game asks of the graph; the daemon's bounds win.
-    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", timing::GraphFrames,
-                       timing::GraphRate);
+    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%d/%d", timing::kGraphFrames,
+                       timing::kGraphRate);
     m_stream = pw_stream_new(m_core, "Morvane", props);
     if (!m_stream) {
         m_state = State::Failed;
@@ -247,19 +247,19 @@ void PipeWireGraph::processCycle(void *self) {
         pw_stream_queue_buffer(me->m_stream, buffer);
         return;
     }
-    const uint32_t room = data.maxsize / FrameBytes;
+    const uint32_t room = data.maxsize / kFrameBytes;
     // What this cycle takes (the quantum, in our stream's frames).
     const uint32_t frames = buffer->requested
                                 ? uint32_t(std::min<uint64_t>(buffer->requested, room))
-                                : std::min<uint32_t>(room, timing::GraphFrames);
+                                : std::min<uint32_t>(room, timing::kGraphFrames);
     auto *out = static_cast<float *>(data.data);
     if (me->m_process)
         me->m_process(out, int(frames));
     else
         std::fill(out, out + frames * 2, 0.0f);
     data.chunk->offset = 0;
-    data.chunk->stride = FrameBytes;
-    data.chunk->size = frames * FrameBytes;
+    data.chunk->stride = kFrameBytes;
+    data.chunk->size = frames * kFrameBytes;
     pw_stream_queue_buffer(me->m_stream, buffer);
 }
 

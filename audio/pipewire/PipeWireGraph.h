@@ -10,7 +10,7 @@
 namespace morvane {
 
 // The game's playback stream on PipeWire's own graph (libpipewire): float stereo
-// at the daemon's default rate, asking for timing::GraphFrames a cycle, connected
+// at the daemon's default rate, asking for timing::kGraphFrames a cycle, connected
 // inactive. Its main loop runs only in iterate(), on its owner's thread, and never
 // waits for the daemon; its cycles run on libpipewire's real-time thread. Ready
 // once the daemon has answered, has an audio sink and has made the stream's node;

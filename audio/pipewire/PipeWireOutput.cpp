@@ -12,8 +12,8 @@ namespace morvane {
 
 namespace {
 
-constexpr int64_t KeptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
-constexpr int64_t StaleNs = std::chrono::nanoseconds(timing::StaleAfter).count();
+constexpr int64_t kKeptNs = std::chrono::nanoseconds(timing::kAnswersKept).count();
+constexpr int64_t kStaleNs = std::chrono::nanoseconds(timing::kStaleAfter).count();
 
 } // namespace
 
@@ -25,7 +25,7 @@ Opener pipeWireOpener(std::function<std::unique_ptr<Graph>()> connect) {
         if (opening.wakeFd >= 0)
             graph->watch(opening.wakeFd);
         while (graph->state() == Graph::State::Connecting && !opening.giveUp())
-            graph->iterate(timing::ConnectRecheck);
+            graph->iterate(timing::kConnectRecheck);
         if (graph->state() == Graph::State::Ready)
             return std::make_unique<PipeWireOutput>(std::move(graph));
         if (opening.giveUp())
@@ -74,8 +74,8 @@ void PipeWireOutput::setAudible(bool audible) {
 void PipeWireOutput::wait(int wakeFd, std::optional<Clock::duration> timeout) {
     if (wakeFd >= 0)
         m_graph->watch(wakeFd); // opened ahead of the port, it had none
-    m_graph->iterate(std::min<Clock::duration>(timeout.value_or(timing::LongestWait),
-                                               timing::LongestWait));
+    m_graph->iterate(
+        std::min<Clock::duration>(timeout.value_or(timing::kLongestWait), timing::kLongestWait));
 }
 
 std::optional<Output::Clock::duration> PipeWireOutput::rest() {
@@ -85,16 +85,17 @@ std::optional<Output::Clock::duration> PipeWireOutput::rest() {
         return asked.load(std::memory_order_acquire) != 0;
     });
     if (waiting)
-        return timing::RestRecheck;
+        return timing::kRestRecheck;
     // Not before the graph has taken the last sound's end, and held its quantum
     // that much longer.
     const int64_t holdUntil =
         m_silentFrom.load(std::memory_order_acquire) +
         int64_t(m_rate) *
-            std::chrono::duration_cast<std::chrono::milliseconds>(timing::GraphHold).count() / 1000;
+            std::chrono::duration_cast<std::chrono::milliseconds>(timing::kGraphHold).count() /
+            1000;
     if (const int64_t left = holdUntil - m_produced.load(std::memory_order_acquire); left > 0)
-        return std::max<Clock::duration>(
-            timing::RestRecheck, std::chrono::nanoseconds(left * 1'000'000'000 / m_rate));
+        return std::max<Clock::duration>(timing::kRestRecheck,
+                                         std::chrono::nanoseconds(left * 1'000'000'000 / m_rate));
     m_graph->setActive(false);
     m_rested.store(true, std::memory_order_release);
     return std::nullopt;
@@ -116,7 +117,7 @@ void PipeWireOutput::process(float *out, int frames) {
     for (int i = 0; i < kSoundCount; ++i) {
         const int64_t at = m_asked[size_t(i)].exchange(0, std::memory_order_acq_rel);
         // Held up (a daemon that stopped cycling): too late to belong to anything.
-        if (at != 0 && now - at <= StaleNs)
+        if (at != 0 && now - at <= kStaleNs)
             fresh[count++] = {i, at};
     }
     // Oldest first, as the game asked (six at most: an insertion).
@@ -124,8 +125,9 @@ void PipeWireOutput::process(float *out, int frames) {
         for (size_t j = k; j > 0 && fresh[j].at < fresh[j - 1].at; --j)
             std::swap(fresh[j], fresh[j - 1]);
     const int64_t keptUpTo =
-        m_rate * std::chrono::duration_cast<std::chrono::milliseconds>(timing::GraphSpacingKeptUpTo)
-                     .count() /
+        m_rate *
+        std::chrono::duration_cast<std::chrono::milliseconds>(timing::kGraphSpacingKeptUpTo)
+            .count() /
         1000;
     int64_t last = from;
     for (size_t k = 0; k < count; ++k) {
@@ -133,7 +135,7 @@ void PipeWireOutput::process(float *out, int frames) {
         // At once; or as far after the last sound as it was asked for after it,
         // where that is still to come and not much later.
         int64_t frame = from;
-        if (m_lastStart && request.at - m_lastStart->at <= KeptNs) {
+        if (m_lastStart && request.at - m_lastStart->at <= kKeptNs) {
             const int64_t kept =
                 m_lastStart->frame +
                 std::llround(double(request.at - m_lastStart->at) * m_rate / 1e9);

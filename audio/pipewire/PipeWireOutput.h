@@ -14,7 +14,7 @@ namespace morvane {
 
 // The game's output on PipeWire's own graph: the mix (Mix, at the graph's rate)
 // rendered a cycle at a time on the graph's real-time thread, into a stream that
-// asks for timing::GraphFrames a cycle (the daemon's own bounds win). Requests
+// asks for timing::kGraphFrames a cycle (the daemon's own bounds win). Requests
 // reach that thread through atomics, one a sound, and are placed there, each at
 // the first frame of the next cycle, or as far after the last as it was asked for
 // (see Timing.h). Silent, the stream goes inactive: the graph goes back to its own

@@ -59,7 +59,7 @@ void Mix::render(int64_t from, float *out, int frames) const {
             if (s + 1 < starts.size())
                 end = std::min(end, starts[s + 1]);
             for (int64_t k = begin; k < end; ++k) {
-                const float level = samples[size_t(k - starts[s])] * CentreGain;
+                const float level = samples[size_t(k - starts[s])] * kCentreGain;
                 out[2 * (k - from)] += level;
                 out[2 * (k - from) + 1] += level;
             }

@@ -15,12 +15,12 @@ namespace morvane {
 //
 // A voice a sound, resampled once to the mix's rate; a voice that starts again cuts
 // its earlier start off there, and different voices add (no limiter: the server
-// clips what passes full scale). Centred mono, at CentreGain on both channels.
+// clips what passes full scale). Centred mono, at kCentreGain on both channels.
 class Mix {
 public:
     // OpenAL Soft's level on each channel of a stereo output for a centred mono
     // source (1.19, measured): the stream plays as loud as OpenAL's own output.
-    static constexpr float CentreGain = 0.595662f;
+    static constexpr float kCentreGain = 0.595662f;
 
     Mix() = default; // no voices: silence
     Mix(const SoundSet &set, int rate);

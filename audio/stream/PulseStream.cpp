@@ -12,7 +12,7 @@ namespace morvane {
 
 namespace {
 
-constexpr int FrameBytes = 8; // stereo float
+constexpr int kFrameBytes = 8; // stereo float
 
 pa_proplist *gameProperties() {
     pa_proplist *properties = pa_proplist_new();
@@ -23,15 +23,15 @@ pa_proplist *gameProperties() {
 }
 
 // A stream's request holds the sink at its latency even while corked: relaxed
-// (corked for a while) the stream asks for timing::IdleFrames at a time instead.
+// (corked for a while) the stream asks for timing::kIdleFrames at a time instead.
 pa_buffer_attr bufferAttributes(bool playing) {
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
     attributes.tlength =
-        uint32_t((playing ? timing::QueuedFrames : timing::IdleFrames) * FrameBytes);
+        uint32_t((playing ? timing::kQueuedFrames : timing::kIdleFrames) * kFrameBytes);
     attributes.prebuf = 0; // plays at once, and never stops on an empty queue
     attributes.minreq =
-        uint32_t((playing ? timing::RequestFrames : timing::IdleFrames) * FrameBytes);
+        uint32_t((playing ? timing::kRequestFrames : timing::kIdleFrames) * kFrameBytes);
     attributes.fragsize = uint32_t(-1);
     return attributes;
 }
@@ -95,7 +95,7 @@ void PulseStream::contextChanged(pa_context *context, void *self) {
 void PulseStream::makeStream() {
     // Float, as OpenAL's own output hands PulseAudio: the server clips what the
     // mix takes past full scale, and nothing compresses the mix before.
-    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, timing::StreamRate, 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, timing::kStreamRate, 2};
     pa_proplist *properties = gameProperties();
     m_stream = pa_stream_new_with_proplist(m_context, "Morvane", &format, nullptr, properties);
     pa_proplist_free(properties);
@@ -136,7 +136,7 @@ void PulseStream::iterate(std::optional<timing::Clock::duration> timeout) {
     const int usec =
         timeout ? int(std::clamp<int64_t>(
                       std::chrono::duration_cast<std::chrono::microseconds>(*timeout).count(), 0,
-                      std::chrono::microseconds(timing::LongestWait).count()))
+                      std::chrono::microseconds(timing::kLongestWait).count()))
                 : -1;
     if (pa_mainloop_prepare(m_loop, usec) < 0)
         return;
@@ -158,20 +158,20 @@ int64_t PulseStream::writable() const {
     if (m_state != State::Ready)
         return 0;
     const size_t bytes = pa_stream_writable_size(m_stream);
-    return bytes == size_t(-1) ? 0 : int64_t(bytes / FrameBytes);
+    return bytes == size_t(-1) ? 0 : int64_t(bytes / kFrameBytes);
 }
 
 void PulseStream::writeRequested(pa_stream *, size_t bytes, void *self) {
     auto *me = static_cast<PulseStream *>(self);
-    if (me->m_wanted && bytes >= size_t(FrameBytes))
-        me->m_wanted(int64_t(bytes / FrameBytes));
+    if (me->m_wanted && bytes >= size_t(kFrameBytes))
+        me->m_wanted(int64_t(bytes / kFrameBytes));
 }
 
 void PulseStream::write(int64_t from, const float *samples, int64_t frames) {
     if (frames <= 0 || m_state != State::Ready)
         return;
     from = std::min(from, m_written);
-    pa_stream_write(m_stream, samples, size_t(frames) * FrameBytes, nullptr, from * FrameBytes,
+    pa_stream_write(m_stream, samples, size_t(frames) * kFrameBytes, nullptr, from * kFrameBytes,
                     PA_SEEK_ABSOLUTE);
     m_written = from + frames;
 }
@@ -192,7 +192,7 @@ void PulseStream::timingDone(pa_stream *stream, int success, void *self) {
     std::optional<int64_t> read;
     const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
     if (timing && !timing->read_index_corrupt)
-        read = timing->read_index / FrameBytes;
+        read = timing->read_index / kFrameBytes;
     if (auto done = std::exchange(me->m_asked, nullptr))
         done(read);
 }

@@ -12,10 +12,10 @@ struct pa_io_event;
 
 namespace morvane {
 
-// A PulseAudio playback stream of the game's own (timing::StreamRate, float
+// A PulseAudio playback stream of the game's own (timing::kStreamRate, float
 // stereo), on a main loop its owner runs: it starts no thread and never waits for
-// the server, so a hung server holds nobody up. It keeps timing::QueuedFrames
-// queued on the server, which takes timing::RequestFrames at a time.
+// the server, so a hung server holds nobody up. It keeps timing::kQueuedFrames
+// queued on the server, which takes timing::kRequestFrames at a time.
 class PulseStream : public Stream {
 public:
     // Begins connecting to the default server (never starting one). The stream

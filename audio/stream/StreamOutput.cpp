@@ -13,9 +13,9 @@ namespace morvane {
 
 namespace {
 
-constexpr double FramesPerNs = timing::StreamRate / 1e9;
-constexpr int64_t KeptNs = std::chrono::nanoseconds(timing::AnswersKept).count();
-constexpr int64_t QuietNs = std::chrono::nanoseconds(timing::QuietAfterPlay).count();
+constexpr double kFramesPerNs = timing::kStreamRate / 1e9;
+constexpr int64_t kKeptNs = std::chrono::nanoseconds(timing::kAnswersKept).count();
+constexpr int64_t kQuietNs = std::chrono::nanoseconds(timing::kQuietAfterPlay).count();
 
 } // namespace
 
@@ -27,7 +27,7 @@ Opener streamOpener(std::function<std::unique_ptr<Stream>()> connect) {
         if (opening.wakeFd >= 0)
             stream->watch(opening.wakeFd);
         while (stream->state() == Stream::State::Connecting && !opening.giveUp())
-            stream->iterate(timing::ConnectRecheck);
+            stream->iterate(timing::kConnectRecheck);
         if (stream->state() == Stream::State::Ready)
             return std::make_unique<StreamOutput>(std::move(stream));
         if (opening.giveUp())
@@ -66,12 +66,12 @@ bool StreamOutput::connected() const {
 }
 
 void StreamOutput::load(const SoundSet &set) {
-    m_mix = Mix(set, timing::StreamRate);
+    m_mix = Mix(set, timing::kStreamRate);
     // The stream starts corked, asking for the 2 s of a stream at rest: the first
-    // QueuedFrames now, the rest at the worker's first wait, so that mixing that
+    // kQueuedFrames now, the rest at the worker's first wait, so that mixing that
     // much silence does not hold up the start. (The server asks for no more until
     // it has what it asked for.)
-    writeFrom(m_stream->written(), std::min(m_stream->writable(), timing::QueuedFrames));
+    writeFrom(m_stream->written(), std::min(m_stream->writable(), timing::kQueuedFrames));
     m_restOwed = true;
 }
 
@@ -89,7 +89,7 @@ void StreamOutput::play(const std::vector<Request> &requests) {
     // server reads: the sound need not wait a round trip for one more. (None for a
     // while: the server may be held up, and a question tells.)
     const int64_t now = m_now();
-    if (!m_stream->corked() && !m_answers.empty() && now - m_answers.back().second <= KeptNs) {
+    if (!m_stream->corked() && !m_answers.empty() && now - m_answers.back().second <= kKeptNs) {
         place(std::llround(*readAt(now)));
         return;
     }
@@ -112,7 +112,7 @@ void StreamOutput::answered(std::optional<int64_t> read) {
     const int64_t now = m_now();
     if (read && !m_stream->corked()) {
         m_answers.emplace_back(*read, now);
-        while (!m_answers.empty() && now - m_answers.front().second > KeptNs)
+        while (!m_answers.empty() && now - m_answers.front().second > kKeptNs)
             m_answers.pop_front();
     }
     if (!m_waiting.empty() || m_audibleWaiting)
@@ -124,7 +124,7 @@ std::optional<double> StreamOutput::readAt(int64_t at) const {
     // latest of those bounds, carried forward at the stream's rate, is the best.
     std::optional<double> best;
     for (const auto &[frame, when] : m_answers) {
-        const double bound = double(frame) + double(at - when) * FramesPerNs;
+        const double bound = double(frame) + double(at - when) * kFramesPerNs;
         best = best ? std::max(*best, bound) : bound;
     }
     return best;
@@ -147,9 +147,9 @@ void StreamOutput::place(std::optional<int64_t> read) {
     if (read && !running)
         earliest = *read;
     else if (readNow)
-        earliest = std::max<int64_t>(*read, std::llround(*readNow)) + timing::RoundTripMargin;
+        earliest = std::max<int64_t>(*read, std::llround(*readNow)) + timing::kRoundTripMargin;
     else if (read)
-        earliest = *read + timing::PlaceMargin;
+        earliest = *read + timing::kPlaceMargin;
     // Nothing written before this frame can be changed any more.
     earliest = std::min(earliest, written);
     int64_t from = written;
@@ -159,20 +159,20 @@ void StreamOutput::place(std::optional<int64_t> read) {
         int64_t frame = 0;
         const std::optional<double> at = running ? readAt(request.at) : std::nullopt;
         if (at) {
-            frame = std::llround(*at) + timing::PlaceDelay;
+            frame = std::llround(*at) + timing::kPlaceDelay;
             // As far after the last sound as it was asked for after it: the one
             // that started the stream began when the server chose (its next block
             // or graph cycle), and a shot and its hit must keep their spacing. Not
             // at any lateness, and never where the server has read (below).
-            if (m_lastStart && request.at - m_lastStart->at <= KeptNs) {
+            if (m_lastStart && request.at - m_lastStart->at <= kKeptNs) {
                 const int64_t kept =
                     m_lastStart->frame +
-                    std::llround(double(request.at - m_lastStart->at) * FramesPerNs);
-                if (kept <= frame + timing::SpacingKeptUpTo)
+                    std::llround(double(request.at - m_lastStart->at) * kFramesPerNs);
+                if (kept <= frame + timing::kSpacingKeptUpTo)
                     frame = kept;
             }
         } else { // no read position to go by: the first at once, the rest as far after it as asked
-            frame = earliest + std::llround(double(request.at - firstAt) * FramesPerNs);
+            frame = earliest + std::llround(double(request.at - firstAt) * kFramesPerNs);
         }
         frame = std::max({frame, earliest, last}); // never out of order
         m_mix.start(request.index, frame);
@@ -188,8 +188,8 @@ void StreamOutput::place(std::optional<int64_t> read) {
     }
     const bool started = !m_waiting.empty();
     m_waiting.clear();
-    // At least as far as was written, and QueuedFrames past the new sound.
-    writeFrom(from, std::max(written, from + timing::QueuedFrames) - from);
+    // At least as far as was written, and kQueuedFrames past the new sound.
+    writeFrom(from, std::max(written, from + timing::kQueuedFrames) - from);
     m_mix.forget(earliest);
     if (started && m_stream->corked()) {
         m_answers.clear(); // they were made before it stood still
@@ -201,7 +201,7 @@ void StreamOutput::place(std::optional<int64_t> read) {
 int64_t StreamOutput::quietLeft() const {
     if (m_stream->corked() || m_playedAt == 0)
         return 0;
-    return std::max<int64_t>(0, m_playedAt + QuietNs - m_now());
+    return std::max<int64_t>(0, m_playedAt + kQuietNs - m_now());
 }
 
 void StreamOutput::wait(int wakeFd, std::optional<Clock::duration> timeout) {
@@ -227,12 +227,12 @@ std::optional<Output::Clock::duration> StreamOutput::rest() {
         return std::nullopt;
     }
     // Not before the last sound's end is written and the server has it.
-    if (m_mix.silentFrom() > m_stream->written() - timing::RequestFrames)
-        return timing::RestRecheck;
+    if (m_mix.silentFrom() > m_stream->written() - timing::kRequestFrames)
+        return timing::kRestRecheck;
     // What stays queued is silence; the next sound writes over it.
     m_stream->setCorked(true);
     m_answers.clear();
-    return timing::RelaxAfter;
+    return timing::kRelaxAfter;
 }
 
 } // namespace morvane

@@ -10,7 +10,7 @@
 
 namespace morvane {
 
-// The game's output on a sound server: the mix (Mix) kept timing::QueuedFrames
+// The game's output on a sound server: the mix (Mix) kept timing::kQueuedFrames
 // ahead on a stream of its own, written again from just past where the server
 // reads whenever a sound starts or the output goes silent (see Timing.h).
 class StreamOutput : public Output {
@@ -21,7 +21,7 @@ public:
 
     QString name() const override;
     // Makes the mix, then writes what the server asked for before: up to
-    // timing::QueuedFrames now (the stream is corked: it holds up nothing), the
+    // timing::kQueuedFrames now (the stream is corked: it holds up nothing), the
     // rest at the first wait.
     void load(const SoundSet &set) override;
     bool connected() const override;
@@ -62,7 +62,7 @@ private:
     std::vector<float> m_scratch;
     bool m_restOwed = false; // load() left part of the server's request for later
     // When the stream last played again (ns), and whether a request of the server's
-    // waits for timing::QuietAfterPlay to pass.
+    // waits for timing::kQuietAfterPlay to pass.
     int64_t m_playedAt = 0;
     bool m_wantedOwed = false;
 };

@@ -32,13 +32,13 @@ public:
         State state = State::Ready;
         std::function<void(int64_t)> wanted;
         int64_t written = 0;
-        // 0: the server reads as the clock goes, a block of at most RequestFrames at
+        // 0: the server reads as the clock goes, a block of at most kRequestFrames at
         // a time; else it reads `cycle` frames at once each time that many have gone
         // by, as a graph that runs a whole cycle at a time does (PipeWire).
         int64_t cycle = 0;
         int64_t sinceRead = 0;
         // How far the server asked to have written at connection: more than
-        // QueuedFrames for a stream that connects at rest.
+        // kQueuedFrames for a stream that connects at rest.
         int64_t askedAtConnection = 0;
         // The timeout of the last wait.
         std::optional<timing::Clock::duration> waitedFor;
@@ -54,7 +54,7 @@ public:
     void onWanted(std::function<void(int64_t)> wanted) override { m_server->wanted = std::move(wanted); }
     int64_t writable() const override {
         const int64_t wanted =
-            std::max(m_server->read + timing::QueuedFrames, m_server->askedAtConnection);
+            std::max(m_server->read + timing::kQueuedFrames, m_server->askedAtConnection);
         return std::max<int64_t>(0, wanted - m_server->written);
     }
     void write(int64_t from, const float *samples, int64_t frames) override {
@@ -96,7 +96,7 @@ public:
     // asks for as many again, a block at a time as a sink takes them.
     void run(int64_t frames) {
         while (frames > 0) {
-            const int64_t block = s->cycle > 0 ? s->cycle : timing::RequestFrames;
+            const int64_t block = s->cycle > 0 ? s->cycle : timing::kRequestFrames;
             const int64_t step = std::min<int64_t>(frames, block - s->sinceRead);
             advanceClock(step);
             frames -= step;
@@ -110,7 +110,7 @@ public:
     void stall(int64_t frames) { advanceClock(frames); }
     void advanceClock(int64_t frames) {
         s->clock += frames;
-        s->nowNs = 1'000'000'000 + s->clock * 1'000'000'000 / timing::StreamRate;
+        s->nowNs = 1'000'000'000 + s->clock * 1'000'000'000 / timing::kStreamRate;
     }
     void read(int64_t frames) {
         for (int64_t k = 0; k < frames; ++k) {
@@ -119,7 +119,7 @@ public:
             s->heard[at] = at < s->queue.size() && int64_t(at) < s->written ? s->queue[at] : 0.0f;
         }
         s->read += frames;
-        const int64_t want = s->read + timing::QueuedFrames - s->written;
+        const int64_t want = s->read + timing::kQueuedFrames - s->written;
         if (want > 0 && s->wanted)
             s->wanted(want);
     }

@@ -15,7 +15,7 @@ using namespace morvane;
 
 namespace {
 
-constexpr int Rate = 44100; // the game's stream
+constexpr int kRate = 44100; // the game's stream
 
 // Index, output frame: sound `index` starts at that frame.
 struct Start {
@@ -78,12 +78,12 @@ private slots:
         QFETCH(std::vector<Start>, starts);
         QFETCH(int64_t, ahead);
         const int64_t end = starts.back().at + 40000;
-        Mix straight(m_set, Rate);
+        Mix straight(m_set, kRate);
         for (const Start &start : starts)
             straight.start(start.index, start.at);
         const std::vector<float> want = left(straight, 0, end);
 
-        Mix mix(m_set, Rate);
+        Mix mix(m_set, kRate);
         std::vector<float> got(size_t(end), 0.0f);
         int64_t written = 0;
         for (const Start &start : starts) {
@@ -112,26 +112,26 @@ private slots:
     // A sound started again is cut off there: from then on the mix is the sound's
     // own samples from its beginning, not two of it.
     void restartCutsOff() {
-        Mix mix(m_set, Rate);
+        Mix mix(m_set, kRate);
         mix.start(0, 0);
         mix.start(0, 12000);
-        const std::vector<float> shot = resampledTo(m_set[0], Rate);
+        const std::vector<float> shot = resampledTo(m_set[0], kRate);
         const auto out = left(mix, 0, 12000 + int64_t(shot.size()) + 100);
         for (size_t k = 0; k < out.size(); ++k) {
             const size_t at = k < 12000 ? k : k - 12000;
-            QCOMPARE(out[k], at < shot.size() ? shot[at] * Mix::CentreGain : 0.0f);
+            QCOMPARE(out[k], at < shot.size() ? shot[at] * Mix::kCentreGain : 0.0f);
         }
     }
 
     // Silent from a frame on, heard again from a later one: the sounds go on
     // meanwhile, unheard, and a stretch mixed again keeps both changes.
     void silentStretch() {
-        Mix mix(m_set, Rate);
+        Mix mix(m_set, kRate);
         mix.start(5, 0);
         mix.setAudible(false, 1000);
         mix.setAudible(true, 3000);
         const auto out = left(mix, 0, 5000);
-        Mix plain(m_set, Rate);
+        Mix plain(m_set, kRate);
         plain.start(5, 0);
         const auto loud = left(plain, 0, 5000);
         for (int k = 0; k < 5000; ++k)
@@ -154,18 +154,18 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, every);
         const Sound &sound = m_set[size_t(index)];
-        const std::vector<float> out = resampledTo(sound, Rate);
+        const std::vector<float> out = resampledTo(sound, kRate);
         const int64_t count = sound.samples.size();
-        QCOMPARE(int64_t(out.size()), (count - 1) * Rate / sound.sampleRate + 1);
+        QCOMPARE(int64_t(out.size()), (count - 1) * kRate / sound.sampleRate + 1);
         const auto level = [&](int64_t i) { return (int(uchar(sound.samples[qsizetype(i)])) - 128) / 128.0f; };
         int64_t checked = 0;
         for (int64_t k = 0; k < int64_t(out.size()); k += every) {
-            QCOMPARE(out[size_t(k)], level(k * sound.sampleRate / Rate));
+            QCOMPARE(out[size_t(k)], level(k * sound.sampleRate / kRate));
             ++checked;
         }
         QVERIFY(checked > 8);
         // Between two samples, between their levels.
-        const int64_t k = (100 * int64_t(Rate) + Rate / 2) / sound.sampleRate;
+        const int64_t k = (100 * int64_t(kRate) + kRate / 2) / sound.sampleRate;
         QVERIFY(out[size_t(k)] >= std::min(level(100), level(101)) &&
                 out[size_t(k)] <= std::max(level(100), level(101)));
     }
@@ -185,13 +185,13 @@ private slots:
     void sameLevelsAsOpenAl() {
         QFETCH(std::vector<Start>, starts);
         const int64_t end = 44100; // a second
-        Mix mix(m_set, Rate);
+        Mix mix(m_set, kRate);
         for (const Start &start : starts)
             mix.start(start.index, start.at);
         std::vector<float> ours(size_t(end) * 2);
         mix.render(0, ours.data(), int(end));
 
-        Loopback loopback(Rate, true);
+        Loopback loopback(kRate, true);
         std::vector<float> theirs;
         {
             ThreadedSoundPort output(m_set, loopback.outputs());

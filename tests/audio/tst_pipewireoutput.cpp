@@ -13,9 +13,10 @@ using namespace morvane;
 
 namespace {
 
-constexpr int Rate = 48000;
-constexpr int64_t HoldFrames =
-    Rate * std::chrono::duration_cast<std::chrono::milliseconds>(timing::GraphHold).count() / 1000;
+constexpr int kRate = 48000;
+constexpr int64_t kHoldFrames =
+    kRate * std::chrono::duration_cast<std::chrono::milliseconds>(timing::kGraphHold).count() /
+    1000;
 
 struct Step {
     enum Kind { Play, Run, Stall, Mute, Rest };
@@ -152,9 +153,9 @@ private slots:
                 break;
             }
         }
-        daemon.run(2 * Rate);
+        daemon.run(2 * kRate);
 
-        Mix straight = straightMix(m_set, Rate, placed);
+        Mix straight = straightMix(m_set, kRate, placed);
         for (const Placed &p : placed)
             QCOMPARE(output.startOf(p.index), straight.startOf(p.index));
         if (placed.empty())
@@ -179,21 +180,21 @@ private slots:
         output.play({{4, daemon.now()}}); // Vazio, 313 ms
         QCOMPARE(daemon.d->activations, 1);
         // Asked for, no cycle yet.
-        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RestRecheck));
-        daemon.run(Rate / 10);
+        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::kRestRecheck));
+        daemon.run(kRate / 10);
         // Sounding: called again when the graph will have taken its end (and the
         // hold past it).
-        const int64_t left = Mix(m_set, Rate).frames(4) - int64_t(daemon.d->heard.size()) +
-                             HoldFrames;
+        const int64_t left =
+            Mix(m_set, kRate).frames(4) - int64_t(daemon.d->heard.size()) + kHoldFrames;
         QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(
-                                    std::chrono::nanoseconds(left * 1'000'000'000 / Rate)));
+                                    std::chrono::nanoseconds(left * 1'000'000'000 / kRate)));
         QVERIFY(!output.resting());
-        daemon.run(Rate / 4 + HoldFrames);
+        daemon.run(kRate / 4 + kHoldFrames);
         QCOMPARE(output.rest(), std::nullopt);
         QVERIFY(output.resting());
         QVERIFY(!daemon.d->active);
         const size_t taken = daemon.d->heard.size();
-        daemon.run(Rate); // no cycle while it rests
+        daemon.run(kRate); // no cycle while it rests
         QCOMPARE(daemon.d->heard.size(), taken);
         output.play({{0, daemon.now()}});
         QCOMPARE(daemon.d->activations, 2);

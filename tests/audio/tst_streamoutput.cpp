@@ -22,7 +22,7 @@ struct Step {
 
 // Frames the warm-up runs: the stream plays, and the server has answered at each
 // of its requests.
-constexpr int64_t Warm = 20 * timing::RequestFrames; // 4400
+constexpr int64_t kWarm = 20 * timing::kRequestFrames; // 4400
 
 } // namespace
 
@@ -43,12 +43,12 @@ private slots:
         QTest::addColumn<int64_t>("mutedFrom"); // -1: never muted
         QTest::addColumn<int>("questions");     // asked during the steps (-1: not counted)
 
-        // PlaceDelay and RoundTripMargin in frames: 57 and 44.
+        // kPlaceDelay and kRoundTripMargin in frames: 57 and 44.
         // Right after the stream plays again no answer is kept yet: a sound asked
         // for meanwhile waits for one. Its question is already out (the server's
         // write request after 88 frames asked), and another sound comes 44 frames
         // later: the one answer (read 132) places both, the first not before 132 +
-        // the round trip's margin (it waited longer than PlaceDelay allows for), the
+        // the round trip's margin (it waited longer than kPlaceDelay allows for), the
         // second 44 frames after it, as it was asked.
         QTest::newRow("a sound while the read position is being asked")
             << false
@@ -58,7 +58,7 @@ private slots:
         // The shot starts the corked stream at frame 0, which the server reads
         // only 200 frames after it was asked for (the answer and the server's next
         // block); the hit, asked for 4610 frames after it, goes 4610 frames after
-        // it, not PlaceDelay past the read position (4467).
+        // it, not kPlaceDelay past the read position (4467).
         QTest::newRow("a sound keeps its spacing from the one that started the stream")
             << false
             << std::vector<Step>{{Step::Play, 0}, {Step::Run, 200}, {Step::Answer},
@@ -85,7 +85,7 @@ private slots:
             << std::vector<Step>{{Step::Play, 1, 22}, {Step::Play, 5, 0}, {Step::Answer}}
             << std::vector<Placed>{{1, 0}, {5, 22}} << int64_t(-1) << 1;
         // While it plays, the answers to the write requests place a sound at once,
-        // PlaceDelay after the moment it was asked for (the server read 4400 last,
+        // kPlaceDelay after the moment it was asked for (the server read 4400 last,
         // just now), with no question: each keeps its spacing.
         QTest::newRow("sounds on a playing stream, without a question")
             << true << std::vector<Step>{{Step::Play, 1, 10}, {Step::Play, 5, 0}}
@@ -115,7 +115,7 @@ private slots:
         // The server cannot tell: past what is queued, late but whole.
         QTest::newRow("an unknown read position")
             << false << std::vector<Step>{{Step::Play, 0}, {Step::AnswerUnknown}}
-            << std::vector<Placed>{{0, timing::QueuedFrames}} << int64_t(-1) << 1;
+            << std::vector<Placed>{{0, timing::kQueuedFrames}} << int64_t(-1) << 1;
         // The shot again while it plays: cut off where the new one starts.
         QTest::newRow("a sound restarted")
             << true << std::vector<Step>{{Step::Play, 0}, {Step::RunAnswering, 2200}, {Step::Play, 0}}
@@ -131,16 +131,16 @@ private slots:
         FakeStreamServer server;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
-        QCOMPARE(server.s->written, timing::QueuedFrames);
+        QCOMPARE(server.s->written, timing::kQueuedFrames);
         const auto runAnswering = [&](int64_t frames) {
-            for (int64_t k = 0; k < frames; k += timing::RequestFrames) {
-                server.run(std::min(frames - k, timing::RequestFrames));
+            for (int64_t k = 0; k < frames; k += timing::kRequestFrames) {
+                server.run(std::min(frames - k, timing::kRequestFrames));
                 server.answer();
             }
         };
         if (playing) {
             server.s->corked = false;
-            runAnswering(Warm);
+            runAnswering(kWarm);
             QVERIFY(!server.s->question);
         }
         const int askedBefore = server.s->questions;
@@ -148,7 +148,7 @@ private slots:
             switch (step.kind) {
             case Step::Play:
                 output.play({{step.a, server.now() - int64_t(step.ago) * 1'000'000'000 /
-                                                          timing::StreamRate}});
+                                                         timing::kStreamRate}});
                 break;
             case Step::Run:
                 server.run(step.a);
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!server.s->corked);
         runAnswering(40000);
 
-        Mix straight = straightMix(m_set, timing::StreamRate, placed);
+        Mix straight = straightMix(m_set, timing::kStreamRate, placed);
         for (const Placed &p : placed)
             QCOMPARE(output.startOf(p.index), straight.startOf(p.index));
         if (mutedFrom >= 0)
@@ -188,7 +188,7 @@ private slots:
 
     // A server that reads a whole cycle at a time (PipeWire's graph) answers with a
     // read position that stands still between jumps: a sound asked for at any point
-    // of a cycle lands PlaceDelay after where the server's clock stood, so that two
+    // of a cycle lands kPlaceDelay after where the server's clock stood, so that two
     // requests keep their spacing, and none is written where the server has read.
     void spacingAtAnyPointOfACycle_data() {
         QTest::addColumn<int64_t>("cycle"); // frames read at once
@@ -218,7 +218,7 @@ private slots:
                 server.answer();
             }
         };
-        const int64_t block = cycle > 0 ? cycle : timing::RequestFrames;
+        const int64_t block = cycle > 0 ? cycle : timing::kRequestFrames;
         runAnswering(20 * block + phase);
         // Each answered 13 frames (0.3 ms) after it was asked.
         const int64_t firstAsked = server.s->clock;
@@ -229,13 +229,13 @@ private slots:
         runAnswering(40000);
 
         const int64_t first = output.startOf(0), second = output.startOf(1);
-        QVERIFY2(std::abs(first - (firstAsked + timing::PlaceDelay)) <= 1,
+        QVERIFY2(std::abs(first - (firstAsked + timing::kPlaceDelay)) <= 1,
                  qPrintable(QStringLiteral("first at %1, asked at %2").arg(first).arg(firstAsked)));
         QVERIFY2(std::abs(second - first - (secondAsked - firstAsked)) <= 1,
                  qPrintable(QStringLiteral("%1 apart, asked %2 apart")
                                 .arg(second - first)
                                 .arg(secondAsked - firstAsked)));
-        Mix straight(m_set, timing::StreamRate);
+        Mix straight(m_set, timing::kStreamRate);
         straight.start(0, first);
         straight.start(1, second);
         const std::vector<float> &heard = server.s->heard;
@@ -249,14 +249,14 @@ private slots:
     // until then).
     void writesTheRequestAtConnectionInTwoParts() {
         FakeStreamServer server;
-        server.s->askedAtConnection = 2 * timing::StreamRate;
+        server.s->askedAtConnection = 2 * timing::kStreamRate;
         StreamOutput output(server.stream(), [s = server.s] { return s->nowNs; });
         output.load(m_set);
-        QCOMPARE(server.s->written, timing::QueuedFrames);
+        QCOMPARE(server.s->written, timing::kQueuedFrames);
         output.wait(-1, std::chrono::milliseconds(0));
-        QCOMPARE(server.s->written, 2 * timing::StreamRate);
+        QCOMPARE(server.s->written, 2 * timing::kStreamRate);
         output.wait(-1, std::chrono::milliseconds(0));
-        QCOMPARE(server.s->written, 2 * timing::StreamRate);
+        QCOMPARE(server.s->written, 2 * timing::kStreamRate);
     }
 
     // Silent again: the stream corks once the last sound's end is written, and
@@ -270,13 +270,14 @@ private slots:
         QVERIFY(!output.resting());
         server.run(4410);
         server.answer();
-        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RestRecheck)); // not written yet
+        QCOMPARE(output.rest(),
+                 std::optional<Output::Clock::duration>(timing::kRestRecheck)); // not written yet
         for (int k = 0; k < 60; ++k) {
             server.run(220);
             server.answer();
         }
         // Corked, and asked again to relax later.
-        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::RelaxAfter));
+        QCOMPARE(output.rest(), std::optional<Output::Clock::duration>(timing::kRelaxAfter));
         QVERIFY(output.resting());
         QVERIFY(server.s->corked);
         QVERIFY(!server.s->relaxed);
@@ -285,7 +286,7 @@ private slots:
     }
 
     // Just after the stream plays again, the server's requests for more wait for
-    // timing::QuietAfterPlay (on PulseAudio a write then makes the sink rewind once
+    // timing::kQuietAfterPlay (on PulseAudio a write then makes the sink rewind once
     // more, and a recording of its monitor loses the sound's start); the wait
     // comes back for them in time, and what the server reads is the mix throughout.
     void holdsTheServersRequestsJustAfterPlaying() {
@@ -297,28 +298,27 @@ private slots:
         QVERIFY(server.answer());
         QVERIFY(!server.s->corked);
         const int64_t written = server.s->written;
-        const int64_t quiet = timing::StreamRate *
-                              std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  timing::QuietAfterPlay)
-                                  .count() /
-                              1000;
-        while (server.s->clock + timing::RequestFrames < quiet) {
-            server.run(timing::RequestFrames); // the server asks for what it read
+        const int64_t quiet =
+            timing::kStreamRate *
+            std::chrono::duration_cast<std::chrono::milliseconds>(timing::kQuietAfterPlay).count() /
+            1000;
+        while (server.s->clock + timing::kRequestFrames < quiet) {
+            server.run(timing::kRequestFrames); // the server asks for what it read
             server.answer();
             output.wait(-1, std::chrono::seconds(1));
             QCOMPARE(server.s->written, written);
             QVERIFY(server.s->waitedFor.has_value());
-            QVERIFY(*server.s->waitedFor <= timing::QuietAfterPlay);
+            QVERIFY(*server.s->waitedFor <= timing::kQuietAfterPlay);
         }
-        server.stall(timing::RequestFrames); // past it, with no request of the server's
+        server.stall(timing::kRequestFrames); // past it, with no request of the server's
         output.wait(-1, std::chrono::seconds(1));
-        QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
+        QCOMPARE(server.s->written, server.s->read + timing::kQueuedFrames);
         for (int k = 0; k < 40; ++k) {
-            server.run(timing::RequestFrames);
+            server.run(timing::kRequestFrames);
             server.answer();
-            QCOMPARE(server.s->written, server.s->read + timing::QueuedFrames);
+            QCOMPARE(server.s->written, server.s->read + timing::kQueuedFrames);
         }
-        Mix straight(m_set, timing::StreamRate);
+        Mix straight(m_set, timing::kStreamRate);
         straight.start(0, output.startOf(0));
         QCOMPARE(differenceFrom(straight, server.s->heard), QString());
     }

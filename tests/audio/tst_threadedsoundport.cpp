@@ -103,7 +103,7 @@ float worstError(const std::vector<float> &out, int offset, const Sound &sound, 
 }
 
 // Levels are exact to float rounding: no resampling at the sound's own rate.
-constexpr float Exact = 1e-5f;
+constexpr float kExact = 1e-5f;
 
 bool silent(const std::vector<float> &out) {
     return std::all_of(out.begin(), out.end(), [](float x) { return x == 0.0f; });
@@ -111,7 +111,7 @@ bool silent(const std::vector<float> &out) {
 
 // Not a speed target: a call that waited for the blocked open would take as
 // long as the test holds it, which is far longer than this.
-constexpr qint64 ReturnsAtOnceNs = 50'000'000;
+constexpr qint64 kReturnsAtOnceNs = 50'000'000;
 
 // OpenAL's devices as the worker sees them behind a sound server: a device can be
 // reported lost, and each open returns null, blocks until released, or succeeds on
@@ -229,7 +229,7 @@ private slots:
         output.play(SoundId(index));
         // Twice its length: the second half must be silence, nothing loops.
         const auto out = device.render(output, int(sound.samples.size()) * 2);
-        QCOMPARE_LE(worstError(out, 0, sound), Exact);
+        QCOMPARE_LE(worstError(out, 0, sound), kExact);
     }
 
     void restartCutsOff() {
@@ -238,10 +238,10 @@ private slots:
         ThreadedSoundPort output(m_set, device.outputs());
         output.play(SoundId(0));
         const auto first = device.render(output, 3000);
-        QCOMPARE_LE(worstError(first, 0, shot), Exact);
+        QCOMPARE_LE(worstError(first, 0, shot), kExact);
         output.play(SoundId(0)); // while it still sounds: cut off, from the top again
         const auto again = device.render(output, int(shot.samples.size()) + 500);
-        QCOMPARE_LE(worstError(again, 0, shot), Exact);
+        QCOMPARE_LE(worstError(again, 0, shot), kExact);
     }
 
     void differentSoundsMix() {
@@ -276,7 +276,7 @@ private slots:
         ThreadedSoundPort output(m_set, device.outputs());
         output.play(SoundId(2));
         const auto start = device.render(output, 1000);
-        QCOMPARE_LE(worstError(start, 0, scream), Exact);
+        QCOMPARE_LE(worstError(start, 0, scream), kExact);
         output.play(SoundId(4));
         output.play(SoundId(4)); // restarting one sound leaves the other alone
         const auto out = device.render(output, int(click.samples.size()));
@@ -284,7 +284,7 @@ private slots:
         for (int i = 0; i < int(out.size()); ++i)
             worst = std::max(worst,
                              std::abs(out[size_t(i)] - level(scream, 1000 + i) - level(click, i)));
-        QCOMPARE_LE(worst, Exact);
+        QCOMPARE_LE(worst, kExact);
     }
 
     void indexOutsideTheSetIsIgnored() {
@@ -308,7 +308,7 @@ private slots:
         const auto fading = device.render(output, 256);
         QVERIFY(std::abs(fading.back()) > 0 || level(shot, 2255) == 0);
         const auto out = device.render(output, 2000);
-        QCOMPARE_LE(worstError(out, 0, shot, 2256), Exact);
+        QCOMPARE_LE(worstError(out, 0, shot, 2256), kExact);
     }
 
     // A request that waited behind a call into a hung server longer than the
@@ -346,12 +346,12 @@ private slots:
                     (i < size_t(m_set[4].samples.size()) ? level(m_set[4], int(i)) : 0.0f);
                 worst = std::max(worst, std::abs(out[i] - want));
             }
-            QCOMPARE_LE(worst, Exact);
+            QCOMPARE_LE(worst, kExact);
         } else {
             QVERIFY(silent(out));
         }
         output.play(SoundId::Empty); // a fresh request plays
-        QCOMPARE_LE(worstError(device.render(output, 4000), 0, m_set[4]), Exact);
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, m_set[4]), kExact);
     }
 
     // The list is walked in order and the first output that opens plays; an
@@ -448,7 +448,7 @@ private slots:
         Loopback fresh(11025);
         ThreadedSoundPort output(m_set, fresh.outputs());
         output.play(SoundId(4));
-        QCOMPARE_LE(worstError(fresh.render(output, 4000), 0, m_set[4]), Exact);
+        QCOMPARE_LE(worstError(fresh.render(output, 4000), 0, m_set[4]), kExact);
     }
     // After a loss, the worker makes the output anew while the game goes on:
     // play() never waits for it, whatever the server does, and once an open
@@ -470,7 +470,7 @@ private slots:
         const Loopback &device = devices.loopback();
         ThreadedSoundPort output(m_set, devices.outputs());
         output.play(SoundId(4));
-        QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), kExact);
 
         devices.setOpen(mode);
         devices.lose(device.device());
@@ -478,7 +478,7 @@ private slots:
         qint64 slowest = slowestPlay(output, 0, 1);    // finds the loss
         QVERIFY(devices.waitForOpens(opensBefore + 1)); // the worker is opening (or blocked)
         slowest = std::max(slowest, slowestPlay(output, 0, 20));
-        QCOMPARE_LT(slowest, ReturnsAtOnceNs);
+        QCOMPARE_LT(slowest, kReturnsAtOnceNs);
         QVERIFY(!SoundPortProbe::status(output).open || mode == FakeOpenAlDevices::Open::Succeed);
 
         // The server answers again.
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(silent(device.render(output, int(m_set[0].samples.size()) + 500)),
                  !heardMeanwhile);
         output.play(SoundId(4));
-        QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), Exact);
+        QCOMPARE_LE(worstError(device.render(output, 4000), 0, click), kExact);
     }
 
     // A hung server at start-up: the constructor gives up after its bound with
