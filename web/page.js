@@ -433,31 +433,8 @@
     window.morvaneState = 'running';
   }
 
-  // The play area at a whole number of device pixels a game pixel: as many as
-  // fit in the panel (1 at 1.5, 2 at 2.5), centred, on the device pixel grid.
-  // The size is a scale transform of a canvas laid out at its own size: layout
-  // rounds a width like 524 / 1.5 to its own unit, and the picture would be
-  // resampled to a device width a hair short of 524.
-  function fitCanvas(canvas) {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(ratio + 1e-6));
-    const factor = scale / ratio;
-    const panel = canvas.parentElement;
-    canvas.style.width = `${canvas.width}px`;
-    canvas.style.height = `${canvas.height}px`;
-    canvas.style.left = '0px';
-    canvas.style.top = '0px';
-    canvas.style.transformOrigin = '0 0';
-    canvas.style.transform = '';
-    const origin = panel.getBoundingClientRect();
-    const inner = { x: origin.left + panel.clientLeft, y: origin.top + panel.clientTop };
-    // The corner, centred in the panel, moved onto the device pixel grid.
-    const left = inner.x + (panel.clientWidth - canvas.width * factor) / 2;
-    const top = inner.y + (panel.clientHeight - canvas.height * factor) / 2;
-    const dx = Math.round(left * ratio) / ratio - inner.x;
-    const dy = Math.round(top * ratio) / ratio - inner.y;
-    canvas.style.transform = `translate(${dx}px, ${dy}px) scale(${factor})`;
-  }
+  // The play area's size and place in device pixels (index.html).
+  const fitCanvas = window.morvaneFitCanvas;
 
   // ---- Loading ----------------------------------------------------------------
 
@@ -469,13 +446,14 @@
     if (typeof AudioContextClass !== 'function' || typeof AudioBuffer !== 'function')
       return fail(own('noAudio'));
 
+    // Fetched by the page itself (index.html), which shows the title from it.
     const wasmFile = 'morvane.wasm';
     let bytes;
     try {
-      const response = await fetch(wasmFile);
-      if (!response.ok)
-        return fail(own('notLoaded', wasmFile, `HTTP ${response.status}`));
-      bytes = await response.arrayBuffer();
+      const fetched = await window.morvaneWasm;
+      if (!fetched.response.ok)
+        return fail(own('notLoaded', wasmFile, `HTTP ${fetched.response.status}`));
+      bytes = fetched.bytes;
     } catch (error) {
       return fail(own('notLoaded', wasmFile, error.message));
     }
@@ -495,8 +473,11 @@
       const kind = core.UTF8ToString(core._mvErrorKind());
       return fail(kind in texts ? own(kind) : own('other', core.UTF8ToString(core._mvError())));
     }
-    // The title picture shows while the sounds are made; the controls work after.
+    // The core's own title picture, the same pixels as the browser's decoding of
+    // it shown from index.html, if that came first. The controls work after the
+    // sounds are made.
     const canvas = $('play');
+    window.morvaneCoreDrew = true;
     canvas.getContext('2d', { alpha: false }).putImageData(shownPicture(core), 0, 0);
     $('window').hidden = false;
     fitCanvas(canvas);
