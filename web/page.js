@@ -8,45 +8,21 @@
   const kTickMs = 60;
   const kIdle = 0;
 
-  // Our own texts, in the browser's language: Portuguese for pt*, English
-  // otherwise. The game's captions stay as they are.
-  const kTexts = {
-    en: {
-      noWasm: 'Morvane cannot start: this browser has no WebAssembly, or it is turned off.',
-      noAudio: 'Morvane cannot start: this browser has no Web Audio, or it is turned off.',
-      notLoaded: 'Morvane cannot start: the file {0} did not load ({1}). Reload the page.',
-      badCore: 'Morvane cannot start: the file {0} is damaged ({1}). Reload the page.',
-      PictureError: 'A picture inside Morvane is damaged. Reload the page.',
-      SoundError: 'A sound inside Morvane is damaged. Reload the page.',
-      MemoryError: 'Morvane cannot start: not enough memory.',
-      other: 'Morvane could not start because of an unexpected error ({0}).',
-      soundWaits: 'Sound starts with the first click or key.',
-    },
-    pt: {
-      noWasm: 'O Morvane não consegue começar: este navegador não tem WebAssembly, ou tem-no desligado.',
-      noAudio: 'O Morvane não consegue começar: este navegador não tem Web Audio, ou tem-no desligado.',
-      notLoaded: 'O Morvane não consegue começar: o ficheiro {0} não carregou ({1}). Recarregue a página.',
-      badCore: 'O Morvane não consegue começar: o ficheiro {0} está danificado ({1}). Recarregue a página.',
-      PictureError: 'Uma imagem dentro do Morvane está danificada. Recarregue a página.',
-      SoundError: 'Um som dentro do Morvane está danificado. Recarregue a página.',
-      MemoryError: 'O Morvane não consegue começar: não há memória suficiente.',
-      other: 'O Morvane não conseguiu começar por causa de um erro inesperado ({0}).',
-      soundWaits: 'O som começa com o primeiro clique ou tecla.',
-    },
-  };
+  // The page's own lines (page_texts.js).
+  const kTexts = kPageTexts;
   const language = (navigator.languages && navigator.languages[0]) || navigator.language || '';
-  const texts = /^pt\b/i.test(language) ? kTexts.pt : kTexts.en;
-  function own(key, ...args) {
-    return texts[key].replace(/\{(\d)\}/g, (_, i) => String(args[Number(i)]));
-  }
 
-  // The names, descriptions and announcements are the desktop's own texts, in
-  // its translations (kOwnTexts, made from base/translations): as Brazilians
-  // write them for pt-BR, as the Portuguese do for any other pt, else English.
+  // Our texts, the page's lines, names, descriptions and announcements, in the
+  // browser's language from the desktop's translations (kOwnTexts, made from
+  // base/translations): as Brazilians write them for pt-BR, as the Portuguese do
+  // for any other pt, else English. The game's captions stay as they are.
   const desktopLanguage = /^pt-BR\b/i.test(language) ? 'pt_BR' : /^pt\b/i.test(language) ? 'pt_PT' : '';
   function desktopText(source, ...args) {
     const translated = (kOwnTexts[desktopLanguage] || {})[source] || source;
     return translated.replace(/%(\d)/g, (_, i) => String(args[Number(i) - 1]));
+  }
+  function own(key, ...args) {
+    return desktopText(kTexts[key], ...args);
   }
   for (const element of document.querySelectorAll('[aria-label], [aria-description]'))
     for (const attribute of ['aria-label', 'aria-description'])
@@ -471,7 +447,7 @@
     }
     if (!core._mvOpen()) {
       const kind = core.UTF8ToString(core._mvErrorKind());
-      return fail(kind in texts ? own(kind) : own('other', core.UTF8ToString(core._mvError())));
+      return fail(kind in kTexts ? own(kind) : own('other', core.UTF8ToString(core._mvError())));
     }
     // The core's own title picture, the same pixels as the browser's decoding of
     // it shown from index.html, if that came first. The controls work after the
