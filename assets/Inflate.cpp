@@ -1,34 +1,58 @@
 #include "Inflate.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace morvane {
 
 namespace {
 
-// Reads the stream's bits from the low end of each byte, as deflate stores them.
+// Reads the stream's bits from the low end of each byte, as deflate stores them,
+// eight bytes at a time where the stream has them.
 struct Bits {
     Bytes in;
-    std::size_t at = 0;
-    std::uint32_t buffer = 0;
-    int held = 0;
+    std::size_t at = 0;     // the first byte not yet in the buffer
+    std::uint64_t buffer = 0;
+    int held = 0;           // the buffer's bits, all from the stream
     bool overrun = false;
 
+    // Tops the buffer up to at least 56 bits, or to the stream's end.
+    void fill() {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (in.size() - at >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, in.data() + at, 8);
+                // The bits past `held` that this puts in are those the next fill
+                // puts there again.
+                buffer |= word << held;
+                at += std::size_t(63 - held) >> 3;
+                held |= 56;
+                return;
+            }
+        }
+        while (held <= 56 && at < in.size()) {
+            buffer |= std::uint64_t(in[at++]) << held;
+            held += 8;
+        }
+    }
     int take(int count) { // count <= 16
-        while (held < count) {
-            if (at == in.size()) {
+        if (held < count) {
+            fill();
+            if (held < count) {
                 overrun = true;
                 return 0;
             }
-            buffer |= std::uint32_t(in[at++]) << held;
-            held += 8;
         }
-        const int value = int(buffer & ((1u << count) - 1u));
+        const int value = int(buffer & ((std::uint64_t(1) << count) - 1u));
         buffer >>= count;
         held -= count;
         return value;
     }
+    // On to the next whole byte: the whole bytes held go back to the stream.
     void toByte() {
+        at -= std::size_t(held / 8);
         buffer = 0;
         held = 0;
     }
@@ -36,17 +60,23 @@ struct Bits {
 
 constexpr int kMaxBits = 15;
 
-// A canonical Huffman code: how many codes of each length, and the symbols in
-// code order.
+// Codes up to this long are decoded with one look-up; longer ones bit by bit.
+constexpr int kFastBits = 10;
+
+// A canonical Huffman code: how many codes of each length, the symbols in code
+// order, and for every kFastBits bits of the stream the symbol whose code they
+// start with and its length, as symbol << 4 | length (0: a longer code, or none).
 struct Code {
     std::array<std::int16_t, kMaxBits + 1> count{};
     std::array<std::int16_t, 288> symbol{};
+    std::array<std::uint16_t, 1 << kFastBits> fast{};
 };
 
 // Builds `code` from the code length of each symbol. Negative: over-subscribed;
 // positive: incomplete (some codes unused); zero: complete.
 int build(Code &code, const std::int16_t *length, int symbols) {
     code.count.fill(0);
+    code.fast.fill(0);
     for (int s = 0; s < symbols; ++s)
         ++code.count[size_t(length[s])];
     if (code.count[0] == symbols)
@@ -64,11 +94,24 @@ int build(Code &code, const std::int16_t *length, int symbols) {
     for (int s = 0; s < symbols; ++s)
         if (length[s] != 0)
             code.symbol[size_t(offset[size_t(length[s])]++)] = std::int16_t(s);
+    // The stream holds a code's bits first bit first, so each short code's entry
+    // is at its bits reversed, repeated for every value of the bits after it.
+    unsigned next = 0;
+    int index = 0;
+    for (int len = 1; len <= kFastBits; ++len, next <<= 1)
+        for (int k = 0; k < code.count[size_t(len)]; ++k, ++next) {
+            unsigned reversed = 0;
+            for (int bit = 0; bit < len; ++bit)
+                reversed |= ((next >> bit) & 1u) << (len - 1 - bit);
+            const auto entry = std::uint16_t(code.symbol[size_t(index++)] << 4 | len);
+            for (unsigned at = reversed; at < code.fast.size(); at += 1u << len)
+                code.fast[at] = entry;
+        }
     return left;
 }
 
-// The next symbol of `code`, or -1 when the bits make no code of it.
-int decode(Bits &bits, const Code &code) {
+// The next symbol of `code` bit by bit, or -1 when the bits make no code of it.
+int decodeSlowly(Bits &bits, const Code &code) {
     int value = 0, first = 0, index = 0;
     for (int len = 1; len <= kMaxBits; ++len) {
         value |= bits.take(1);
@@ -85,6 +128,20 @@ int decode(Bits &bits, const Code &code) {
     return -1;
 }
 
+// The next symbol of `code`, or -1 when the bits make no code of it.
+inline int decode(Bits &bits, const Code &code) {
+    if (bits.held < kMaxBits)
+        bits.fill();
+    const unsigned entry = code.fast[size_t(bits.buffer & ((1u << kFastBits) - 1u))];
+    const int length = int(entry & 15u);
+    // (Near the stream's end the look-up may have read past the bits held.)
+    if (entry == 0 || length > bits.held)
+        return decodeSlowly(bits, code);
+    bits.buffer >>= length;
+    bits.held -= length;
+    return int(entry >> 4);
+}
+
 constexpr std::array<std::int16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -99,43 +156,52 @@ constexpr std::array<std::int16_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2
 
 // Where the bytes go: never past `size`.
 struct Output {
-    std::vector<std::uint8_t> &bytes;
+    std::uint8_t *bytes;
     std::size_t size;
-    bool put(std::uint8_t b) {
-        if (bytes.size() == size)
-            return false;
-        bytes.push_back(b);
-        return true;
-    }
+    std::size_t at = 0;
 };
 
 // One block's symbols up to its end code.
 bool inflateCodes(Bits &bits, Output &out, const Code &lengths, const Code &distances) {
+    std::uint8_t *const bytes = out.bytes;
+    const std::size_t size = out.size;
+    std::size_t at = out.at;
     for (;;) {
         int symbol = decode(bits, lengths);
         if (symbol < 0)
             return false;
         if (symbol < 256) {
-            if (!out.put(std::uint8_t(symbol)))
+            if (at == size)
                 return false;
+            bytes[at++] = std::uint8_t(symbol);
             continue;
         }
-        if (symbol == 256)
+        if (symbol == 256) {
+            out.at = at;
             return true;
+        }
         symbol -= 257;
         if (symbol >= 29)
             return false;
-        const int length = kLengthBase[size_t(symbol)] + bits.take(kLengthExtra[size_t(symbol)]);
+        const std::size_t length =
+            std::size_t(kLengthBase[size_t(symbol)] + bits.take(kLengthExtra[size_t(symbol)]));
         const int d = decode(bits, distances);
         if (d < 0 || d >= 30)
             return false;
         const std::size_t distance =
             std::size_t(kDistanceBase[size_t(d)] + bits.take(kDistanceExtra[size_t(d)]));
-        if (bits.overrun || distance > out.bytes.size())
+        if (bits.overrun || distance > at || length > size - at)
             return false;
-        for (int i = 0; i < length; ++i)
-            if (!out.put(out.bytes[out.bytes.size() - distance]))
-                return false;
+        std::uint8_t *to = bytes + at;
+        const std::uint8_t *from = to - distance;
+        if (distance >= length) {
+            std::memcpy(to, from, length);
+        } else {
+            // The copy overlaps what it makes: a repeated run, byte by byte.
+            for (std::size_t i = 0; i < length; ++i)
+                to[i] = from[i];
+        }
+        at += length;
     }
 }
 
@@ -146,11 +212,12 @@ bool inflateStored(Bits &bits, Output &out) {
     const unsigned length = bits.in[bits.at] | unsigned(bits.in[bits.at + 1]) << 8;
     const unsigned check = bits.in[bits.at + 2] | unsigned(bits.in[bits.at + 3]) << 8;
     bits.at += 4;
-    if (length != (~check & 0xffffu) || bits.in.size() - bits.at < length)
+    if (length != (~check & 0xffffu) || bits.in.size() - bits.at < length ||
+        out.size - out.at < length)
         return false;
-    for (unsigned i = 0; i < length; ++i)
-        if (!out.put(bits.in[bits.at++]))
-            return false;
+    std::memcpy(out.bytes + out.at, bits.in.data() + bits.at, length);
+    bits.at += length;
+    out.at += length;
     return true;
 }
 
@@ -222,10 +289,17 @@ bool inflateDynamic(Bits &bits, Output &out) {
 }
 
 std::uint32_t adler32(const std::vector<std::uint8_t> &bytes) {
+    // 5552 bytes at most between the reductions keep b below 2^32.
+    constexpr std::size_t kRun = 5552;
     std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : bytes) {
-        a = (a + byte) % 65521u;
-        b = (b + a) % 65521u;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.size(), at + kRun);
+        for (; at < end; ++at) {
+            a += bytes[at];
+            b += a;
+        }
+        a %= 65521u;
+        b %= 65521u;
     }
     return b << 16 | a;
 }
@@ -234,15 +308,15 @@ std::uint32_t adler32(const std::vector<std::uint8_t> &bytes) {
 
 bool inflateZlib(Bytes stream, std::size_t size, std::vector<std::uint8_t> &out) {
     out.clear();
-    out.reserve(size);
     if (stream.size() < 2 + 4)
         return false;
     const unsigned method = stream[0], flags = stream[1];
     if ((method & 0x0fu) != 8 || (method >> 4) > 7 || (method << 8 | flags) % 31 != 0 ||
         (flags & 0x20u) != 0)
         return false; // not deflate, a window too large, a bad check, or a dictionary
+    out.resize(size);
     Bits bits{stream.subspan(2)};
-    Output output{out, size};
+    Output output{out.data(), size};
     for (bool last = false; !last;) {
         last = bits.take(1) != 0;
         const int type = bits.take(2);
@@ -256,8 +330,10 @@ bool inflateZlib(Bytes stream, std::size_t size, std::vector<std::uint8_t> &out)
             return false;
     }
     // The checksum follows on the next whole byte.
+    bits.toByte();
+    out.resize(output.at);
     const std::size_t at = 2 + bits.at;
-    if (out.size() != size || stream.size() - at < 4)
+    if (output.at != size || stream.size() - at < 4)
         return false;
     const std::uint32_t stored = std::uint32_t(stream[at]) << 24 |
                                  std::uint32_t(stream[at + 1]) << 16 |

@@ -215,20 +215,31 @@ std::uint32_t big32(Bytes b, std::size_t at) {
            std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
+// CRC-32 four bytes a step (tables for a byte and for the bytes 1, 2 and 3 ahead).
 std::uint32_t crc32(Bytes bytes) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
+    static const std::array<std::array<std::uint32_t, 256>, 4> table = [] {
+        std::array<std::array<std::uint32_t, 256>, 4> t{};
         for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1u) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
+            t[0][n] = c;
         }
+        for (std::uint32_t n = 0; n < 256; ++n)
+            for (size_t k = 1; k < 4; ++k)
+                t[k][n] = t[0][t[k - 1][n] & 0xffu] ^ (t[k - 1][n] >> 8);
         return t;
     }();
     std::uint32_t c = 0xffffffffu;
-    for (const std::uint8_t byte : bytes)
-        c = table[(c ^ byte) & 0xffu] ^ (c >> 8);
+    std::size_t at = 0;
+    for (; bytes.size() - at >= 4; at += 4) {
+        c ^= std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+             std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+        c = table[3][c & 0xffu] ^ table[2][(c >> 8) & 0xffu] ^ table[1][(c >> 16) & 0xffu] ^
+            table[0][c >> 24];
+    }
+    for (; at < bytes.size(); ++at)
+        c = table[0][(c ^ bytes[at]) & 0xffu] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
 
@@ -239,26 +250,47 @@ int paeth(int a, int b, int c) {
 }
 
 // Reverses the row filters of 8-bit RGB rows, each a filter byte then the row, in place.
+// Each filter has a loop of its own; above the first row lie zeros.
 bool unfilterRgb(std::vector<std::uint8_t> &raw, int width, int height) {
-    constexpr int kPixelBytes = 3;
+    constexpr std::size_t kPixelBytes = 3;
     const std::size_t rowBytes = std::size_t(width) * kPixelBytes;
+    const std::vector<std::uint8_t> zeros(rowBytes, 0);
     for (int y = 0; y < height; ++y) {
         std::uint8_t *row = raw.data() + std::size_t(y) * (rowBytes + 1);
-        const std::uint8_t *above = y > 0 ? row - (rowBytes + 1) + 1 : nullptr;
-        const int filter = row[0];
-        if (filter > 4)
-            return false;
+        const std::uint8_t *b = y > 0 ? row - rowBytes : zeros.data(); // the row above
         std::uint8_t *p = row + 1;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            const int a = i >= kPixelBytes ? p[i - kPixelBytes] : 0;
-            const int b = above ? above[i] : 0;
-            const int c = above && i >= kPixelBytes ? above[i - kPixelBytes] : 0;
-            const int predicted = filter == 1   ? a
-                                  : filter == 2 ? b
-                                  : filter == 3 ? (a + b) / 2
-                                  : filter == 4 ? paeth(a, b, c)
-                                                : 0;
-            p[i] = std::uint8_t(p[i] + predicted);
+        const std::size_t n = rowBytes, first = std::min(kPixelBytes, n);
+        switch (row[0]) {
+        case 0: // none
+            break;
+        case 1: // the byte to the left
+            for (std::size_t i = kPixelBytes; i < n; ++i)
+                p[i] = std::uint8_t(p[i] + p[i - kPixelBytes]);
+            break;
+        case 2: // the byte above
+            for (std::size_t i = 0; i < n; ++i)
+                p[i] = std::uint8_t(p[i] + b[i]);
+            break;
+        case 3: // the mean of those two
+            for (std::size_t i = 0; i < first; ++i)
+                p[i] = std::uint8_t(p[i] + b[i] / 2);
+            for (std::size_t i = kPixelBytes; i < n; ++i)
+                p[i] = std::uint8_t(p[i] + (p[i - kPixelBytes] + b[i]) / 2);
+            break;
+        case 4: { // Paeth's predictor of left, above and above left
+            // A pixel a step, the left and above-left bytes carried along.
+            int left[kPixelBytes] = {}, aboveLeft[kPixelBytes] = {};
+            for (std::size_t i = 0; i + kPixelBytes <= n; i += kPixelBytes)
+                for (std::size_t k = 0; k < kPixelBytes; ++k) {
+                    const int above = b[i + k];
+                    left[k] = (p[i + k] + paeth(left[k], above, aboveLeft[k])) & 0xff;
+                    p[i + k] = std::uint8_t(left[k]);
+                    aboveLeft[k] = above;
+                }
+            break;
+        }
+        default:
+            return false;
         }
     }
     return true;

@@ -75,12 +75,17 @@ async function load(browser, ours, bare) {
       const page = await context.newPage();
       if (which === 'ours')
         await page.addInitScript(() => {
-          const put = CanvasRenderingContext2D.prototype.putImageData;
-          CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-            if (window.shownAt === undefined && args.length === 3)
-              window.shownAt = performance.now();
-            return put.apply(this, args);
-          };
+          // The first whole picture put or drawn on the canvas: the browser's
+          // decoding of the title (index.html) or the core's (page.js).
+          const proto = CanvasRenderingContext2D.prototype;
+          for (const name of ['putImageData', 'drawImage']) {
+            const real = proto[name];
+            proto[name] = function (...args) {
+              if (window.shownAt === undefined && args.length === 3)
+                window.shownAt = performance.now();
+              return real.apply(this, args);
+            };
+          }
         });
       await page.goto(which === 'ours' ? ours.address : bare.address);
       await page.waitForFunction(() => window.shownAt !== undefined, null, { timeout: 30000 });

@@ -749,7 +749,8 @@ start_heard_recording() {
     timeout 5 pactl set-default-sink morvane_sink || fail "the sink under test is not the default"
     HEARD_FILE=$1 REC_FILE=$1
     start_parecord heard_sink.monitor "$HEARD_FILE"
-    HEARD_PID=$PARECORD_PID
+    # (RECORD_PID too, for recorded_to and wait_recorded.)
+    HEARD_PID=$PARECORD_PID RECORD_PID=$PARECORD_PID
 }
 
 stop_heard_recording() {

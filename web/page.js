@@ -8,45 +8,21 @@
   const kTickMs = 60;
   const kIdle = 0;
 
-  // Our own texts, in the browser's language: Portuguese for pt*, English
-  // otherwise. The game's captions stay as they are.
-  const kTexts = {
-    en: {
-      noWasm: 'Morvane cannot start: this browser has no WebAssembly, or it is turned off.',
-      noAudio: 'Morvane cannot start: this browser has no Web Audio, or it is turned off.',
-      notLoaded: 'Morvane cannot start: the file {0} did not load ({1}). Reload the page.',
-      badCore: 'Morvane cannot start: the file {0} is damaged ({1}). Reload the page.',
-      PictureError: 'A picture inside Morvane is damaged. Reload the page.',
-      SoundError: 'A sound inside Morvane is damaged. Reload the page.',
-      MemoryError: 'Morvane cannot start: not enough memory.',
-      other: 'Morvane could not start because of an unexpected error ({0}).',
-      soundWaits: 'Sound starts with the first click or key.',
-    },
-    pt: {
-      noWasm: 'O Morvane não consegue começar: este navegador não tem WebAssembly, ou tem-no desligado.',
-      noAudio: 'O Morvane não consegue começar: este navegador não tem Web Audio, ou tem-no desligado.',
-      notLoaded: 'O Morvane não consegue começar: o ficheiro {0} não carregou ({1}). Recarregue a página.',
-      badCore: 'O Morvane não consegue começar: o ficheiro {0} está danificado ({1}). Recarregue a página.',
-      PictureError: 'Uma imagem dentro do Morvane está danificada. Recarregue a página.',
-      SoundError: 'Um som dentro do Morvane está danificado. Recarregue a página.',
-      MemoryError: 'O Morvane não consegue começar: não há memória suficiente.',
-      other: 'O Morvane não conseguiu começar por causa de um erro inesperado ({0}).',
-      soundWaits: 'O som começa com o primeiro clique ou tecla.',
-    },
-  };
+  // The page's own lines (page_texts.js).
+  const kTexts = kPageTexts;
   const language = (navigator.languages && navigator.languages[0]) || navigator.language || '';
-  const texts = /^pt\b/i.test(language) ? kTexts.pt : kTexts.en;
-  function own(key, ...args) {
-    return texts[key].replace(/\{(\d)\}/g, (_, i) => String(args[Number(i)]));
-  }
 
-  // The names, descriptions and announcements are the desktop's own texts, in
-  // its translations (kOwnTexts, made from base/translations): as Brazilians
-  // write them for pt-BR, as the Portuguese do for any other pt, else English.
+  // Our texts, the page's lines, names, descriptions and announcements, in the
+  // browser's language from the desktop's translations (kOwnTexts, made from
+  // base/translations): as Brazilians write them for pt-BR, as the Portuguese do
+  // for any other pt, else English. The game's captions stay as they are.
   const desktopLanguage = /^pt-BR\b/i.test(language) ? 'pt_BR' : /^pt\b/i.test(language) ? 'pt_PT' : '';
   function desktopText(source, ...args) {
     const translated = (kOwnTexts[desktopLanguage] || {})[source] || source;
     return translated.replace(/%(\d)/g, (_, i) => String(args[Number(i) - 1]));
+  }
+  function own(key, ...args) {
+    return desktopText(kTexts[key], ...args);
   }
   for (const element of document.querySelectorAll('[aria-label], [aria-description]'))
     for (const attribute of ['aria-label', 'aria-description'])
@@ -433,31 +409,8 @@
     window.morvaneState = 'running';
   }
 
-  // The play area at a whole number of device pixels a game pixel: as many as
-  // fit in the panel (1 at 1.5, 2 at 2.5), centred, on the device pixel grid.
-  // The size is a scale transform of a canvas laid out at its own size: layout
-  // rounds a width like 524 / 1.5 to its own unit, and the picture would be
-  // resampled to a device width a hair short of 524.
-  function fitCanvas(canvas) {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(ratio + 1e-6));
-    const factor = scale / ratio;
-    const panel = canvas.parentElement;
-    canvas.style.width = `${canvas.width}px`;
-    canvas.style.height = `${canvas.height}px`;
-    canvas.style.left = '0px';
-    canvas.style.top = '0px';
-    canvas.style.transformOrigin = '0 0';
-    canvas.style.transform = '';
-    const origin = panel.getBoundingClientRect();
-    const inner = { x: origin.left + panel.clientLeft, y: origin.top + panel.clientTop };
-    // The corner, centred in the panel, moved onto the device pixel grid.
-    const left = inner.x + (panel.clientWidth - canvas.width * factor) / 2;
-    const top = inner.y + (panel.clientHeight - canvas.height * factor) / 2;
-    const dx = Math.round(left * ratio) / ratio - inner.x;
-    const dy = Math.round(top * ratio) / ratio - inner.y;
-    canvas.style.transform = `translate(${dx}px, ${dy}px) scale(${factor})`;
-  }
+  // The play area's size and place in device pixels (index.html).
+  const fitCanvas = window.morvaneFitCanvas;
 
   // ---- Loading ----------------------------------------------------------------
 
@@ -469,13 +422,14 @@
     if (typeof AudioContextClass !== 'function' || typeof AudioBuffer !== 'function')
       return fail(own('noAudio'));
 
+    // Fetched by the page itself (index.html), which shows the title from it.
     const wasmFile = 'morvane.wasm';
     let bytes;
     try {
-      const response = await fetch(wasmFile);
-      if (!response.ok)
-        return fail(own('notLoaded', wasmFile, `HTTP ${response.status}`));
-      bytes = await response.arrayBuffer();
+      const fetched = await window.morvaneWasm;
+      if (!fetched.response.ok)
+        return fail(own('notLoaded', wasmFile, `HTTP ${fetched.response.status}`));
+      bytes = fetched.bytes;
     } catch (error) {
       return fail(own('notLoaded', wasmFile, error.message));
     }
@@ -493,10 +447,13 @@
     }
     if (!core._mvOpen()) {
       const kind = core.UTF8ToString(core._mvErrorKind());
-      return fail(kind in texts ? own(kind) : own('other', core.UTF8ToString(core._mvError())));
+      return fail(kind in kTexts ? own(kind) : own('other', core.UTF8ToString(core._mvError())));
     }
-    // The title picture shows while the sounds are made; the controls work after.
+    // The core's own title picture, the same pixels as the browser's decoding of
+    // it shown from index.html, if that came first. The controls work after the
+    // sounds are made.
     const canvas = $('play');
+    window.morvaneCoreDrew = true;
     canvas.getContext('2d', { alpha: false }).putImageData(shownPicture(core), 0, 0);
     $('window').hidden = false;
     fitCanvas(canvas);

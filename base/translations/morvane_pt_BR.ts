@@ -343,5 +343,45 @@ Veja morvane(6).
         <source>no PipeWire daemon with an audio sink</source>
         <translation>nenhum daemon do PipeWire com uma saída de áudio</translation>
     </message>
+    <message>
+        <source>Morvane cannot start: this browser has no WebAssembly, or it is turned off.</source>
+        <translation>O Morvane não consegue iniciar: este navegador não tem WebAssembly, ou ele está desativado.</translation>
+    </message>
+    <message>
+        <source>Morvane cannot start: this browser has no Web Audio, or it is turned off.</source>
+        <translation>O Morvane não consegue iniciar: este navegador não tem Web Audio, ou ele está desativado.</translation>
+    </message>
+    <message>
+        <source>Morvane cannot start: the file %1 did not load (%2). Reload the page.</source>
+        <translation>O Morvane não consegue iniciar: o arquivo %1 não carregou (%2). Recarregue a página.</translation>
+    </message>
+    <message>
+        <source>Morvane cannot start: the file %1 did not load. Reload the page.</source>
+        <translation>O Morvane não consegue iniciar: o arquivo %1 não carregou. Recarregue a página.</translation>
+    </message>
+    <message>
+        <source>Morvane cannot start: the file %1 is damaged (%2). Reload the page.</source>
+        <translation>O Morvane não consegue iniciar: o arquivo %1 está danificado (%2). Recarregue a página.</translation>
+    </message>
+    <message>
+        <source>A picture inside Morvane is damaged. Reload the page.</source>
+        <translation>Uma imagem dentro do Morvane está danificada. Recarregue a página.</translation>
+    </message>
+    <message>
+        <source>A sound inside Morvane is damaged. Reload the page.</source>
+        <translation>Um som dentro do Morvane está danificado. Recarregue a página.</translation>
+    </message>
+    <message>
+        <source>Morvane cannot start: not enough memory.</source>
+        <translation>O Morvane não consegue iniciar: não há memória suficiente.</translation>
+    </message>
+    <message>
+        <source>Morvane could not start because of an unexpected error (%1).</source>
+        <translation>O Morvane não conseguiu iniciar por causa de um erro inesperado (%1).</translation>
+    </message>
+    <message>
+        <source>Sound starts with the first click or key.</source>
+        <translation>O som começa com o primeiro clique ou a primeira tecla pressionada.</translation>
+    </message>
 </context>
 </TS>

@@ -29,11 +29,13 @@ ONLY_IN = {
               "conectado", "em execução", "Uso:", "Status de saída", "remova-a", "decodific",
               "faltando"],
 }
-SKIPPED = {"tests", "bench", ".git"}
+SKIPPED = {"tests", "bench", ".git", "node_modules"}
+# The page's own lines (the page's other scripts are past lupdate's JavaScript).
+PAGE_TEXTS = os.path.join("web", "page_texts.js")
 
 
 def sources(root):
-    found = []
+    found = [os.path.join(root, PAGE_TEXTS)]
     for folder, subfolders, files in os.walk(root):
         if folder == root:
             subfolders[:] = [d for d in subfolders

@@ -9,6 +9,7 @@
 #include "CoreQt.h"
 #include "Error.h"
 #include "ForkedChild.h"
+#include "Inflate.h"
 #include "PictureSet.h"
 #include "SoundSet.h"
 
@@ -174,6 +175,8 @@ private slots:
     void pictureRefusedMemory();
     void craftedPng_data();
     void craftedPng();
+    void inflateAsZlib_data();
+    void inflateAsZlib();
     void craftedSound_data();
     void craftedSound();
     void soundsCutAnywhere_data();
@@ -686,6 +689,59 @@ void TestDecoders::craftedPng() {
         QVERIFY2(messageOf(e).contains(complaint), qPrintable(messageOf(e)));
         QVERIFY2(messageOf(e).contains(QLatin1String(entry.name)), qPrintable(messageOf(e)));
     }
+}
+
+// Our inflate against zlib's deflate (qCompress) at its levels, on data that
+// makes each kind of code: the literals of random bytes (stored blocks), a skewed
+// alphabet whose rarest symbols have codes of up to 15 bits (past the one-look-up
+// length), runs that copy over themselves at distances 1 to 3, and matches the
+// whole 32 KB window back; and the title's own rows.
+void TestDecoders::inflateAsZlib_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("level");
+    std::mt19937 random(20270103u);
+    QByteArray noise(70000, Qt::Uninitialized), skewed(200000, Qt::Uninitialized), runs, window;
+    for (char &byte : noise)
+        byte = char(random());
+    // Symbol k about twice as likely as k + 1: lengths from 1 bit to the longest.
+    for (char &byte : skewed) {
+        int k = 0;
+        while (k < 40 && random() % 2)
+            ++k;
+        byte = char(k == 40 ? random() : uint32_t(k));
+    }
+    for (int i = 0; i < 3000; ++i)
+        runs.append(QByteArray(int(1 + random() % 300), char(random() % 4)))
+            .append(QByteArray::number(i % 3 == 0 ? 7 : i % 3 == 1 ? 42 : 365).repeated(40));
+    const QByteArray block = noise.left(32000);
+    window = block + noise.mid(40000, 700) + block.mid(5, 31000) + noise.right(500) + block;
+    const PictureEntry &title = kPictureTable[size_t(PictureId::Title)];
+    const QImage rgb =
+        QImage::fromData(embeddedBytes(title.path), "PNG").convertToFormat(QImage::Format_RGB888);
+    QByteArray rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.append('\0').append(reinterpret_cast<const char *>(rgb.constScanLine(y)),
+                                 rgb.width() * 3);
+    QVERIFY(!rows.isEmpty());
+    const std::pair<const char *, QByteArray> data[] = {
+        {"random bytes", noise}, {"a skewed alphabet", skewed}, {"overlapping runs", runs},
+        {"matches across the window", window}, {"the title's rows", rows},
+        {"one byte", QByteArray("x")}};
+    for (const auto &[name, raw] : data)
+        for (const int level : {0, 1, 6, 9})
+            QTest::addRow("%s, level %d", name, level) << raw << level;
+}
+
+void TestDecoders::inflateAsZlib() {
+    QFETCH(QByteArray, raw);
+    QFETCH(int, level);
+    const QByteArray stream = qCompress(raw, level).mid(4); // less Qt's size prefix
+    std::vector<std::uint8_t> out;
+    QVERIFY(inflateZlib(bytesOf(stream), size_t(raw.size()), out));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size())), raw);
+    // One byte more asked for than the stream holds, or one less: refused.
+    QVERIFY(!inflateZlib(bytesOf(stream), size_t(raw.size()) + 1, out));
+    QVERIFY(!inflateZlib(bytesOf(stream), size_t(raw.size()) - 1, out));
 }
 
 // ---- Sounds ----

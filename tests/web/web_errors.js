@@ -1,6 +1,6 @@
 // What the page does when it cannot play: no WebAssembly, no Web Audio, the .wasm
 // or the script refused by the server, the .wasm damaged: one clear line naming what is missing, in the
-// browser's language, nothing thrown, nothing of the game started (no controls
+// browser's language (pt-BR as Brazilians write it, any other pt as the Portuguese do), nothing thrown, nothing of the game started (no controls
 // shown, no sound context made, no timer). And an error inside a tick: a box
 // captioned "Morvane" with the message, the game held while it is open and going
 // on after OK, a fault that repeats every tick shown once.
@@ -60,8 +60,12 @@ async function failingPage(browser, address, what, pattern, { query, locale = 'e
 
 t.runCases({
   async 'no WebAssembly'({ browser, address }) {
+    const gone = (p) => p.addInitScript(() => { delete window.WebAssembly; });
     await failingPage(browser, address, 'no WebAssembly', /^Morvane cannot start: this browser has no WebAssembly/,
-                      { setUp: (p) => p.addInitScript(() => { delete window.WebAssembly; }) });
+                      { setUp: gone });
+    await failingPage(browser, address, 'no WebAssembly, in Brazilian Portuguese',
+                      /^O Morvane não consegue iniciar: este navegador não tem WebAssembly, ou ele está desativado\.$/,
+                      { locale: 'pt-BR', setUp: gone });
   },
   async 'no Web Audio'({ browser, address }) {
     const gone = () => { delete window.AudioContext; delete window.webkitAudioContext; };
@@ -76,6 +80,12 @@ t.runCases({
     try {
       await failingPage(browser, address, 'the .wasm refused',
                         /^Morvane cannot start: the file morvane\.wasm did not load \(HTTP 403\)/);
+      await failingPage(browser, address, 'the .wasm refused, in Portuguese',
+                        /^O Morvane não consegue começar: o ficheiro morvane\.wasm não carregou \(HTTP 403\)\. Recarregue a página\.$/,
+                        { locale: 'pt-PT' });
+      await failingPage(browser, address, 'the .wasm refused, in Brazilian Portuguese',
+                        /^O Morvane não consegue iniciar: o arquivo morvane\.wasm não carregou \(HTTP 403\)\. Recarregue a página\.$/,
+                        { locale: 'pt-BR' });
     } finally {
       refused.delete('/morvane.wasm');
     }
@@ -86,7 +96,9 @@ t.runCases({
       await failingPage(browser, address, 'the script refused',
                         /^Morvane cannot start: the file morvane\.js did not load\. Reload the page\.$/);
       await failingPage(browser, address, 'the script refused, in Portuguese',
-                        /^O Morvane não consegue começar: o ficheiro morvane\.js não carregou/, { locale: 'pt-PT' });
+                        /^O Morvane não consegue começar: o ficheiro morvane\.js não carregou\. Recarregue a página\.$/, { locale: 'pt-PT' });
+      await failingPage(browser, address, 'the script refused, in Brazilian Portuguese',
+                        /^O Morvane não consegue iniciar: o arquivo morvane\.js não carregou\. Recarregue a página\.$/, { locale: 'pt-BR' });
     } finally {
       refused.delete('/morvane.js');
     }

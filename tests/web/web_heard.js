@@ -2,7 +2,8 @@
 // the sound server's null sink. Before the first gesture the page says that sound
 // starts with it; then a kill, played with real clicks and keys on playwright's
 // clock, each tick a real 60 ms apart; then a shot while the page is hidden and
-// one while it is not focused. Prints the recording's time (REC_FILE's length) at
+// one while it is not focused; the first sound once the recording is past the
+// null sink's idle block. Prints the recording's time (REC_FILE's length) at
 // each: "fire=S strike=S hidden=S unfocused=S".
 'use strict';
 const fs = require('fs');
@@ -11,6 +12,16 @@ const t = require('./browser.js');
 const kTick = 60;
 const recTime = () => (fs.statSync(process.env.REC_FILE).size - 44) / 88200;
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+// A null sink idle before the recording started may have rendered up to 2 s
+// ahead, and cannot take that back: a sound in it would come late.
+const kPastIdleBlock = 2.5;
+
+async function recordedTo(seconds, bound = 20000) {
+  for (let waited = 0; recTime() < seconds; waited += 50) {
+    t.check(waited < bound, `the recording did not reach ${seconds} s (it stands at ${recTime()} s)`);
+    await pause(50);
+  }
+}
 
 async function ticks(page, count) {
   for (let i = 0; i < count; ++i) {
@@ -41,6 +52,8 @@ t.runCases({
     await t.pageStarted(page);
     const note = () => page.locator('#note').textContent();
     t.check(await note() === 'Sound starts with the first click or key.', `before a gesture the page says "${await note()}"`);
+    // The first gesture lets sound start.
+    await recordedTo(kPastIdleBlock);
     await page.keyboard.press('Home');
     for (let i = 0; i < 25; ++i)
       await page.keyboard.down('ArrowRight');

@@ -10,17 +10,18 @@ BUILD=$1 WEB=$2 SOURCE=$3
 SOUNDS=$SOURCE/assets/sounds
 start_pulse
 start_heard_recording "$WORK/sink.wav"
-# After a null sink's idle block (see docs/sound-output.md), so that each sound comes on time.
-sleep 2.5
+# The page's first sound waits until the recording is past the null sink's idle
+# block (see docs/sound-output.md), so that each sound comes on time.
 REC_FILE=$HEARD_FILE node "$SOURCE/tests/web/web_heard.js" "$BUILD" "$WEB" "$SOURCE" >"$WORK/page.out" 2>&1 &
 PAGE_PID=$!
 PIDS+=($PAGE_PID)
 wait "$PAGE_PID" || { cat "$WORK/page.out" >&2; fail "the page's run failed"; }
 cat "$WORK/page.out"
-sleep 1.5
-stop_heard_recording
 read -r FIRE STRIKE HIDDEN UNFOCUSED < <(sed -n 's/^fire=\(.*\) strike=\(.*\) hidden=\(.*\) unfocused=\(.*\)$/\1 \2 \3 \4/p' "$WORK/page.out")
 [ -n "$UNFOCUSED" ] || fail "the page's run gave no times"
+# The last stretch searched, the unfocused shot's, recorded whole.
+wait_recorded "$(calc "$UNFOCUSED + 0.6 + 0.3")"
+stop_heard_recording
 note "fired at $FIRE s, struck at $STRIKE s, hidden at $HIDDEN s, unfocused at $UNFOCUSED s"
 
 SHOT=$("$FIND" "$WORK/sink.wav" "$SOUNDS/tiro1.wav" "$(calc "$FIRE - 0.1")" "$(calc "$FIRE + 0.5")")

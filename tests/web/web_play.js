@@ -55,8 +55,25 @@ async function sameAsDesktop(page, file, what) {
 
 t.runCases({
   async 'the title picture, the title and the icon'({ browser, address }) {
-    const page = await t.openPage(browser, address);
+    // The title shows first as the browser decodes it from the .wasm (index.html):
+    // the canvas as that left it, and whether the core had drawn before.
+    const page = await t.openPage(browser, address, {
+      before: (p) => p.addInitScript(() => {
+        const draw = CanvasRenderingContext2D.prototype.drawImage;
+        CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+          const result = draw.apply(this, args);
+          if (this.canvas.id === 'play' && !window.firstTitle)
+            window.firstTitle = { coreFirst: Boolean(window.morvaneCoreDrew),
+              pixels: window.morvaneTestBase64(this.getImageData(0, 0, 524, 254).data) };
+          return result;
+        };
+      }),
+    });
     await t.pageStarted(page);
+    const first = await page.evaluate(() => window.firstTitle);
+    t.check(first && !first.coreFirst, 'the title was not drawn from the browser\'s decoding before the core ran');
+    const early = t.difference(Buffer.from(first.pixels, 'base64'), await t.pngPixels(page, frames['title.png']));
+    t.check(early.count === 0, `the title as the browser decodes it: ${early.count} pixels differ from the desktop's, the first at ${early.where}`);
     t.check(await page.title() === 'Morvane', `the page's title is "${await page.title()}"`);
     const icon = await page.getAttribute('link[rel="icon"]', 'href');
     const ico = fs.readFileSync(path.join(t.sourceDir, 'assets', 'icon.ico')).toString('base64');

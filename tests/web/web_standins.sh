@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser tests notice a page that does not do its part: each runs against a
 # stand-in page made from the real one, and must fail. A stand-in is the page
-# with a few lines run before its script:
+# with a few lines run before its script (before anything of the page's own, for
+# one that draws nothing: index.html itself draws the title):
 #   draws-nothing   the canvas takes no picture       web_replay, web_play
 #   plays-nothing   no sound ever starts               web_heard
 #   says-nothing    no names, no live region           web_a11y
@@ -12,12 +13,14 @@ BUILD=$1 WEB=$2 SOURCE=$3
 WORK=$(mktemp -d /tmp/morvane-web-standins.XXXXXX)
 trap 'status=$?; rm -rf "$WORK"; exit "$status"' EXIT
 
-standin() { # NAME CODE
+standin() { # NAME CODE [FIRST]: CODE before the script, FIRST before anything
     mkdir -p "$WORK/$1"
-    cp "$WEB/page/index.html" "$WEB/page/morvane.wasm" "$WORK/$1/"
+    cp "$WEB/page/morvane.wasm" "$WORK/$1/"
+    FIRST=${3:-} awk '{ print } /^<head>$/ && ENVIRON["FIRST"] != "" { print "<script>" ENVIRON["FIRST"] "</script>" }' \
+        "$WEB/page/index.html" >"$WORK/$1/index.html"
     { printf '%s\n' "$2"; cat "$WEB/page/morvane.js"; } >"$WORK/$1/morvane.js"
 }
-standin draws-nothing 'CanvasRenderingContext2D.prototype.putImageData = function () {};'
+standin draws-nothing '' "for (const name of ['putImageData', 'drawImage']) CanvasRenderingContext2D.prototype[name] = function () {};"
 standin plays-nothing 'AudioBufferSourceNode.prototype.start = function () {};'
 standin says-nothing "for (const e of document.querySelectorAll('[aria-label], [aria-description], [role], [aria-live]'))
   for (const a of ['aria-label', 'aria-description', 'role', 'aria-live']) e.removeAttribute(a);"
