@@ -30,7 +30,7 @@ constexpr int64_t SpacingKeptUpTo = StreamRate / 20;    // 50 ms past the line, 
 constexpr int GraphFrames = 128;            // the cycle asked of PipeWire's graph ...
 constexpr int GraphRate = 48000;            // ... at this rate: 2.7 ms
 constexpr auto GraphSpacingKeptUpTo = 50ms; // on the graph, a spacing kept at most this late
-constexpr auto GraphHold = 0ms;             // on the graph, active that long past RestAfterSilence
+constexpr auto GraphHold = 500ms;           // on the graph, active that long past RestAfterSilence
 
 constexpr auto StaleAfter = 250ms;       // a request older than this is dropped
 constexpr auto RestAfterSilence = 100ms; // silent that long past a sound's end: rest
