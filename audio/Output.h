@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +15,14 @@
 #include <vector>
 
 namespace morvane {
+
+// The port's requests as the game's thread leaves them, before the worker hands
+// them on: each sound's latest request (Clock, nanoseconds; 0: none or taken) and
+// whether sounds are heard. The port keeps it for as long as any output it opens.
+struct PortRequests {
+    const std::array<std::atomic<int64_t>, kSoundCount> *requested;
+    const std::atomic<bool> *audible;
+};
 
 // One sound output as the port's worker drives it: every call on that thread.
 // Each output lives in a folder of its own (pipewire/, stream/, openal/) and is opened by an
@@ -50,6 +60,10 @@ public:
     // The next play() wakes it.
     virtual std::optional<Clock::duration> rest() = 0;
     virtual bool resting() const = 0;
+    // An output that plays on a thread of its own may read the port's requests
+    // there as soon as they are made, ahead of play(), which still follows with
+    // each of them (none: it waits for play()).
+    virtual void readAhead(const PortRequests *) {}
 
     // Waits until `fd` is readable or `timeout` (at most timing::kLongestWait) passes.
     static void waitForWake(int fd, std::optional<Clock::duration> timeout);

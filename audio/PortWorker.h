@@ -59,6 +59,7 @@ struct ThreadedSoundPort::Worker {
     // From the game's thread to the worker, lock-free.
     std::array<std::atomic<int64_t>, kSoundCount> requested{}; // time of the last request, 0: none
     std::atomic<bool> wantAudible{true};
+    const PortRequests board{&requested, &wantAudible}; // the two above, for the output
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> requests{0}; // requests made, for SoundPortProbe::settle
     const int wakeFd;

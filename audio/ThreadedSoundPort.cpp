@@ -172,6 +172,7 @@ void ThreadedSoundPort::Worker::open() {
     opened->load(set);
     output = std::move(opened);
     output->setAudible(audible);
+    output->readAhead(&board);
     restAt = Clock::now() + timing::kRestAfterSilence;
     publish([&](PortStatus &s) {
         s.paused = false;

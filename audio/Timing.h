@@ -30,7 +30,7 @@ constexpr int64_t kSpacingKeptUpTo = kStreamRate / 20;    // 50 ms past the line
 constexpr int kGraphFrames = 128;            // the cycle asked of PipeWire's graph ...
 constexpr int kGraphRate = 48000;            // ... at this rate: 2.7 ms
 constexpr auto kGraphSpacingKeptUpTo = 50ms; // on the graph, a spacing kept at most this late
-constexpr auto kGraphHold = 0ms;             // the graph active this long past kRestAfterSilence
+constexpr auto kGraphHold = 500ms;           // on the graph, active that long past kRestAfterSilence
 
 constexpr auto kStaleAfter = 250ms;       // a request older than this is dropped
 constexpr auto kRestAfterSilence = 100ms; // silent that long past a sound's end: rest

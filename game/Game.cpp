@@ -39,6 +39,23 @@ constexpr bool onGrowlSpot(int32_t c) {
 constexpr bool onTurretSpot(int32_t c) {
     return c > 45 && c < 48;
 }
+
+// Calls `each` with the parts of `area` outside `cut` (none, `area` itself, or up to
+// four bands).
+template <typename Each> void eachOutside(const Rect &area, const Rect &cut, Each each) {
+    const Rect in = area & cut;
+    if (in.isEmpty()) {
+        each(area);
+        return;
+    }
+    const Rect pieces[4] = {Rect(area.left(), area.top(), area.width(), in.top() - area.top()),
+                            Rect(area.left(), in.bottom() + 1, area.width(), area.bottom() - in.bottom()),
+                            Rect(area.left(), in.top(), in.left() - area.left(), in.height()),
+                            Rect(in.right() + 1, in.top(), area.right() - in.right(), in.height())};
+    for (const Rect &piece : pieces)
+        if (!piece.isEmpty())
+            each(piece);
+}
 } // namespace
 
 Game::Game(GameWindow &window, SoundPlayer &sound, GameArt art)
@@ -80,7 +97,7 @@ void Game::tick() {
 void Game::advanceRunningGame() {
     m_latest = m_drawing;
     DrawBackdrop();
-    const int cannonRow = vars.ShellY == kShotRow ? kCannonRecoilRow : kCannonRow;
+    const int cannonRow = this->cannonRow();
     DrawTankLayer();
     DrawCannon(cannonRow);
     if (vars.ShellY != 0) {
@@ -147,6 +164,7 @@ constexpr int kOnlyHudAbove = std::min({kTankRow, kSpentBelow, kFlashRow, kCanno
 void Game::DrawBackdrop() {
     const size_t d = size_t(m_drawing);
     m_hudLeft = {};
+    m_cannonLeft = false;
     if (!m_hasBackdrop[d]) {
         drawBackdropIn(kFrame);
         m_hasBackdrop[d] = true;
@@ -156,7 +174,22 @@ void Game::DrawBackdrop() {
     const Overlay old = m_overlays[d];
     Overlay &left = m_overlays[d];
     left = {};
-    for (const Rect &area : {old.tank, old.cannon, old.shell, old.flash})
+    // Where this frame's items land. The tank is copied opaque over its area, so
+    // the backdrop goes back only where the old one lay outside it.
+    const Rect tank = tankArea();
+    const Rect cannon = cannonArea(cannonRow());
+    eachOutside(old.tank, tank, [this](const Rect &piece) { drawBackdropIn(piece); });
+    // A cannon in the same place with nothing else on or near it, old or new, is
+    // already there as this frame draws it: most ticks the aim stays.
+    const Rect hudRows(0, 0, kWidth, kOnlyHudAbove);
+    m_cannonLeft = !old.cannon.isEmpty() && old.cannon == cannon;
+    for (const Rect &other : {old.tank, old.shell, old.flash, tank, shellArea(), flashArea(), hudRows})
+        m_cannonLeft = m_cannonLeft && !other.intersects(cannon);
+    if (m_cannonLeft)
+        left.cannon = old.cannon; // there, as it is, should the tick fail before
+    else
+        drawBackdropIn(old.cannon);
+    for (const Rect &area : {old.shell, old.flash})
         drawBackdropIn(area);
     // A head-up text where nothing else is drawn stays for DrawHud to decide on:
     // most ticks it is the same text, already there. Until then the overlay says
@@ -171,6 +204,37 @@ void Game::DrawBackdrop() {
             drawBackdropIn(old.hud[i]);
         }
     }
+}
+
+int Game::cannonRow() const {
+    return vars.ShellY == kShotRow ? kCannonRecoilRow : kCannonRow;
+}
+
+// The part of the tank's layer that is copied: over the sky, its plain black part
+// gives the sky's own pixels, so only the part drawn on.
+Rect Game::tankPart() const {
+    const Rect whole = kWholeTankLayer.translated(vars.TankX, vars.TankY);
+    return whole.bottom() < kSkyRows ? m_tankDrawn : kWholeTankLayer;
+}
+
+Rect Game::tankArea() const {
+    return kFrame & tankPart().translated(vars.TankX, vars.TankY);
+}
+
+Rect Game::cannonArea(int row) const {
+    return kFrame & kCannonSprite.translated(m_window.aimPosition(), row);
+}
+
+Rect Game::shellArea() const {
+    if (vars.ShellY == 0)
+        return {};
+    return kFrame & Rect(vars.ShellX, vars.ShellY, 1, vars.ShellY >= kTallShellFrom ? 2 : 1);
+}
+
+Rect Game::flashArea() const {
+    if (vars.ShellY != kShotRow)
+        return {};
+    return kFrame & kFlashSprite.translated(vars.ShellX - kFlashOffset, kFlashRow);
 }
 
 // Black sky over four ground tiles, inside `area` only.
@@ -188,21 +252,20 @@ void Game::drawBackdropIn(const Rect &area) {
 }
 
 void Game::DrawTankLayer() {
-    // Over the sky, the layer's plain black part gives the sky's own pixels: only
-    // the part drawn on needs copying.
-    const Rect whole = kWholeTankLayer.translated(vars.TankX, vars.TankY);
-    const Rect part = whole.bottom() < kSkyRows ? m_tankDrawn : kWholeTankLayer;
+    const Rect part = tankPart();
     blit(drawingBuffer(), vars.TankX + part.x, vars.TankY + part.y, m_tankLayer, part, Rop::Copy);
-    drawingOverlay().tank = kFrame & part.translated(vars.TankX, vars.TankY);
+    drawingOverlay().tank = tankArea();
     drawingOverlay().tankAt = Point{vars.TankX, vars.TankY};
     drawingOverlay().tankDrawn = kFrame & m_tankDrawn.translated(vars.TankX, vars.TankY);
 }
 
 void Game::DrawCannon(int cannonRow) {
+    if (m_cannonLeft)
+        return; // in place since this buffer's last frame
     const int x = m_window.aimPosition();
     blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonMask, Rop::And);
     blit(drawingBuffer(), x, cannonRow, m_art.cannon, kCannonSprite, Rop::Or);
-    drawingOverlay().cannon = kFrame & kCannonSprite.translated(x, cannonRow);
+    drawingOverlay().cannon = cannonArea(cannonRow);
 }
 
 void Game::DrawShell() {
@@ -210,14 +273,14 @@ void Game::DrawShell() {
     const int h = vars.ShellY >= kTallShellFrom ? 2 : 1;
     blit(drawingBuffer(), vars.ShellX, vars.ShellY, m_art.cannon, Rect(kShellPixelX, 0, 1, h),
          Rop::Copy);
-    drawingOverlay().shell = kFrame & Rect(vars.ShellX, vars.ShellY, 1, h);
+    drawingOverlay().shell = shellArea();
 }
 
 void Game::DrawMuzzleFlash() {
     const int x = vars.ShellX - kFlashOffset;
     blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashMask, Rop::And);
     blit(drawingBuffer(), x, kFlashRow, m_art.flash, kFlashSprite, Rop::Or);
-    drawingOverlay().flash = kFrame & kFlashSprite.translated(x, kFlashRow);
+    drawingOverlay().flash = flashArea();
 }
 
 void Game::PunchHole(int column) {

@@ -64,6 +64,15 @@ private:
         }
     };
     void drawBackdropIn(const Rect &area);
+    // Where this tick's items land, clipped: from the state before they are drawn.
+    int cannonRow() const;
+    Rect tankPart() const;
+    Rect tankArea() const;
+    Rect cannonArea(int row) const;
+    Rect shellArea() const;
+    Rect flashArea() const;
+    // The cannon left in the buffer by DrawBackdrop, where this frame draws it.
+    bool m_cannonLeft = false;
     // Head-up texts left in the buffer by DrawBackdrop, for DrawHud to keep when
     // their counts are the same or to clear first.
     std::array<bool, 3> m_hudLeft = {};

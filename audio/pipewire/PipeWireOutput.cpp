@@ -87,7 +87,8 @@ std::optional<Output::Clock::duration> PipeWireOutput::rest() {
     if (waiting)
         return timing::kRestRecheck;
     // Not before the graph has taken the last sound's end, and held its quantum
-    // that much longer.
+    // that much longer: a sound soon after (a player firing again) then finds the
+    // graph at the short cycle, as a stream that never rests does.
     const int64_t holdUntil =
         m_silentFrom.load(std::memory_order_acquire) +
         int64_t(m_rate) *
@@ -107,18 +108,27 @@ void PipeWireOutput::process(float *out, int frames) {
     // The frames stood still while the stream rested: no spacing runs across that.
     if (m_rested.exchange(false, std::memory_order_acq_rel))
         m_lastStart.reset();
-    // The gain first: a sound asked for after the mute starts unheard.
-    if (const bool audible = m_audible.load(std::memory_order_acquire); audible != m_heard) {
-        m_mix.setAudible(audible, from);
-        m_heard = audible;
-    }
+    // The requests first, then the gain: a sound asked for after the mute was
+    // set (on the board, or by the worker) starts unheard.
+    const PortRequests *board = m_board.load(std::memory_order_acquire);
     std::array<Request, kSoundCount> fresh{};
     size_t count = 0;
     for (int i = 0; i < kSoundCount; ++i) {
-        const int64_t at = m_asked[size_t(i)].exchange(0, std::memory_order_acq_rel);
+        int64_t at = m_asked[size_t(i)].exchange(0, std::memory_order_acq_rel);
+        if (board)
+            at = std::max(at, (*board->requested)[size_t(i)].load(std::memory_order_acquire));
+        if (at <= m_placedAt[size_t(i)])
+            continue; // none, or placed already
+        m_placedAt[size_t(i)] = at;
         // Held up (a daemon that stopped cycling): too late to belong to anything.
-        if (at != 0 && now - at <= kStaleNs)
+        if (now - at <= kStaleNs)
             fresh[count++] = {i, at};
+    }
+    const bool audible = board ? board->audible->load(std::memory_order_acquire)
+                               : m_audible.load(std::memory_order_acquire);
+    if (audible != m_heard) {
+        m_mix.setAudible(audible, from);
+        m_heard = audible;
     }
     // Oldest first, as the game asked (six at most: an insertion).
     for (size_t k = 1; k < count; ++k)

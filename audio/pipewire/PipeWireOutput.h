@@ -37,6 +37,11 @@ public:
     void wait(int wakeFd, std::optional<Clock::duration> timeout) override;
     std::optional<Clock::duration> rest() override;
     bool resting() const override { return !m_graph->active(); }
+    // Each cycle takes the port's requests from `board` as well: a sound asked for
+    // while the stream is active plays without waiting for the worker.
+    void readAhead(const PortRequests *board) override {
+        m_board.store(board, std::memory_order_release);
+    }
 
     // Where each voice last started, in stream frames (-1: never). Only while no
     // cycle runs (the tests).
@@ -58,6 +63,7 @@ private:
     std::array<std::atomic<int64_t>, kSoundCount> m_asked{};
     std::atomic<bool> m_audible{true};
     std::atomic<bool> m_rested{false};
+    std::atomic<const PortRequests *> m_board{nullptr};
     // From the graph's thread: frames handed to the graph, and where the mix
     // falls silent.
     std::atomic<int64_t> m_produced{0};
@@ -65,6 +71,9 @@ private:
     // The graph's thread's own.
     Mix m_mix;
     bool m_heard = true;
+    // The latest request placed (or dropped) of each sound: the same request,
+    // read from the board and then handed on by play(), starts its sound once.
+    std::array<int64_t, kSoundCount> m_placedAt{};
     std::optional<Started> m_lastStart;
     // Last, so that it goes first: its thread stops before the mix goes.
     std::unique_ptr<Graph> m_graph;

@@ -91,12 +91,13 @@ private slots:
             << std::vector<Step>{{Step::Play, 0}, {Step::Stall, 3000}, {Step::Run, 4800}, {Step::Play, 1}}
             << std::vector<Placed>{{0, 0}, {1, 4736}} << int64_t(-1);
         // Rested between them, the stream's frames stood still: the spacing from
-        // before (17000 after, 1000 past where the stream stands) is not kept.
+        // before (1000 past where the stream stands) is not kept.
+        constexpr int64_t untilRest = (16000 + kHoldFrames + 127) / 128 * 128;
         QTest::newRow("after a rest a sound goes at once")
             << int64_t(128) << false
-            << std::vector<Step>{{Step::Play, 4}, {Step::Run, 16000}, {Step::Rest},
+            << std::vector<Step>{{Step::Play, 4}, {Step::Run, int(untilRest)}, {Step::Rest},
                                  {Step::Run, 1000}, {Step::Play, 4}}
-            << std::vector<Placed>{{4, 0}, {4, 16000}} << int64_t(-1);
+            << std::vector<Placed>{{4, 0}, {4, untilRest}} << int64_t(-1);
         // The daemon held up: a request that waited past the stale bound for a
         // cycle plays nothing; one that waited less plays.
         QTest::newRow("a request held up past the stale bound is dropped")
@@ -200,6 +201,44 @@ private slots:
         QCOMPARE(daemon.d->activations, 2);
         daemon.run(daemon.d->cycle); // the next cycle, on the graph's clock
         QCOMPARE(output.startOf(0), int64_t(taken));
+    }
+
+    // With the port's requests at hand, a sound asked for while the stream plays
+    // starts at the next cycle without waiting for the worker, and once: play()
+    // then hands on the same request, which starts nothing again. A mute on the
+    // board before a request has the sound start unheard.
+    void readsThePortsRequestsAhead() {
+        FakeDaemon daemon;
+        PipeWireOutput output(daemon.graph(), [d = daemon.d] { return d->nowNs; });
+        output.load(m_set);
+        std::array<std::atomic<int64_t>, kSoundCount> requested{};
+        std::atomic<bool> audible{true};
+        const PortRequests board{&requested, &audible};
+        output.readAhead(&board);
+        output.play({{4, daemon.now()}}); // Vazio wakes the stream, at frame 0
+        daemon.run(20 * 128);
+        const int64_t hitAt = daemon.now();
+        requested[1].store(hitAt); // the game asks; the worker has not come yet
+        daemon.run(128);
+        QCOMPARE(output.startOf(1), int64_t(20 * 128));
+        requested[1].store(0); // the worker takes it ...
+        output.play({{1, hitAt}}); // ... and hands it on
+        daemon.run(10 * 128);
+        QCOMPARE(output.startOf(1), int64_t(20 * 128));
+        audible.store(false);
+        requested[0].store(daemon.now());
+        daemon.run(128);
+        QCOMPARE(output.startOf(0), int64_t(31 * 128));
+        daemon.run(kRate);
+
+        Mix straight(m_set, kRate);
+        straight.start(4, 0);
+        straight.start(1, 20 * 128);
+        straight.start(0, 31 * 128);
+        straight.setAudible(false, 31 * 128);
+        if (const QString difference = differenceFrom(straight, daemon.d->heard);
+            !difference.isEmpty())
+            QFAIL(qPrintable(difference));
     }
 
     // Lost: the daemon went away, or the stream's node was destroyed.

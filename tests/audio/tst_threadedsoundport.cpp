@@ -576,6 +576,33 @@ private slots:
         QCOMPARE(SoundPortProbe::status(output).pauses, 2);
     }
 
+    // The output is given the port's requests where the game's thread leaves them
+    // (an output on a thread of its own reads them there), and play() still hands
+    // each on.
+    void outputReadsTheRequestsAhead() {
+        struct Reading : FakeOutput {
+            using FakeOutput::FakeOutput;
+            std::shared_ptr<const PortRequests *> seen;
+            void readAhead(const PortRequests *board) override { *seen = board; }
+        };
+        auto board = std::make_shared<const PortRequests *>(nullptr);
+        auto started = std::make_shared<std::vector<int>>();
+        Outputs outputs{[=](const Opening &) -> std::unique_ptr<Output> {
+            auto output = std::make_unique<Reading>(QStringLiteral("reading"), started, -1);
+            output->seen = board;
+            return output;
+        }};
+        ThreadedSoundPort port(m_set, outputs);
+        port.play(SoundId::Hit);
+        QVERIFY(SoundPortProbe::settle(port));
+        QCOMPARE(*started, std::vector<int>{int(SoundId::Hit)});
+        QVERIFY(*board);
+        QCOMPARE((**board).requested->at(size_t(SoundId::Hit)).load(), int64_t(0)); // taken
+        QVERIFY((**board).audible->load());
+        port.setAudible(false);
+        QVERIFY(!(**board).audible->load()); // at once, before the worker
+    }
+
     // The output opened ahead of the window goes to the first port made on the
     // system's outputs, and to no other: a test's loopback port leaves it, a
     // second system port opens a device of its own.
