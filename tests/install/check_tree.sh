@@ -146,8 +146,8 @@ check_launcher_metadata() {
 
 # The command of a launcher entry's Exec line, its field codes (%f, %U, ...) dropped.
 desktop_exec() {
-    sed -n 's/^Exec=//p' "$1" | head -n1 | sed -E 's/ ?%[a-zA-Z]//g'
+    sed -n '/^Exec=/{s///;p;q}' "$1" | sed -E 's/ ?%[a-zA-Z]//g'
 }
 desktop_key() {
-    sed -n "s/^$2=//p" "$1" | head -n1
+    sed -n "/^$2=/{s///;p;q}" "$1"
 }

@@ -39,7 +39,9 @@ note "lintian -I --pedantic: clean"
 
 field() { dpkg-deb -f "$DEB" "$1"; }
 [ "$(field Recommends)" = qt6-wayland ] || fail "Recommends: $(field Recommends), not qt6-wayland"
-SYNOPSIS=$(field Description | head -n1)
+# sed, not head: dpkg-deb writes a line at a time, and a reader that stops after the
+# first line ends it with SIGPIPE, which pipefail makes this script's end.
+SYNOPSIS=$(field Description | sed -n 1p)
 COMMENT=$(desktop_key "$SOURCE/data/org.morvane.Morvane.desktop" Comment)
 [ "${SYNOPSIS,,}" = "${COMMENT,,}" ] || fail "the package's synopsis \"$SYNOPSIS\" is not \"$COMMENT\""
 [ "$(field Section)" = games ] || fail "section $(field Section), not games"
@@ -49,7 +51,7 @@ for needed in libqt6widgets6 libopenal1 fonts-liberation2; do
     grep -q "\b$needed\b" <<<"$DEPENDS" || fail "the package does not depend on $needed"
 done
 COPYRIGHT_FORMAT=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/morvane/copyright |
-    head -n1)
+    sed -n 1p)
 [ "$COPYRIGHT_FORMAT" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
     fail "debian/copyright is not in the machine-readable format"
 
