@@ -35,10 +35,20 @@ start_pulse
 export QT_SCALE_FACTOR=$SCALE
 unset QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING QT_AUTO_SCREEN_SCALE_FACTOR
 
+# The frame, its extents and the client area, read together; true once they agree.
+read_placement() {
+    FRAME=$(frame_of "$WIN")
+    read -r X Y W H < <(outer_geometry "$FRAME")
+    read -r FL FR FT FB < <(frame_extents "$WIN")
+    read -r CX CY CW CH < <(client_geometry "$WIN")
+    [ "$((CX - FL)) $((CY - FT)) $((CW + FL + FR)) $((CH + FT + FB))" = "$X $Y $W $H" ]
+}
+
 launch_game
-FRAME=$(frame_of "$WIN")
-read -r X Y W H < <(outer_geometry "$FRAME")
-read -r FL FR FT FB < <(frame_extents "$WIN")
+# launch_game's client area can be from before the window manager's last move of
+# the frame (seen on two busy CPUs under the sanitizers: the client read at 0 0, the
+# frame then at 1 0); a placement that never settles fails below.
+wait_for 10 read_placement || note "the frame and the client area did not agree within 10 s"
 note "screen $SCREEN at scale $SCALE: frame $X $Y ${W}x$H (extents $FL $FR $FT $FB)," \
      "client $CX $CY ${CW}x$CH"
 [ -n "${MORVANE_SHOTS:-}" ] && screenshot "$MORVANE_SHOTS/placement-$SCREEN-scale$SCALE.png"
