@@ -73,7 +73,7 @@ launch() {
     rm -f "$fifo"
     mkfifo "$fifo"
     "$BUILD/bench/first_frame" "$@" >"$fifo" 2>>"$LOG" &
-    LAUNCHER=$!
+    LAUNCHER=$! APP_NAME=$name
     PIDS+=("$LAUNCHER")
     LINE=
     read -r LINE <"$fifo" || true
@@ -86,7 +86,7 @@ launch() {
 
 stop_app() {
     kill "$APP" 2>/dev/null || true
-    wait "$LAUNCHER" 2>/dev/null || true # first_frame ends once the program has
+    ended_on_term "$LAUNCHER" "$APP_NAME" # first_frame gives the program's own status once it has
     forget_pids "$APP" "$LAUNCHER"
 }
 
@@ -140,7 +140,7 @@ start_load() {
 }
 stop_load() {
     kill "$LOAD"
-    wait "$LOAD" 2>/dev/null || true # ended by our signal
+    ended_on_term "$LOAD" stress-ng
     forget_pids "$LOAD"
 }
 

@@ -75,7 +75,7 @@ for round in $(seq "$ROUNDS"); do
         [ "$variant" = game ] && [ "$SOUND_SERVER" != pipewire ] &&
             pactl list sinks | grep -E '^\s*Latency' | sed 's/^\s*/-- sink /'
         [ "$SHOTS" = 1 ] && [ "$variant" != none ] && note "$variant: $(head -n1 "$WORK/$variant.out")"
-        kill "$pid"; wait "$pid" 2>/dev/null || true
+        kill "$pid"; ended_on_term "$pid" "$variant"
         forget_pids "$pid"
         WAKE[$variant]+="$(calc "($s1 - $s0) / $SECONDS_") "
         CPU[$variant]+="$(calc "($t1 - $t0) * 10") "

@@ -117,6 +117,14 @@ activate_window() {
     return 1
 }
 
+# Waits for PID, signalled by us to end, and fails unless it ended as asked: 0 (it
+# ended itself on the signal) or 128 + SIGTERM. WHAT names it in the failure.
+ended_on_term() {
+    local status=0
+    wait "$1" 2>/dev/null || status=$?
+    case $status in 0 | 143) ;; *) fail "$2 ended with status $status after SIGTERM" ;; esac
+}
+
 # Drops processes that have ended from PIDS, so that the clean-up never signals a
 # pid that has since gone to another process.
 forget_pids() {
